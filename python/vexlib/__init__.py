@@ -1,0 +1,1 @@
+"""Vector, quaternion and matrix classes."""

@@ -1,0 +1,1 @@
+"""Object interface to a family of native astrodynamics libraries."""

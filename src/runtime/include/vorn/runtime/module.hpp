@@ -1,0 +1,45 @@
+// Module definition with the package's import rules: a module is initialised
+// once per process and only ever in the first interpreter that imported it.
+#pragma once
+#include <Python.h>
+#include <cstdint>
+#include "vorn/runtime/ref.hpp"
+
+namespace vorn {
+
+struct module_def {
+    // First member, so the runtime can get back from the PyModuleDef the
+    // interpreter hands to the slot functions.
+    PyModuleDef def{};
+    PyModuleDef_Slot slots[3]{};
+    const char* name;              // dotted import name
+    int (*exec)(PyObject* module); // fills the module; 0 or -1 with an error set
+    bool test_dict;                // set `__test__ = {}`
+    PyObject* module = nullptr;    // the one module object of the process
+    int64_t interpreter = -1;
+
+    module_def(const char* name, int (*exec)(PyObject*), bool test_dict = true,
+               PyMethodDef* methods = nullptr)
+        : name(name), exec(exec), test_dict(test_dict) {
+        def.m_methods = methods;
+    }
+};
+
+PyObject* init_module(module_def& d);
+
+// Helpers for a module's exec function.
+int add_type(PyObject* module, PyTypeObject* type, const char* name = nullptr);
+int add_object(PyObject* module, const char* name, PyObject* borrowed);
+// Import a module and keep it in the module's namespace under `as` (when given).
+ref import_module(const char* name, PyObject* into = nullptr, const char* as = nullptr);
+// `from module import name`, as a new reference.
+ref import_from(const char* module, const char* name);
+// An interned name, created once and kept for the life of the process.
+PyObject* intern(const char* s);
+
+}  // namespace vorn
+
+// Defines PyInit_<SHORT> for a module whose exec function is EXEC.
+#define VORN_MODULE(SHORT, ...)                                   \
+    static vorn::module_def SHORT##_module_def{__VA_ARGS__};       \
+    PyMODINIT_FUNC PyInit_##SHORT() { return vorn::init_module(SHORT##_module_def); }

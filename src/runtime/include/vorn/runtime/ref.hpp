@@ -1,0 +1,42 @@
+// Owning reference to a Python object. Every code path that holds a new
+// reference holds it in a `ref`, so early returns cannot leak it.
+#pragma once
+#include <Python.h>
+#include <utility>
+
+namespace vorn {
+
+class ref {
+public:
+    ref() = default;
+    ref(const ref& o) : p_(o.p_) { Py_XINCREF(p_); }
+    ref(ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    ~ref() { Py_XDECREF(p_); }
+    ref& operator=(ref o) noexcept { std::swap(p_, o.p_); return *this; }
+
+    // Take ownership of a new reference (possibly null after an error).
+    static ref steal(PyObject* p) { ref r; r.p_ = p; return r; }
+    // Add a reference to a borrowed one.
+    static ref borrow(PyObject* p) { Py_XINCREF(p); return steal(p); }
+
+    PyObject* get() const { return p_; }
+    PyObject* release() { PyObject* p = p_; p_ = nullptr; return p; }
+    // New reference for returning to the interpreter.
+    PyObject* new_ref() const { Py_XINCREF(p_); return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    void reset() { Py_CLEAR(p_); }
+
+private:
+    PyObject* p_ = nullptr;
+};
+
+// Replace the object held in a struct field, dropping the old one afterwards
+// so that a destructor run by the drop sees a consistent object.
+inline void assign_field(PyObject*& field, PyObject* borrowed) {
+    PyObject* old = field;
+    Py_INCREF(borrowed);
+    field = borrowed;
+    Py_XDECREF(old);
+}
+
+}  // namespace vorn

@@ -1,0 +1,50 @@
+// Metasingleton: the metaclass of the package's singleton classes. Calling a
+// class made with it returns one shared instance, kept only once its
+// construction succeeded (a failed first construction is simply retried).
+#include "vorn/runtime/runtime.hpp"
+
+namespace {
+
+PyObject* instances = nullptr;  // {class: instance}
+PyTypeObject Metasingleton_Type;
+
+PyObject* meta_call(PyObject* cls, PyObject* args, PyObject* kwds) {
+    PyObject* inst = PyDict_GetItemWithError(instances, cls);
+    if (inst) return Py_NewRef(inst);
+    if (PyErr_Occurred()) return nullptr;
+    vorn::ref made = vorn::ref::steal(PyType_Type.tp_call(cls, args, kwds));
+    if (!made) return nullptr;
+    // A construction that re-entered the class keeps the instance made first.
+    return Py_XNewRef(PyDict_SetDefault(instances, cls, made.get()));
+}
+
+// Called on a class with the class: forgets its instance, if it has one.
+PyObject* delete_instance(PyObject*, PyObject* cls) {
+    if (PyDict_DelItem(instances, cls) < 0) {
+        if (!PyErr_ExceptionMatches(PyExc_KeyError)) return nullptr;
+        PyErr_Clear();
+    }
+    Py_RETURN_NONE;
+}
+
+PyMethodDef meta_methods[] = {
+    {"_deleteInstance", delete_instance, METH_O | METH_CLASS,
+     "Forget the single instance of the given class."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+int exec(PyObject* m) {
+    if (!(instances = PyDict_New())) return -1;
+    Metasingleton_Type = vorn::make_type("vorn.metasingleton.Metasingleton",
+                                         sizeof(PyHeapTypeObject),
+                                         Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE);
+    Metasingleton_Type.tp_base = &PyType_Type;
+    Metasingleton_Type.tp_call = meta_call;
+    Metasingleton_Type.tp_methods = meta_methods;
+    Metasingleton_Type.tp_doc = "Metaclass of classes with one shared instance.";
+    return vorn::add_type(m, &Metasingleton_Type);
+}
+
+}  // namespace
+
+VORN_MODULE(metasingleton, "vorn.metasingleton", exec)

@@ -1,0 +1,164 @@
+// _DllMainService: loads DllMain.dll through its binding, initialises it and
+// keeps its handle (`apptr`) for the other libraries' init calls; fetches the
+// root library's last messages.
+#include "vorn/services/_root_library_service.hpp"
+#include "vorn/runtime/runtime.hpp"
+
+namespace {
+
+using Self = _DllMainService;
+PyTypeObject Service_Type;
+PyTypeObject* Wrapper_Type = nullptr;
+DllMainWrapper_table* wrapper_table = nullptr;
+PyObject* Services_cls = nullptr;
+_DllMainService_table table;
+
+Self* self_of(PyObject* o) { return reinterpret_cast<Self*>(o); }
+
+// The binding's pointer, or an error when the library is not loaded (never
+// initialised, or freed since).
+template <class F>
+bool loaded(F* fp) {
+    if (fp) return true;
+    PyErr_SetString(PyExc_RuntimeError,
+                    "DllMain.dll is not loaded: initialise the root-library service first");
+    return false;
+}
+
+// Text of one of the library's 128-byte message exports, without its padding.
+PyObject* message(void (*fp)(char*)) {
+    if (!loaded(fp)) return nullptr;
+    vorn::ref text = vorn::ref::steal(vorn::text_from_native(128, [&](char* buf) { fp(buf); }));
+    if (!text) return nullptr;
+    return PyObject_CallMethod(text.get(), "rstrip", "s", " \t\r\n\x0b\x0c");
+}
+
+#define PY_METHOD(name) \
+    PyObject* py_##name(PyObject* self, PyObject*) { return name(self_of(self), 1); }
+#define DISPATCH(name)                                                              \
+    static PyObject* n = vorn::intern(#name);                                       \
+    PyObject* r;                                                                    \
+    if (vorn::dispatch_override(reinterpret_cast<PyObject*>(self), skip, n, py_##name, r)) \
+        return r;
+
+PyObject* py_initialize(PyObject*, PyObject*);
+PyObject* py_deinitialize(PyObject*, PyObject*);
+PyObject* py_GetLastErrMsg(PyObject*, PyObject*);
+PyObject* py_GetLastInfoMsg(PyObject*, PyObject*);
+PyObject* py_DllMainGetInfo(PyObject*, PyObject*);
+
+PyObject* initialize(Self* self, int skip) {
+    DISPATCH(initialize)
+    DllMainWrapper* w = self->_dll_main_wrapper;
+    vorn::ref done = vorn::ref::steal(w->__pyx_vtab->initialize(reinterpret_cast<PyObject*>(w), 0));
+    if (!done) return nullptr;
+    if (!loaded(w->fp_DllMainInit)) return nullptr;
+    self->apptr = w->__pyx_vtab->DllMainInit(w);
+    Py_RETURN_NONE;
+}
+
+PyObject* deinitialize(Self* self, int skip) {
+    DISPATCH(deinitialize)
+    DllMainWrapper* w = self->_dll_main_wrapper;
+    vorn::ref done = vorn::ref::steal(w->__pyx_vtab->deinitialize(reinterpret_cast<PyObject*>(w), 0));
+    if (!done) return nullptr;
+    Py_RETURN_NONE;
+}
+
+PyObject* GetLastErrMsg(Self* self, int skip) {
+    DISPATCH(GetLastErrMsg)
+    return message(self->_dll_main_wrapper->fp_GetLastErrMsg);
+}
+
+PyObject* GetLastInfoMsg(Self* self, int skip) {
+    DISPATCH(GetLastInfoMsg)
+    return message(self->_dll_main_wrapper->fp_GetLastInfoMsg);
+}
+
+PyObject* DllMainGetInfo(Self* self, int skip) {
+    DISPATCH(DllMainGetInfo)
+    return message(self->_dll_main_wrapper->fp_DllMainGetInfo);
+}
+
+PY_METHOD(initialize)
+PY_METHOD(deinitialize)
+PY_METHOD(GetLastErrMsg)
+PY_METHOD(GetLastInfoMsg)
+PY_METHOD(DllMainGetInfo)
+
+PyObject* tp_new(PyTypeObject* t, PyObject*, PyObject*) {
+    vorn::ref self = vorn::ref::steal(t->tp_alloc(t, 0));
+    if (!self) return nullptr;
+    self_of(self.get())->__pyx_vtab = &table;
+    PyObject* w = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(Wrapper_Type));
+    if (!w) return nullptr;
+    self_of(self.get())->_dll_main_wrapper = reinterpret_cast<DllMainWrapper*>(w);
+    return self.release();
+}
+
+// Construction registers the service, which brings the library up.
+vorn::signature init_sig{"__init__", 0, {}};
+int tp_init(PyObject* self, PyObject* args, PyObject* kwds) {
+    PyObject* none[1];
+    if (!vorn::parse_args(init_sig, args, kwds, none)) return -1;
+    vorn::ref registry = vorn::ref::steal(PyObject_CallNoArgs(Services_cls));
+    if (!registry) return -1;
+    vorn::ref r = vorn::ref::steal(PyObject_CallMethod(registry.get(), "initialize_service", "O", self));
+    return r ? 0 : -1;
+}
+
+int traverse(PyObject* self, visitproc visit, void* arg) {
+    Py_VISIT(self_of(self)->_dll_main_wrapper);
+    return 0;
+}
+
+int clear(PyObject* self) {
+    Py_CLEAR(self_of(self)->_dll_main_wrapper);
+    return 0;
+}
+
+void dealloc(PyObject* self) {
+    PyObject_GC_UnTrack(self);
+    clear(self);
+    Py_TYPE(self)->tp_free(self);
+}
+
+PyMethodDef methods[] = {
+    {"initialize", py_initialize, METH_NOARGS, "Load DllMain.dll and initialise it."},
+    {"deinitialize", py_deinitialize, METH_NOARGS, "Free DllMain.dll."},
+    {"GetLastErrMsg", py_GetLastErrMsg, METH_NOARGS, "The root library's last error message."},
+    {"GetLastInfoMsg", py_GetLastInfoMsg, METH_NOARGS, "The root library's last information message."},
+    {"DllMainGetInfo", py_DllMainGetInfo, METH_NOARGS, "The root library's information text."},
+    VORN_REFUSE_PICKLING_METHODS,
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyGetSetDef getset[] = {
+    vorn::ro<&Self::apptr>("apptr", "Handle of the initialised root library."),
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+int exec(PyObject* m) {
+    Wrapper_Type = vorn::import_class("vorn.wrappers.root_library_wrapper", "DllMainWrapper",
+                                      sizeof(DllMainWrapper), wrapper_table);
+    if (!Wrapper_Type) return -1;
+    if (!(Services_cls = vorn::import_from("vorn.services.services", "Services").release())) return -1;
+    table = {initialize, deinitialize, GetLastErrMsg, GetLastInfoMsg, DllMainGetInfo};
+    Service_Type = vorn::make_type("vorn.services._root_library_service._DllMainService", sizeof(Self),
+                                   Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
+    Service_Type.tp_new = tp_new;
+    Service_Type.tp_init = tp_init;
+    Service_Type.tp_dealloc = dealloc;
+    Service_Type.tp_traverse = traverse;
+    Service_Type.tp_clear = clear;
+    Service_Type.tp_methods = methods;
+    Service_Type.tp_getset = getset;
+    Service_Type.tp_doc = "Root-library service: holds DllMain.dll and its handle.";
+    if (vorn::add_type(m, &Service_Type) < 0) return -1;
+    if (vorn::publish_table(&Service_Type, &table) < 0) return -1;
+    return vorn::refuse_pickling(&Service_Type, vorn::nontrivial_cinit);
+}
+
+}  // namespace
+
+VORN_MODULE(_root_library_service, "vorn.services._root_library_service", exec)

@@ -1,0 +1,7 @@
+// DllMainWrapper: binding of the root library DllMain.dll.
+#pragma once
+#include <cstdint>
+#include "vorn/runtime/binding.hpp"
+#include "standin/exports/DllMain.def"
+
+VORN_DECLARE_BINDING(DllMainWrapper, VORN_EXPORTS_DllMain)
