@@ -83,7 +83,10 @@ def standin_path(library):
 
 def standin(library):
     """The stand-in library itself, for its Standin_ test hooks."""
-    return ctypes.CDLL(standin_path(library))
+    lib = ctypes.CDLL(standin_path(library))
+    if library == "DllMain":
+        lib.Standin_RootHandle.restype = ctypes.c_int64
+    return lib
 
 
 _CTYPES = {

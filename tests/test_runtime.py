@@ -1,0 +1,79 @@
+"""Rules every module follows: import once per process and interpreter,
+argument messages, the singleton metaclass and the error record."""
+import importlib
+import pickle
+import sys
+
+import pytest
+
+from vorn.data.astro_error import AstroError
+from vorn.metasingleton import Metasingleton
+
+MODULES = ["vorn.metasingleton", "vorn.data.astro_error", "vorn.wrappers.root_library_wrapper",
+           "vorn.services.services", "vorn.services._root_library_service",
+           "vorn.services.root_library_service"]
+
+
+@pytest.mark.parametrize("name", MODULES)
+def test_reimport_gives_the_one_module(name):
+    module = importlib.import_module(name)
+    assert module.__test__ == {}
+    del sys.modules[name]
+    try:
+        assert importlib.import_module(name) is module
+    finally:
+        sys.modules[name] = module
+
+
+def test_second_interpreter_is_refused():
+    interpreters = pytest.importorskip("_xxsubinterpreters")
+    interp = interpreters.create()
+    try:
+        with pytest.raises(interpreters.RunFailedError,
+                           match="ImportError: Interpreter change detected - this module can only be "
+                                 "loaded into one interpreter per process."):
+            interpreters.run_string(interp, "import vorn.metasingleton")
+    finally:
+        interpreters.destroy(interp)
+
+
+@pytest.mark.parametrize("args, kwargs, message", [
+    ((1,), {}, "__cinit__() takes exactly 3 positional arguments (1 given)"),
+    ((1, 2, 3, 4), {}, "__cinit__() takes exactly 3 positional arguments (4 given)"),
+    ((1,), {"message": 3}, "__cinit__() takes exactly 3 positional arguments (1 given)"),
+    ((1, 2), {"message": 3, "x": 1}, "__cinit__() got an unexpected keyword argument 'x'"),
+    ((1, 2, 3), {"trace": 1}, "__cinit__() got multiple values for keyword argument 'trace'"),
+])
+def test_argument_errors(args, kwargs, message):
+    with pytest.raises(TypeError) as e:
+        AstroError(*args, **kwargs)
+    assert str(e.value) == message
+
+
+def test_astro_error_record():
+    trace = AstroError.get_caller_trace(4)
+    assert trace[-1].name == "test_astro_error_record" and len(trace) <= 4
+    e = AstroError(error_value=-1, trace=trace, message="bad key")
+    assert (e.error_value, e.trace, e.message) == (-1, trace, "bad key")
+    with pytest.raises(AttributeError):
+        e.message = "x"
+    with pytest.raises(TypeError, match="no default __reduce__ due to non-trivial __cinit__"):
+        pickle.dumps(e)
+
+
+def test_singleton_keeps_only_a_successful_construction():
+    attempts = []
+
+    class Flaky(metaclass=Metasingleton):
+        def __init__(self):
+            attempts.append(self)
+            if len(attempts) == 1:
+                raise RuntimeError("first try fails")
+
+    with pytest.raises(RuntimeError):
+        Flaky()
+    first = Flaky()
+    assert first is Flaky() and len(attempts) == 2
+    Flaky._deleteInstance(Flaky)
+    Flaky._deleteInstance(Flaky)  # not held any more: nothing happens
+    assert Flaky() is not first
