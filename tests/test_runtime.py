@@ -30,7 +30,7 @@ def test_second_interpreter_is_refused():
     interp = interpreters.create()
     try:
         with pytest.raises(interpreters.RunFailedError,
-                           match="ImportError: Interpreter change detected - this module can only be "
+                           match="ImportError.*: Interpreter change detected - this module can only be "
                                  "loaded into one interpreter per process."):
             interpreters.run_string(interp, "import vorn.metasingleton")
     finally:
