@@ -3,6 +3,8 @@
 // root library's last messages.
 #include "vorn/services/_root_library_service.hpp"
 #include "vorn/runtime/runtime.hpp"
+#include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -25,12 +27,15 @@ bool loaded(F* fp) {
     return false;
 }
 
-// Text of one of the library's 128-byte message exports, without its padding.
+// Text of one of the library's 128-byte message exports: up to a terminator
+// the library may write, without the blank padding.
 PyObject* message(void (*fp)(char*)) {
     if (!loaded(fp)) return nullptr;
-    vorn::ref text = vorn::ref::steal(vorn::text_from_native(128, [&](char* buf) { fp(buf); }));
-    if (!text) return nullptr;
-    return PyObject_CallMethod(text.get(), "rstrip", "s", " \t\r\n\x0b\x0c");
+    char buf[129] = {};
+    fp(buf);
+    size_t n = strnlen(buf, 128);
+    while (n && std::isspace(static_cast<unsigned char>(buf[n - 1]))) --n;
+    return PyUnicode_DecodeUTF8(buf, static_cast<Py_ssize_t>(n), "strict");
 }
 
 #define PY_METHOD(name) \
