@@ -35,6 +35,12 @@ ref library_path(const char* dll_name) {
 
 }  // namespace
 
+bool binding_loaded(const void* fp, const char* dll_name) {
+    if (fp) return true;
+    PyErr_Format(PyExc_RuntimeError, "%s is not loaded: initialise its service first", dll_name);
+    return false;
+}
+
 PyObject* binding_new(binding_spec& s, PyTypeObject* t) {
     PyObject* self = t->tp_alloc(t, 0);
     if (!self) return nullptr;

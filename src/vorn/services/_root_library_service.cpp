@@ -17,14 +17,9 @@ _DllMainService_table table;
 
 Self* self_of(PyObject* o) { return reinterpret_cast<Self*>(o); }
 
-// The binding's pointer, or an error when the library is not loaded (never
-// initialised, or freed since).
 template <class F>
 bool loaded(F* fp) {
-    if (fp) return true;
-    PyErr_SetString(PyExc_RuntimeError,
-                    "DllMain.dll is not loaded: initialise the root-library service first");
-    return false;
+    return vorn::binding_loaded(reinterpret_cast<const void*>(fp), "DllMain.dll");
 }
 
 // Text of one of the library's 128-byte message exports: up to a terminator

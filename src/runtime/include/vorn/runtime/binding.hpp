@@ -51,6 +51,10 @@ struct binding_spec {
     PyObject** export_names = nullptr;  // interned once per module
 };
 
+// For services calling through a binding: true when the export's pointer is
+// resolved, else RuntimeError (the library was never loaded, or was freed).
+bool binding_loaded(const void* fp, const char* dll_name);
+
 PyObject* binding_new(binding_spec& s, PyTypeObject* t);
 PyObject* binding_initialize(binding_spec& s, PyObject* self);
 PyObject* binding_deinitialize(binding_spec& s, PyObject* self);
