@@ -4,6 +4,8 @@
 // assignment leaves the field as it was.
 #pragma once
 #include <Python.h>
+#include <cstddef>
+#include <type_traits>
 #include "vorn/runtime/convert.hpp"
 
 namespace vorn {
@@ -32,6 +34,26 @@ template <auto M> int set_value(PyObject* self, PyObject* v, void*) {
     field<M>(self) = x;
     return 0;
 }
+template <auto M> PyObject* get_truth(PyObject* self, void*) {
+    return Py_NewRef(field<M>(self) ? Py_True : Py_False);
+}
+template <auto M> int set_truth(PyObject* self, PyObject* v, void*) {
+    if (!v) return refuse_delete();
+    int t = PyObject_IsTrue(v);
+    if (t < 0) return -1;
+    field<M>(self) = t;
+    return 0;
+}
+template <auto M, size_t I> PyObject* get_element(PyObject* self, void*) {
+    return from((field<M>(self))[I]);
+}
+template <auto M, size_t I> int set_element(PyObject* self, PyObject* v, void*) {
+    if (!v) return refuse_delete();
+    std::remove_reference_t<decltype((field<M>(self))[I])> x;
+    if (!to(v, x)) return -1;
+    field<M>(self)[I] = x;
+    return 0;
+}
 template <auto M> PyObject* get_object(PyObject* self, void*) {
     PyObject* o = field<M>(self);
     return Py_NewRef(o ? o : Py_None);
@@ -57,6 +79,15 @@ template <auto M> constexpr PyGetSetDef rw(const char* name, const char* doc = n
 // Numeric or truth field, read-only.
 template <auto M> constexpr PyGetSetDef ro(const char* name, const char* doc = nullptr) {
     return {name, detail::get_value<M>, nullptr, doc, nullptr};
+}
+// Integer field used as a boolean: reads True/False, stores the truth value
+// of any object.
+template <auto M> constexpr PyGetSetDef truth(const char* name, const char* doc = nullptr) {
+    return {name, detail::get_truth<M>, detail::set_truth<M>, doc, nullptr};
+}
+// Element I of an inline numeric array field, read-write.
+template <auto M, size_t I> constexpr PyGetSetDef rw_at(const char* name, const char* doc = nullptr) {
+    return {name, detail::get_element<M, I>, detail::set_element<M, I>, doc, nullptr};
 }
 // Text field: exactly a str, or None.
 template <auto M> constexpr PyGetSetDef text(const char* name, const char* doc = nullptr) {

@@ -8,3 +8,5 @@
 #include "vorn/runtime/props.hpp"
 #include "vorn/runtime/classes.hpp"
 #include "vorn/runtime/text.hpp"
+#include "vorn/runtime/list_buffer.hpp"
+#include "vorn/runtime/pickling.hpp"

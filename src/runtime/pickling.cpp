@@ -1,0 +1,156 @@
+#include "vorn/runtime/pickling.hpp"
+#include "vorn/runtime/module.hpp"
+
+namespace vorn {
+
+PyObject* state_item(PyObject* state, Py_ssize_t i) {
+    if (i < PyTuple_GET_SIZE(state)) return PyTuple_GET_ITEM(state, i);
+    PyErr_SetString(PyExc_IndexError, "tuple index out of range");
+    return nullptr;
+}
+
+namespace {
+void raise_count_mismatch(Py_ssize_t expected, Py_ssize_t got) {
+    if (got > expected)
+        PyErr_Format(PyExc_IndexError,
+                     "too many values found during array assignment, expected %zd", expected);
+    else
+        PyErr_Format(PyExc_IndexError,
+                     "not enough values found during array assignment, expected %zd, got %zd",
+                     expected, got);
+}
+}  // namespace
+
+bool assign_array_items(PyObject* src, Py_ssize_t n, void* scratch, size_t itemsize,
+                        bool (*conv)(PyObject*, void*)) {
+    // A length that says otherwise fails at once; an object without a usable
+    // length is iterated.
+    Py_ssize_t len = PyObject_Length(src);
+    if (len < 0) {
+        if (!PyErr_ExceptionMatches(PyExc_TypeError) && !PyErr_ExceptionMatches(PyExc_OverflowError))
+            return false;
+        PyErr_Clear();
+    } else if (len != n) {
+        raise_count_mismatch(n, len);
+        return false;
+    }
+    ref it = ref::steal(PyObject_GetIter(src));
+    if (!it) return false;
+    auto* out = static_cast<char*>(scratch);
+    Py_ssize_t i = 0;
+    for (;;) {
+        ref item = ref::steal(PyIter_Next(it.get()));
+        if (!item) {
+            if (PyErr_Occurred()) return false;
+            break;
+        }
+        if (i == n) {
+            raise_count_mismatch(n, n + 1);
+            return false;
+        }
+        if (!conv(item.get(), out + i * itemsize)) return false;
+        ++i;
+    }
+    if (i != n) {
+        raise_count_mismatch(n, i);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Members first, then the instance dict when the state carries one.
+bool apply_state(pickle_spec& spec, PyObject* self, PyObject* state) {
+    if (state == Py_None) {
+        PyErr_SetString(PyExc_TypeError, "'NoneType' object is not subscriptable");
+        return false;
+    }
+    if (!spec.set_members(self, state)) return false;
+    if (PyTuple_GET_SIZE(state) <= spec.count) return true;
+    static PyObject* dict_name = intern("__dict__");
+    ref d = ref::steal(PyObject_GetAttr(self, dict_name));
+    if (!d) {
+        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;
+        PyErr_Clear();
+        return true;
+    }
+    static PyObject* update = intern("update");
+    ref r = ref::steal(PyObject_CallMethodOneArg(d.get(), update, PyTuple_GET_ITEM(state, spec.count)));
+    return bool(r);
+}
+
+bool check_tuple(PyObject* state) {
+    if (state == Py_None || PyTuple_CheckExact(state)) return true;
+    PyErr_Format(PyExc_TypeError, "Expected %.16s, got %.200s", "tuple", Py_TYPE(state)->tp_name);
+    return false;
+}
+
+}  // namespace
+
+PyObject* pickle_reduce(pickle_spec& spec, PyObject* self) {
+    ref state = ref::steal(spec.get_state(self));
+    if (!state) return nullptr;
+    static PyObject* dict_name = intern("__dict__");
+    ref d = ref::steal(PyObject_GetAttr(self, dict_name));
+    if (!d) {
+        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return nullptr;
+        PyErr_Clear();
+    }
+    ref checksum = ref::steal(PyLong_FromLong(spec.checksum));
+    if (!checksum) return nullptr;
+    PyObject* cls = reinterpret_cast<PyObject*>(Py_TYPE(self));
+    if (!d || d.get() == Py_None)
+        return Py_BuildValue("O(OOO)", spec.fn, cls, checksum.get(), state.get());
+    ref extended = ref::steal(PyTuple_New(PyTuple_GET_SIZE(state.get()) + 1));
+    if (!extended) return nullptr;
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(state.get()); ++i)
+        PyTuple_SET_ITEM(extended.get(), i, Py_NewRef(PyTuple_GET_ITEM(state.get(), i)));
+    PyTuple_SET_ITEM(extended.get(), PyTuple_GET_SIZE(state.get()), d.release());
+    return Py_BuildValue("O(OOO)O", spec.fn, cls, checksum.get(), Py_None, extended.get());
+}
+
+PyObject* pickle_setstate(pickle_spec& spec, PyObject* self, PyObject* state) {
+    if (!check_tuple(state) || !apply_state(spec, self, state)) return nullptr;
+    Py_RETURN_NONE;
+}
+
+PyObject* pickle_unpickle(pickle_spec& spec, signature& sig, PyObject* const* args,
+                          Py_ssize_t nargs, PyObject* kwnames) {
+    PyObject* a[3];
+    if (!parse_args(sig, args, nargs, kwnames, a)) return nullptr;
+    int32_t checksum;
+    if (!to_int32(a[1], checksum)) return nullptr;
+    if (checksum != spec.checksum) {
+        ref error = import_from("pickle", "PickleError");
+        if (!error) return nullptr;
+        PyErr_Format(error.get(), "Incompatible checksums (%d vs 0x%x = (%s))", checksum,
+                     static_cast<unsigned>(spec.checksum), spec.members);
+        return nullptr;
+    }
+    static PyObject* new_name = intern("__new__");
+    ref make = ref::steal(PyObject_GetAttr(reinterpret_cast<PyObject*>(spec.type), new_name));
+    if (!make) return nullptr;
+    ref obj = ref::steal(PyObject_CallOneArg(make.get(), a[0]));
+    if (!obj) return nullptr;
+    if (a[2] != Py_None && (!check_tuple(a[2]) || !apply_state(spec, obj.get(), a[2])))
+        return nullptr;
+    return obj.release();
+}
+
+int add_unpickle_function(PyObject* module, pickle_spec& spec, PyTypeObject* type,
+                          PyMethodDef* def) {
+    def->ml_name = spec.function;
+    spec.type = type;
+    // Bound to the module, so pickle finds it by module and name.
+    ref name = ref::steal(PyModule_GetNameObject(module));
+    if (!name) return -1;
+    ref fn = ref::steal(PyCFunction_NewEx(def, module, name.get()));
+    if (!fn) return -1;
+    if (PyModule_AddObjectRef(module, spec.function, fn.get()) < 0) return -1;
+    // Kept for the life of the process, whatever happens to the module attribute.
+    spec.fn = fn.release();
+    return 0;
+}
+
+}  // namespace vorn

@@ -1,0 +1,117 @@
+// What the key lists share: a buffer of `size` native keys allocated at
+// construction (to_ptr, slot 0) and the build step (slot 1) that makes one key
+// object per element and appends it to the list's Python list.
+#pragma once
+#include <type_traits>
+#include "vorn/data/keys/root_tag.hpp"
+#include "vorn/runtime/runtime.hpp"
+
+namespace keys {
+
+template <class Self, class Table, PyObject* Self::*Tags, class Key, class KeyTable>
+struct key_list {
+    using Elem = std::remove_pointer_t<decltype(Self::buffer.data)>;
+    static inline PyTypeObject Type;
+    static inline Table table;
+    static inline PyTypeObject* KeyType = nullptr;
+    static inline const char* to_ptr_name = nullptr;
+    static inline vorn::signature sig{"__cinit__", 1, {"size"}};
+
+    static Self* self_of(PyObject* o) { return reinterpret_cast<Self*>(o); }
+
+    static Elem* to_ptr(Self* self) { return self->buffer.ptr(to_ptr_name); }
+
+    static PyObject* build(Self* self) {
+        if (!self->buffer.check()) return nullptr;
+        Py_ssize_t n = self->buffer.rows;
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            vorn::ref obj = vorn::ref::steal(PyObject_CallNoArgs(reinterpret_cast<PyObject*>(KeyType)));
+            if (!obj) return nullptr;
+            auto* key = reinterpret_cast<Key*>(obj.get());
+            auto* kt = static_cast<KeyTable*>(key->__pyx_base.__pyx_vtab);
+            vorn::ref r = vorn::ref::steal(kt->set_key_and_verify(key, self->buffer.data[i], 0));
+            if (!r) return nullptr;
+            PyObject* tags = self->*Tags;
+            if (!PyList_Check(tags)) {
+                PyErr_Format(PyExc_AttributeError, "'%.200s' object has no attribute 'append'",
+                             Py_TYPE(tags)->tp_name);
+                return nullptr;
+            }
+            if (PyList_Append(tags, obj.get()) < 0) return nullptr;
+        }
+        Py_RETURN_NONE;
+    }
+
+    static PyObject* tp_new(PyTypeObject* t, PyObject* args, PyObject* kwds) {
+        PyObject* a[1];
+        if (!vorn::parse_args(sig, args, kwds, a)) return nullptr;
+        int32_t size;
+        if (!vorn::unpack(sig, a, size)) return nullptr;
+        vorn::ref self = vorn::ref::steal(t->tp_alloc(t, 0));
+        if (!self) return nullptr;
+        Self* s = self_of(self.get());
+        s->__pyx_vtab = &table;
+        if (!(s->*Tags = PyList_New(0))) return nullptr;
+        if (!s->buffer.allocate(size)) return nullptr;
+        return self.release();
+    }
+
+    static int traverse(PyObject* self, visitproc visit, void* arg) {
+        Py_VISIT(self_of(self)->*Tags);
+        return 0;
+    }
+
+    // The buffer stays: only dealloc frees it, so a pointer from to_ptr
+    // outlives anything the collector does.
+    static int clear(PyObject* self) {
+        vorn::assign_field(self_of(self)->*Tags, Py_None);
+        return 0;
+    }
+
+    static void dealloc(PyObject* self) {
+        PyObject_GC_UnTrack(self);
+        Py_CLEAR(self_of(self)->*Tags);
+        self_of(self)->buffer.release();
+        Py_TYPE(self)->tp_free(self);
+    }
+
+    static inline PyMethodDef methods[] = {
+        VORN_REFUSE_PICKLING_METHODS,
+        {nullptr, nullptr, 0, nullptr},
+    };
+
+    static int ready(PyObject* m, const char* qualname, const char* qualified_to_ptr,
+                     const char* key_module, const char* key_name, const char* tags_name,
+                     const char* tags_doc, const char* doc) {
+        // The base first, so the key class's module finds it ready.
+        if (!vorn::import_class("vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey)))
+            return -1;
+        KeyTable* kt;
+        if (!(KeyType = vorn::import_class(key_module, key_name, sizeof(Key), kt))) return -1;
+        to_ptr_name = qualified_to_ptr;
+        table = {to_ptr, build};
+        static PyGetSetDef getset[] = {
+            {tags_name, get_tags, nullptr, tags_doc, nullptr},
+            {nullptr, nullptr, nullptr, nullptr, nullptr},
+        };
+        Type = vorn::make_type(qualname, sizeof(Self),
+                               Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
+        Type.tp_new = tp_new;
+        Type.tp_dealloc = dealloc;
+        Type.tp_traverse = traverse;
+        Type.tp_clear = clear;
+        Type.tp_methods = methods;
+        Type.tp_getset = getset;
+        Type.tp_doc = doc;
+        if (vorn::add_type(m, &Type) < 0) return -1;
+        if (vorn::publish_table(&Type, &table) < 0) return -1;
+        return vorn::refuse_pickling(&Type, vorn::nontrivial_cinit);
+    }
+
+    static PyObject* get_tags(PyObject* self, void*) {
+        PyObject* o = self_of(self)->*Tags;
+        return Py_NewRef(o ? o : Py_None);
+    }
+};
+
+}  // namespace keys

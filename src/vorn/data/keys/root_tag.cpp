@@ -1,0 +1,129 @@
+// _AstroKey: records errors against a native key. The error record is built
+// by the outside AstroError with the root library's last error message.
+#include "vorn/data/keys/root_tag.hpp"
+#include "vorn/runtime/runtime.hpp"
+
+namespace {
+
+using Self = _AstroKey;
+PyTypeObject AstroKey_Type;
+_AstroKey_table table;
+PyObject* module_dict = nullptr;
+
+// A module global, looked up at the call as the module's own code would.
+PyObject* global(const char* name) {
+    PyObject* key = vorn::intern(name);
+    PyObject* v = PyDict_GetItemWithError(module_dict, key);
+    if (!v && !PyErr_Occurred()) PyErr_Format(PyExc_NameError, "name '%U' is not defined", key);
+    return v;
+}
+
+PyObject* py_add_error(PyObject* self, PyObject* error_value);
+
+PyObject* add_error(Self* self, PyObject* error_value, int skip) {
+    static PyObject* name = vorn::intern("add_error");
+    PyObject* r;
+    if (vorn::dispatch_override(reinterpret_cast<PyObject*>(self), skip, name, py_add_error, r,
+                                error_value))
+        return r;
+    self->has_errors = 1;
+    PyObject* error_cls = global("AstroError");
+    if (!error_cls) return nullptr;
+    static PyObject* trace_name = vorn::intern("get_caller_trace");
+    vorn::ref depth = vorn::ref::steal(PyLong_FromLong(4));
+    if (!depth) return nullptr;
+    vorn::ref trace = vorn::ref::steal(PyObject_CallMethodOneArg(error_cls, trace_name, depth.get()));
+    if (!trace) return nullptr;
+    PyObject* service_cls = global("DllMainService");
+    if (!service_cls) return nullptr;
+    vorn::ref service = vorn::ref::steal(PyObject_CallNoArgs(service_cls));
+    if (!service) return nullptr;
+    static PyObject* msg_name = vorn::intern("GetLastErrMsg");
+    vorn::ref message = vorn::ref::steal(PyObject_CallMethodNoArgs(service.get(), msg_name));
+    if (!message) return nullptr;
+    if (!(error_cls = global("AstroError"))) return nullptr;
+    vorn::ref error = vorn::ref::steal(
+        PyObject_CallFunctionObjArgs(error_cls, error_value, trace.get(), message.get(), nullptr));
+    if (!error) return nullptr;
+    if (PyList_Append(self->errors, error.get()) < 0) return nullptr;
+    Py_RETURN_NONE;
+}
+
+PyObject* py_add_error(PyObject* self, PyObject* error_value) {
+    return add_error(reinterpret_cast<Self*>(self), error_value, 1);
+}
+
+PyObject* tp_new(PyTypeObject* t, PyObject*, PyObject*) {
+    vorn::ref self = vorn::ref::steal(t->tp_alloc(t, 0));
+    if (!self) return nullptr;
+    auto* k = reinterpret_cast<Self*>(self.get());
+    k->__pyx_vtab = &table;
+    if (!(k->errors = PyList_New(0))) return nullptr;
+    return self.release();
+}
+
+int traverse(PyObject* self, visitproc visit, void* arg) {
+    Py_VISIT(reinterpret_cast<Self*>(self)->errors);
+    return 0;
+}
+
+int clear(PyObject* self) {
+    Py_CLEAR(reinterpret_cast<Self*>(self)->errors);
+    return 0;
+}
+
+void dealloc(PyObject* self) {
+    PyObject_GC_UnTrack(self);
+    clear(self);
+    Py_TYPE(self)->tp_free(self);
+}
+
+PyObject* get_key(PyObject*, void*) { return PyLong_FromLong(-1); }
+
+PyMethodDef methods[] = {
+    {"add_error", py_add_error, METH_O,
+     "Adds an error on the satellite key\n"
+     "error_value is the object which was invalid resulting in the error needing to be recorded"},
+    VORN_REFUSE_PICKLING_METHODS,
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyGetSetDef getset[] = {
+    {"key", get_key, nullptr, "The kelvaras key for this object int32 or int64", nullptr},
+    vorn::ro_object<&Self::errors>("errors", "A list of errors generated using this key"),
+    vorn::truth<&Self::has_errors>("has_errors", "True if errors were generated using this key"),
+    vorn::truth<&Self::is_loaded>("is_loaded",
+                                  "True if the key is loaded correctly into the kelvara dlls"),
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+int exec(PyObject* m) {
+    module_dict = PyModule_GetDict(m);
+    vorn::ref error_cls = vorn::import_from("vorn.data.astro_error", "AstroError");
+    if (!error_cls || vorn::add_object(m, "AstroError", error_cls.get()) < 0) return -1;
+    vorn::ref service_cls = vorn::import_from("vorn.services.root_library_service", "DllMainService");
+    if (!service_cls || vorn::add_object(m, "DllMainService", service_cls.get()) < 0) return -1;
+    table = {add_error};
+    AstroKey_Type = vorn::make_type("vorn.data.keys.root_tag._AstroKey", sizeof(Self),
+                                    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
+    AstroKey_Type.tp_new = tp_new;
+    AstroKey_Type.tp_dealloc = dealloc;
+    AstroKey_Type.tp_traverse = traverse;
+    AstroKey_Type.tp_clear = clear;
+    AstroKey_Type.tp_methods = methods;
+    AstroKey_Type.tp_getset = getset;
+    AstroKey_Type.tp_doc =
+        "Base class of the native library's keys.\n\n"
+        "Available key types:\n"
+        "    ObsKey: observations\n"
+        "    SatKey: satellites\n"
+        "    SenKey: sensors\n"
+        "    SenSatKey: sensor satellite pairs";
+    if (vorn::add_type(m, &AstroKey_Type) < 0) return -1;
+    if (vorn::publish_table(&AstroKey_Type, &table) < 0) return -1;
+    return vorn::refuse_pickling(&AstroKey_Type, vorn::nontrivial_cinit);
+}
+
+}  // namespace
+
+VORN_MODULE(root_tag, "vorn.data.keys.root_tag", exec)

@@ -1,0 +1,25 @@
+// TwoObsKeyArray, ThreeObsKeyArray: raw observation keys held inline, read or
+// filled in place by a native call through data_ptr.
+#pragma once
+#include <Python.h>
+#include <cstdint>
+
+struct TwoObsKeyArray;
+struct TwoObsKeyArray_table {
+    int64_t* (*data_ptr)(TwoObsKeyArray* self);
+};
+struct TwoObsKeyArray {
+    PyObject_HEAD
+    TwoObsKeyArray_table* __pyx_vtab;
+    int64_t _sighting_tag_array[2];
+};
+
+struct ThreeObsKeyArray;
+struct ThreeObsKeyArray_table {
+    int64_t* (*data_ptr)(ThreeObsKeyArray* self);
+};
+struct ThreeObsKeyArray {
+    PyObject_HEAD
+    ThreeObsKeyArray_table* __pyx_vtab;
+    int64_t _sighting_tag_array[3];
+};
