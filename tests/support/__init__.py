@@ -61,6 +61,13 @@ def field(obj, offset, ctype):
     return ctype.from_address(id(obj) + offset)
 
 
+def tp_clear(obj):
+    """Run the class's tp_clear on `obj`, as the collector does on a cycle."""
+    # PyTypeObject: tp_clear is the 25th pointer-sized field (stable since 3.8).
+    fn = ctypes.c_void_p.from_address(id(type(obj)) + 24 * PTR).value
+    ctypes.PYFUNCTYPE(ctypes.c_int, ctypes.py_object)(fn)(obj)
+
+
 # ---- unraisable reports --------------------------------------------------
 
 @contextlib.contextmanager
