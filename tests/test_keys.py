@@ -1,6 +1,7 @@
 """Key objects: flags and error list, add_error through the root-library
 service, set_key_and_verify, and overrides reached through the method table."""
 import ctypes
+import importlib
 import pickle
 
 import pytest
@@ -18,6 +19,15 @@ KEYS = [_AstroKey, ObsKey, SatKey, SenSatKey, SenKey]
 # Classes with set_key_and_verify, and the native width of their key.
 VERIFYING = [(ObsKey, ctypes.c_int64), (SatKey, ctypes.c_int64), (SenSatKey, ctypes.c_int64),
              (SenKey, ctypes.c_int32)]
+
+
+MODULES = ["root_tag", "sighting_tag", "craft_tag", "station_craft_tag", "sen_key",
+           "sighting_tag_list", "craft_tag_list", "station_tag_list", "sighting_tag_array"]
+
+
+def test_modules_carry_an_empty_test_dict():
+    for name in MODULES:
+        assert importlib.import_module("vorn.data.keys." + name).__test__ == {}
 
 
 def add_error_slot(cls=_AstroKey):

@@ -84,7 +84,9 @@ struct key_list {
                      const char* key_module, const char* key_name, const char* tags_name,
                      const char* tags_doc, const char* doc) {
         // The base first, so the key class's module finds it ready.
-        if (!vorn::import_class("vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey)))
+        _AstroKey_table* base_table;
+        if (!vorn::import_class("vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey),
+                                base_table))
             return -1;
         KeyTable* kt;
         if (!(KeyType = vorn::import_class(key_module, key_name, sizeof(Key), kt))) return -1;
