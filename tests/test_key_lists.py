@@ -126,6 +126,8 @@ def test_buffer_outlives_the_collector_clearing_the_list():
     assert to_ptr(lst) == address
     buffer(lst, ctypes.c_int64, 4)[:] = [1, 2, 3, 4]
     assert list(buffer(lst, ctypes.c_int64, 4)) == [1, 2, 3, 4]
+    with pytest.raises(AttributeError, match="^'NoneType' object has no attribute 'append'$"):
+        build(lst)
 
 
 # ---- fixed arrays ------------------------------------------------------------

@@ -100,6 +100,14 @@ def test_add_error_failure_propagates_after_marking():
         add_error_slot(ObsKey)(k, -5, 0)
 
 
+def test_add_error_after_the_collector_cleared_the_key(root):
+    k = ObsKey()
+    support.tp_clear(k)
+    assert k.errors is None
+    with pytest.raises(AttributeError, match="^'NoneType' object has no attribute 'append'$"):
+        k.add_error(1)
+
+
 def test_add_error_uses_the_module_globals(root, monkeypatch):
     import vorn.data.keys.root_tag as root_tag
     monkeypatch.delattr(root_tag, "AstroError")

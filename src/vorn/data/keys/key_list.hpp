@@ -31,13 +31,7 @@ struct key_list {
             auto* kt = static_cast<KeyTable*>(key->__pyx_base.__pyx_vtab);
             vorn::ref r = vorn::ref::steal(kt->set_key_and_verify(key, self->buffer.data[i], 0));
             if (!r) return nullptr;
-            PyObject* tags = self->*Tags;
-            if (!PyList_Check(tags)) {
-                PyErr_Format(PyExc_AttributeError, "'%.200s' object has no attribute 'append'",
-                             Py_TYPE(tags)->tp_name);
-                return nullptr;
-            }
-            if (PyList_Append(tags, obj.get()) < 0) return nullptr;
+            if (vorn::append_to_field(self->*Tags, obj.get()) < 0) return nullptr;
         }
         Py_RETURN_NONE;
     }

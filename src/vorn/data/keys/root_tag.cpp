@@ -45,7 +45,7 @@ PyObject* add_error(Self* self, PyObject* error_value, int skip) {
     vorn::ref error = vorn::ref::steal(
         PyObject_CallFunctionObjArgs(error_cls, error_value, trace.get(), message.get(), nullptr));
     if (!error) return nullptr;
-    if (PyList_Append(self->errors, error.get()) < 0) return nullptr;
+    if (vorn::append_to_field(self->errors, error.get()) < 0) return nullptr;
     Py_RETURN_NONE;
 }
 
@@ -67,14 +67,15 @@ int traverse(PyObject* self, visitproc visit, void* arg) {
     return 0;
 }
 
+// A key cleared by the collector keeps None in its place.
 int clear(PyObject* self) {
-    Py_CLEAR(reinterpret_cast<Self*>(self)->errors);
+    vorn::assign_field(reinterpret_cast<Self*>(self)->errors, Py_None);
     return 0;
 }
 
 void dealloc(PyObject* self) {
     PyObject_GC_UnTrack(self);
-    clear(self);
+    Py_CLEAR(reinterpret_cast<Self*>(self)->errors);
     Py_TYPE(self)->tp_free(self);
 }
 

@@ -39,4 +39,13 @@ inline void assign_field(PyObject*& field, PyObject* borrowed) {
     Py_XDECREF(old);
 }
 
+// Append to a list field that the collector may have cleared to None:
+// AttributeError as for `None.append` instead of a call on a non-list.
+inline int append_to_field(PyObject* list, PyObject* item) {
+    if (list && PyList_Check(list)) return PyList_Append(list, item);
+    PyErr_Format(PyExc_AttributeError, "'%.200s' object has no attribute 'append'",
+                 list ? Py_TYPE(list)->tp_name : "NoneType");
+    return -1;
+}
+
 }  // namespace vorn
