@@ -1,10 +1,22 @@
 # Every stand-in library and extension module, one line each.
 
 vorn_add_standin(DllMain)
+vorn_add_standin(EnvConst)
+vorn_add_standin(Sgp4Prop)
+vorn_add_standin(Sensor)
+vorn_add_standin(SatState)
+vorn_add_standin(Aof)
+vorn_add_standin(Lamod)
 
 vorn_add_module(vorn.metasingleton)
 vorn_add_module(vorn.data.astro_error)
 vorn_add_module(vorn.wrappers.root_library_wrapper)
+vorn_add_module(vorn.wrappers.earth_model_wrapper)
+vorn_add_module(vorn.wrappers.analytic_flight_wrapper)
+vorn_add_module(vorn.wrappers.station_wrapper)
+vorn_add_module(vorn.wrappers.craft_status_wrapper)
+vorn_add_module(vorn.wrappers.zone_watch_wrapper)
+vorn_add_module(vorn.wrappers.gaze_wrapper)
 vorn_add_module(vorn.services.services)
 vorn_add_module(vorn.services._root_library_service)
 vorn_add_module(vorn.services.root_library_service)

@@ -6,7 +6,8 @@
 //     (also how the other stand-ins report errors);
 //   Standin_RootHandle(): the handle DllMainInit returns;
 //   Standin_InitCount(): how often DllMainInit ran since the library loaded;
-//   Standin_LogLines(): lines written through LogMessage while a log was open.
+//   Standin_LogLines(): lines written through LogMessage while a log was open;
+//   Standin_LastCall(): the name and arguments of the last export call.
 #include <cstdio>
 #include "standin/standin.hpp"
 
@@ -21,16 +22,19 @@ FILE* log_file = nullptr;
 }  // namespace
 
 STANDIN_EXPORT int64_t DllMainInit() {
+    STANDIN_RECORD();
     ++init_count;
     standin::get_text(last_info, "DllMain initialized");
     return root_handle;
 }
 
 STANDIN_EXPORT void DllMainGetInfo(char* infoStr) {
+    STANDIN_RECORD(infoStr);
     standin::put_text(infoStr, 128, "Vorn stand-in DllMain - Version: 1.0 - Linux x86-64");
 }
 
 STANDIN_EXPORT int32_t OpenLogFile(const char* fileName) {
+    STANDIN_RECORD(fileName);
     char name[513];
     standin::get_text(name, fileName);
     if (log_file) std::fclose(log_file);
@@ -43,11 +47,13 @@ STANDIN_EXPORT int32_t OpenLogFile(const char* fileName) {
 }
 
 STANDIN_EXPORT void CloseLogFile() {
+    STANDIN_RECORD();
     if (log_file) std::fclose(log_file);
     log_file = nullptr;
 }
 
 STANDIN_EXPORT void LogMessage(const char* msgStr) {
+    STANDIN_RECORD(msgStr);
     char msg[513];
     standin::get_text(msg, msgStr);
     if (!log_file) return;
@@ -56,9 +62,13 @@ STANDIN_EXPORT void LogMessage(const char* msgStr) {
     ++log_lines;
 }
 
-STANDIN_EXPORT void GetLastErrMsg(char* lastErrMsg) { standin::put_text(lastErrMsg, 128, last_err); }
+STANDIN_EXPORT void GetLastErrMsg(char* lastErrMsg) {
+    STANDIN_RECORD(lastErrMsg);
+    standin::put_text(lastErrMsg, 128, last_err);
+}
 
 STANDIN_EXPORT void GetLastInfoMsg(char* lastInfoMsg) {
+    STANDIN_RECORD(lastInfoMsg);
     standin::put_text(lastInfoMsg, 128, last_info);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -29,10 +30,83 @@ inline void get_text(char (&out)[N], const char* in) {
     out[n] = '\0';
 }
 
+// The last call of any export, kept so tests can prove that every argument
+// arrives with its class intact. Internal to each stand-in (this header is
+// included by exactly one source file per library).
+struct call_record {
+    char name[64];        // the export's name, NUL-terminated
+    int32_t count;        // number of arguments
+    char kinds[32];       // per argument: 'q' int64/pointer, 'i' int32, 'c' char, 'd' double
+    int64_t ints[32];     // the value of every 'q', 'i' and 'c' argument
+    double reals[32];     // the value of every 'd' argument
+};
+
+namespace {
+call_record last_call;
+
+template <class A> void record_arg(int k, A a) {
+    if constexpr (std::is_pointer_v<A>) {
+        last_call.kinds[k] = 'q';
+        last_call.ints[k] = reinterpret_cast<intptr_t>(a);
+    } else if constexpr (std::is_same_v<A, int64_t>) {
+        last_call.kinds[k] = 'q';
+        last_call.ints[k] = a;
+    } else if constexpr (std::is_same_v<A, int32_t>) {
+        last_call.kinds[k] = 'i';
+        last_call.ints[k] = a;
+    } else if constexpr (std::is_same_v<A, char>) {
+        last_call.kinds[k] = 'c';
+        last_call.ints[k] = static_cast<unsigned char>(a);
+    } else {
+        static_assert(std::is_same_v<A, double>, "not an argument class");
+        last_call.kinds[k] = 'd';
+        last_call.reals[k] = a;
+    }
+}
+
+// Record a call; every export does this first, before it looks at anything.
+template <class... A> void record(const char* name, A... a) {
+    static_assert(sizeof...(A) <= 32);
+    last_call = {};
+    size_t n = strnlen(name, sizeof last_call.name - 1);
+    std::memcpy(last_call.name, name, n);
+    last_call.count = sizeof...(A);
+    [[maybe_unused]] int k = 0;
+    (record_arg(k++, a), ...);
+}
+}  // namespace
+
 }  // namespace standin
+
+#define STANDIN_RECORD(...) standin::record(__func__ __VA_OPT__(, ) __VA_ARGS__)
+
+// Standin_LastCall(): the record of the last export call of this library.
+STANDIN_EXPORT const standin::call_record* Standin_LastCall() { return &standin::last_call; }
 
 // Set by every stand-in: DllMain keeps the last error and info messages.
 STANDIN_EXPORT void Standin_SetLastErrMsg(const char* msg);
 STANDIN_EXPORT void Standin_SetLastInfoMsg(const char* msg);
 // The handle DllMainInit hands out; other libraries' inits accept only it.
 STANDIN_EXPORT int64_t Standin_RootHandle();
+
+namespace standin {
+
+// `...Init(apPtr)` of every library but DllMain accepts only the root handle.
+inline int32_t check_root(const char* library, int64_t apPtr) {
+    if (apPtr == Standin_RootHandle()) return 0;
+    char msg[128];
+    std::snprintf(msg, sizeof msg, "%s: invalid DllMain handle", library);
+    Standin_SetLastErrMsg(msg);
+    return 1;
+}
+
+// An export whose working this stand-in does not model: says so through the
+// last error and returns a failure status, never a made-up success.
+inline int32_t unsupported(const char* name) {
+    char msg[128];
+    std::snprintf(msg, sizeof msg, "%s is not modelled by this stand-in", name);
+    Standin_SetLastErrMsg(msg);
+    return 1;
+}
+
+}  // namespace standin

@@ -1,0 +1,7 @@
+// Sgp4PropWrapper: binding of the SGP4 propagator library Sgp4Prop.dll.
+#pragma once
+#include <cstdint>
+#include "vorn/runtime/binding.hpp"
+#include "standin/exports/Sgp4Prop.def"
+
+VORN_DECLARE_BINDING(Sgp4PropWrapper, VORN_EXPORTS_Sgp4Prop)

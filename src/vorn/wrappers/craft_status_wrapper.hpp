@@ -1,0 +1,7 @@
+// SatStateWrapper: binding of the satellite-state library SatState.dll.
+#pragma once
+#include <cstdint>
+#include "vorn/runtime/binding.hpp"
+#include "standin/exports/SatState.def"
+
+VORN_DECLARE_BINDING(SatStateWrapper, VORN_EXPORTS_SatState)

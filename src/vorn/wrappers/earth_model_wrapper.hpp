@@ -1,0 +1,7 @@
+// EnvConstWrapper: binding of the environment-constant library EnvConst.dll.
+#pragma once
+#include <cstdint>
+#include "vorn/runtime/binding.hpp"
+#include "standin/exports/EnvConst.def"
+
+VORN_DECLARE_BINDING(EnvConstWrapper, VORN_EXPORTS_EnvConst)

@@ -1,0 +1,3 @@
+#include "vorn/wrappers/gaze_wrapper.hpp"
+
+VORN_BINDING_MODULE(gaze_wrapper, LamodWrapper, "Lamod.dll", VORN_EXPORTS_Lamod)

@@ -1,0 +1,7 @@
+// LamodWrapper: binding of the look-angle library Lamod.dll.
+#pragma once
+#include <cstdint>
+#include "vorn/runtime/binding.hpp"
+#include "standin/exports/Lamod.def"
+
+VORN_DECLARE_BINDING(LamodWrapper, VORN_EXPORTS_Lamod)

@@ -1,0 +1,3 @@
+#include "vorn/wrappers/station_wrapper.hpp"
+
+VORN_BINDING_MODULE(station_wrapper, SensorWrapper, "Sensor.dll", VORN_EXPORTS_Sensor)

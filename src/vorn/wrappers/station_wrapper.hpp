@@ -1,0 +1,7 @@
+// SensorWrapper: binding of the sensor library Sensor.dll.
+#pragma once
+#include <cstdint>
+#include "vorn/runtime/binding.hpp"
+#include "standin/exports/Sensor.def"
+
+VORN_DECLARE_BINDING(SensorWrapper, VORN_EXPORTS_Sensor)

@@ -1,0 +1,7 @@
+// AofWrapper: binding of the Aof library Aof.dll.
+#pragma once
+#include <cstdint>
+#include "vorn/runtime/binding.hpp"
+#include "standin/exports/Aof.def"
+
+VORN_DECLARE_BINDING(AofWrapper, VORN_EXPORTS_Aof)
