@@ -1,6 +1,7 @@
 """Shared test harness: method-table slots by number, native entry points,
 struct fields at their offsets, unraisable capture, the stand-in libraries and
 their export tables."""
+import _ctypes
 import contextlib
 import ctypes
 import os
@@ -96,6 +97,38 @@ def standin(library):
     return lib
 
 
+@contextlib.contextmanager
+def standin_open(library):
+    """The stand-in library for the block only: closed again afterwards, so
+    it stays loaded (with its state) only while something else holds it."""
+    lib = standin(library)
+    try:
+        yield lib
+    finally:
+        _ctypes.dlclose(lib._handle)
+
+
+class _CallRecord(ctypes.Structure):
+    _fields_ = [("name", ctypes.c_char * 64), ("count", ctypes.c_int32),
+                ("kinds", ctypes.c_char * 32), ("ints", ctypes.c_int64 * 32),
+                ("reals", ctypes.c_double * 32)]
+
+
+def last_call(library):
+    """(export name, [(kind, value), ...]) of the last export call that the
+    loaded stand-in saw; kind is 'q' (int64/pointer), 'i' (int32), 'c' (char,
+    value as bytes) or 'd' (double)."""
+    with standin_open(library) as lib:
+        lib.Standin_LastCall.restype = ctypes.c_void_p
+        rec = _CallRecord.from_address(lib.Standin_LastCall())
+        args = []
+        for k in range(rec.count):
+            kind = chr(bytes(rec.kinds)[k])
+            value = {"d": rec.reals[k], "c": bytes([rec.ints[k] & 0xFF])}.get(kind, rec.ints[k])
+            args.append((kind, value))
+        return rec.name.decode(), args
+
+
 _CTYPES = {
     "void": None,
     "int64_t": ctypes.c_int64,
@@ -116,7 +149,7 @@ def _ctype(decl):
 def exports(library):
     """The export table of a library: [(name, restype, [argtypes])] in
     binding order, read from the same file the binding and stand-in use."""
-    text = (EXPORTS_DIR / f"{library}.def").read_text()
+    text = (EXPORTS_DIR / f"{library}.def").read_text().replace("\\\n", " ")
     rows = []
     for name, ret, args in re.findall(r"X\(C,\s*(\w+),\s*([\w\s\*]+?)\s*\(([^)]*)\)\)", text):
         argtypes = [_ctype(a) for a in args.split(",")] if args.strip() else []

@@ -1,0 +1,471 @@
+"""The binding classes of the native libraries, driven by their export tables:
+layout and lifecycle, the per-export slots, and the EnvConst stand-in's state."""
+import _ctypes
+import copy
+import ctypes
+import functools
+import importlib
+import os
+import pickle
+
+import erfa
+import pytest
+
+import support
+import vorn.standin
+from support import HEAD, PTR
+
+BINDINGS = {  # library: (module, class)
+    "DllMain": ("vorn.wrappers.root_library_wrapper", "DllMainWrapper"),
+    "EnvConst": ("vorn.wrappers.earth_model_wrapper", "EnvConstWrapper"),
+    "Sgp4Prop": ("vorn.wrappers.analytic_flight_wrapper", "Sgp4PropWrapper"),
+    "Sensor": ("vorn.wrappers.station_wrapper", "SensorWrapper"),
+    "SatState": ("vorn.wrappers.craft_status_wrapper", "SatStateWrapper"),
+    "Aof": ("vorn.wrappers.zone_watch_wrapper", "AofWrapper"),
+    "Lamod": ("vorn.wrappers.gaze_wrapper", "LamodWrapper"),
+}
+each_library = pytest.mark.parametrize("library", list(BINDINGS))
+
+# The published export tables, transcribed independently of the .def files
+# that drive binding and stand-in alike: a wrong class there would pass every
+# stand-in test and still misplace an argument in a vendor library.
+# q int64/pointer, i int32, c char, d double.
+PUBLISHED = {
+    "DllMain": "DllMainInit: DllMainGetInfo:q OpenLogFile:q CloseLogFile: LogMessage:q"
+               " GetLastErrMsg:q GetLastInfoMsg:q",
+    "EnvConst": "EnvInit:q EnvGetInfo:q EnvLoadFile:q EnvSaveFile:qii EnvGetFkIdx: EnvSetFkIdx:i"
+                " EnvGetGeoIdx: EnvSetGeoIdx:i EnvGetGeoStr:q EnvSetGeoStr:q EnvGetGeoConst:i"
+                " EnvGetFkConst:i EnvGetFkPtr:",
+    "Sgp4Prop": "Sgp4Init:q Sgp4GetInfo:q Sgp4InitSat:q Sgp4GetSatPtr:q Sgp4RemoveSat:q"
+                " Sgp4RemoveAllSats: Sgp4PropMse:qdqqqq Sgp4PropMseQuick:qqdqq"
+                " Sgp4PropDs50UTC:qdqqqq Sgp4PropDs50UtcLLH:qdq Sgp4PropDs50UtcPos:qdq"
+                " Sgp4GetPropOut:qiq Sgp4PosVelToKep:idqqqqq Sgp4ReepochTLE:qdqq",
+    "Sensor": "SensorInit:q SensorGetInfo:q SensorLoadFile:q SensorLoadCard:q SensorSaveFile:qii"
+              " SensorRemove:i SensorRemoveAll: SensorGetCount: SensorGetLoaded:iq"
+              " SensorGetLocAll:iqqqqqq SensorSetLocAll:iddqqic SensorGetLocField:iiq"
+              " SensorSetLocField:iiq SensorGet1L:i" + "q" * 16 + " SensorSet1L:iccidcdddddiiidid"
+              " SensorGet2L:i" + "q" * 11 + " SensorSet2L:icddddiddddd SensorGetLimField:iiq"
+              " SensorSetLimField:iiq SensorGetLines:iqqq SensorGetOrbSatKey:iq"
+              " SensorSetOrbSatKey:iq",
+    "SatState": "SatStateInit:q SatStateGetInfo:q SatStateLoadFile:qi SatStateSaveFile:qiii"
+                " SatStateRemoveSat:q SatStateRemoveSatAll:q SatStateRemoveAllSats: SatStateReset:"
+                " SatStateGetCount: SatStateGetLoaded:iq SatStateNumToKey:i"
+                " SatStateGetSatDataAll:" + "q" * 20 + " SatStateGetSatDataField:qiq"
+                " SatStateInitSat:q SatStateMse:qdqqqqq SatStateDs50UTC:qdqqqqq"
+                " SatStateGetPropOut:qiq SatStateEphCom:qqdiq SatStateHasCovMtx:q"
+                " SatStateGetCovUVW:qdq SatStateGenEphFile:qdddqi",
+    "Aof": "AofInit:q AofGetInfo:q AofLoadFile:q AofLoadFileAll:q AofLoadCard:q"
+           " AofGetDataFrInputFiles:qqqqqqq AofReset: AofBasic:qqqqqq AofComplex:qqqiqqq"
+           " AofGetLook:dqqq AofGetView:dqqq AofGetDarknessLevel:dq",
+    "Lamod": "LamodInit:q LamodGetInfo:q LamodLoadFile:q LamodLoadCard:q LamodSaveFile:qii"
+             " LamodGetNumOfSensSats:qq LamodGetSenNums:q LamodGetSatNums:q LamodGet1pCard:q"
+             " LamodGet1pAll:" + "q" * 11 + " LamodSet1pAll:idddiiiicid LamodGet1pField:iq"
+             " LamodSet1pField:iq LamodGet3pAll:qq LamodSet3pAll:iq LamodGetObsFileName:q"
+             " LamodSetObsFileName:q LamodSenSatVisible:iq LamodInitSenSat:iq"
+             " LamodGetSenSatDataAll:qqqqqqq LamodGetSenSatDataField:qiq LamodGetNumPasses:q"
+             " LamodGetRiseCulmSetTimes:qq LamodComputeLookAngle:qdqqqq"
+             " LamodGetOrbSenViewdata:qqqqqqq LamodGetViewDataField:qiq"
+             " LamodCompRaDec:qqqqqqqqq LamodGenObs:qicqqq LamodRemoveSenSat:q"
+             " LamodRemoveAllSenSats: LamodReset:",
+}
+
+# Results that callers read, as the services document them.
+PUBLISHED_RESULTS = {
+    "DllMainInit": "q", "EnvInit": "i", "EnvLoadFile": "i", "EnvSaveFile": "i",
+    "EnvGetFkIdx": "i", "EnvGetGeoIdx": "i", "EnvGetGeoConst": "d", "EnvGetFkConst": "d",
+    "EnvGetFkPtr": "q",
+}
+
+# Messages quoted in full by the published interface.
+PICKLING_MESSAGES = {
+    "DllMain": "self.fp_CloseLogFile,self.fp_DllMainGetInfo,self.fp_DllMainInit,"
+               "self.fp_GetLastErrMsg,self.fp_GetLastInfoMsg,self.fp_LogMessage,"
+               "self.fp_OpenLogFile",
+    "EnvConst": "self.fp_EnvGetFkConst,self.fp_EnvGetFkIdx,self.fp_EnvGetFkPtr,"
+                "self.fp_EnvGetGeoConst,self.fp_EnvGetGeoIdx,self.fp_EnvGetGeoStr,"
+                "self.fp_EnvGetInfo,self.fp_EnvInit,self.fp_EnvLoadFile,self.fp_EnvSaveFile,"
+                "self.fp_EnvSetFkIdx,self.fp_EnvSetGeoIdx,self.fp_EnvSetGeoStr",
+    "Lamod": "self.fp_LamodCompRaDec,self.fp_LamodComputeLookAngle,self.fp_LamodGenObs,"
+             "self.fp_LamodGet1pAll,self.fp_LamodGet1pCard,self.fp_LamodGet1pField,"
+             "self.fp_LamodGet3pAll,self.fp_LamodGetInfo,self.fp_LamodGetNumOfSensSats,"
+             "self.fp_LamodGetNumPasses,self.fp_LamodGetObsFileName,"
+             "self.fp_LamodGetOrbSenViewdata,self.fp_LamodGetRiseCulmSetTimes,"
+             "self.fp_LamodGetSatNums,self.fp_LamodGetSenNums,self.fp_LamodGetSenSatDataAll,"
+             "self.fp_LamodGetSenSatDataField,self.fp_LamodGetViewDataField,self.fp_LamodInit,"
+             "self.fp_LamodInitSenSat,self.fp_LamodLoadCard,self.fp_LamodLoadFile,"
+             "self.fp_LamodRemoveAllSenSats,self.fp_LamodRemoveSenSat,self.fp_LamodReset,"
+             "self.fp_LamodSaveFile,self.fp_LamodSenSatVisible,self.fp_LamodSet1pAll,"
+             "self.fp_LamodSet1pField,self.fp_LamodSet3pAll,self.fp_LamodSetObsFileName",
+}
+PICKLING_SUFFIX = " cannot be converted to a Python object for pickling"
+
+CODE = {ctypes.c_int64: "q", ctypes.c_void_p: "q", ctypes.c_int32: "i", ctypes.c_char: "c",
+        ctypes.c_double: "d"}
+
+
+def binding_class(library):
+    module, name = BINDINGS[library]
+    return getattr(importlib.import_module(module), name)
+
+
+def lib_of(binding):
+    return support.field(binding, HEAD + PTR, ctypes.py_object).value
+
+
+def pointers(binding, library):
+    n = len(support.exports(library))
+    return [support.field(binding, HEAD + (2 + k) * PTR, ctypes.c_void_p).value for k in range(n)]
+
+
+def addresses(path, library):
+    """Where each export of the library file at `path` lives (None: missing)."""
+    lib = ctypes.CDLL(str(path))
+    try:
+        return [ctypes.cast(getattr(lib, name), ctypes.c_void_p).value if hasattr(lib, name)
+                else None for name, _, _ in support.exports(library)]
+    finally:
+        _ctypes.dlclose(lib._handle)
+
+
+def mapped(path):
+    with open("/proc/self/maps") as maps:
+        return str(path) in maps.read()
+
+
+@pytest.fixture
+def in_folder(monkeypatch):
+    monkeypatch.chdir(vorn.standin.FOLDER)
+
+
+def loaded(library):
+    """A binding of `library` initialised from the stand-in folder (current
+    directory), deinitialised afterwards."""
+    binding = binding_class(library)()
+    binding.initialize()
+    return binding
+
+
+class Exports:
+    """The exports of an initialised binding, called by name through its
+    per-export slots."""
+
+    def __init__(self, binding, library):
+        for k, (name, restype, argtypes) in enumerate(support.exports(library)):
+            call = support.slot(type(binding), 3 + k, restype, *argtypes)
+            setattr(self, name, functools.partial(call, binding))
+
+
+# ---- the tables ------------------------------------------------------------
+
+@each_library
+def test_export_table_is_the_published_one(library):
+    table = support.exports(library)
+    published = [entry.split(":") for entry in PUBLISHED[library].split()]
+    assert [(name, "".join(CODE[t] for t in args)) for name, _, args in table] == \
+        [(name, classes) for name, classes in published]
+    for name, restype, _ in table:
+        if name in PUBLISHED_RESULTS:
+            assert CODE[restype] == PUBLISHED_RESULTS[name], name
+
+
+@each_library
+def test_module_and_class(library):
+    module = importlib.import_module(BINDINGS[library][0])
+    cls = binding_class(library)
+    assert module.ctypes is ctypes and module._ctypes is _ctypes
+    assert not hasattr(module, "dll_name")
+    assert module.__test__ == {}
+    assert cls.__bases__ == (object,) and cls.__doc__ is None
+    assert not hasattr(cls(), "__dict__")
+    assert issubclass(type("Sub", (cls,), {}), cls)
+
+
+# ---- lifecycle -------------------------------------------------------------
+
+@each_library
+@pytest.mark.parametrize("args, kwargs", [((), {}), ((1,), {"x": 2})])
+def test_fresh_binding_has_no_library_and_null_pointers(library, args, kwargs):
+    binding = binding_class(library)(*args, **kwargs)
+    assert lib_of(binding) is None
+    assert pointers(binding, library) == [None] * len(support.exports(library))
+
+
+@each_library
+def test_initialize_resolves_every_export(library, in_folder):
+    binding = binding_class(library)()
+    assert binding.initialize() is None
+    try:
+        path = support.standin_path(library)
+        assert lib_of(binding)._name == path
+        assert pointers(binding, library) == addresses(path, library)
+        assert None not in pointers(binding, library)
+    finally:
+        binding.deinitialize()
+
+
+@each_library
+def test_missing_last_export(library, tmp_path, monkeypatch):
+    last = support.exports(library)[-1][0]
+    path = support.build_standin_without(library, last, tmp_path)
+    monkeypatch.chdir(tmp_path)
+    binding = binding_class(library)()
+    with pytest.raises(AttributeError, match=last):
+        binding.initialize()
+    try:
+        assert lib_of(binding)._name == str(path)
+        expected = addresses(path, library)
+        assert expected[-1] is None
+        assert pointers(binding, library) == expected
+        assert None not in expected[:-1]
+    finally:
+        binding.deinitialize()
+
+
+@each_library
+def test_deinitialize_frees_once(library, in_folder):
+    binding = binding_class(library)()
+    with pytest.raises(AttributeError):
+        binding.deinitialize()
+    with pytest.raises(AttributeError):
+        binding._initialize_function_pointers()
+
+    path = support.standin_path(library)
+    held_elsewhere = mapped(path)
+    binding.initialize()
+    assert binding.deinitialize() is None
+    # The released addresses are gone, so nothing can call them; a second
+    # deinitialize has nothing left to release.
+    assert pointers(binding, library) == [None] * len(support.exports(library))
+    assert held_elsewhere or not mapped(path)
+    assert binding.deinitialize() is None
+    with pytest.raises(AttributeError, match="freed"):
+        binding._initialize_function_pointers()
+    assert pointers(binding, library) == [None] * len(support.exports(library))
+
+    binding.initialize()
+    assert pointers(binding, library) == addresses(path, library)
+    binding.deinitialize()
+
+
+@each_library
+def test_pickling_is_refused(library, in_folder):
+    fields = sorted("self.fp_" + name for name, _, _ in support.exports(library))
+    message = ",".join(fields) + PICKLING_SUFFIX
+    if library in PICKLING_MESSAGES:
+        assert message == PICKLING_MESSAGES[library] + PICKLING_SUFFIX
+    binding = binding_class(library)()
+    attempts = (pickle.dumps, copy.copy, copy.deepcopy, lambda b: b.__reduce__(),
+                lambda b: b.__setstate__(None))
+    for state in ("fresh", "loaded"):
+        if state == "loaded":
+            binding.initialize()
+        for attempt in attempts:
+            with pytest.raises(TypeError) as err:
+                attempt(binding)
+            assert str(err.value) == message, state
+    binding.deinitialize()
+
+
+# ---- the per-export slots ----------------------------------------------------
+
+def arguments(k, argtypes, buffers):
+    """Distinct values for the arguments of export k, each of which a wrong
+    class would change: 64-bit keys above 2^32, real addresses of scratch
+    buffers (some exports write through them), negative 32-bit integers,
+    characters with the high bit set, doubles with fractions."""
+    values = []
+    for j, t in enumerate(argtypes):
+        if t is ctypes.c_void_p:
+            buffers.append(ctypes.create_string_buffer(4096))
+            values.append(ctypes.addressof(buffers[-1]))
+        elif t is ctypes.c_int64:
+            values.append(0x12345678_9A00 + 64 * k + j)
+        elif t is ctypes.c_int32:
+            values.append(-(0x10000000 + 64 * k + j))
+        elif t is ctypes.c_char:
+            values.append(bytes([0xA0 + j]))
+        else:
+            values.append(1000.0 * (k + 1) + j + 0.375)
+    return values
+
+
+@each_library
+def test_slots_pass_every_argument_class_intact(library, in_folder):
+    binding = loaded(library)
+    try:
+        seen, sent = [], []
+        buffers = []
+        for k, (name, restype, argtypes) in enumerate(support.exports(library)):
+            values = arguments(k, argtypes, buffers)
+            support.slot(type(binding), 3 + k, restype, *argtypes)(binding, *values)
+            seen.append(support.last_call(library))
+            sent.append((name, [(CODE[t], v) for t, v in zip(argtypes, values)]))
+        assert seen == sent
+    finally:
+        binding.deinitialize()
+
+
+# ---- the EnvConst stand-in through its binding -------------------------------
+
+@pytest.fixture
+def env(in_folder):
+    # A fresh load is a fresh state: nothing else may hold the library.
+    assert not mapped(support.standin_path("EnvConst")), "EnvConst.dll is still loaded"
+    binding = loaded("EnvConst")
+    yield Exports(binding, "EnvConst")
+    binding.deinitialize()
+
+
+def last_error():
+    with support.standin_open("DllMain") as lib:
+        buf = ctypes.create_string_buffer(129)
+        lib.GetLastErrMsg(buf)
+        return buf.value.decode().rstrip()
+
+
+def geo_str(env):
+    buf = ctypes.create_string_buffer(b"\xff" * 8, 8)
+    env.EnvGetGeoStr(buf)
+    assert buf.raw[6:] == b"\xff\xff", "wrote past the six-byte field"
+    return buf.raw[:6].decode()
+
+
+def root_handle():
+    with support.standin_open("DllMain") as lib:
+        lib.Standin_RootHandle.restype = ctypes.c_int64
+        return lib.Standin_RootHandle()
+
+
+def test_env_init_accepts_only_the_root_handle(env):
+    assert env.EnvInit(root_handle()) == 0
+    for wrong in (0, root_handle() + 1, root_handle() & 0xFFFFFFFF):
+        assert env.EnvInit(wrong) != 0
+        assert "handle" in last_error()
+
+
+def test_env_defaults(env):
+    assert (env.EnvGetGeoIdx(), geo_str(env), env.EnvGetFkIdx()) == (72, "WGS-72", 5)
+    info = ctypes.create_string_buffer(b"\xff" * 130, 130)
+    env.EnvGetInfo(info)
+    assert info.raw[128:] == b"\xff\xff" and info.raw[:128].decode().strip()
+
+
+@pytest.mark.parametrize("setter, value, geo, name", [
+    ("EnvSetGeoIdx", 84, 84, "WGS-84"),
+    ("EnvSetGeoIdx", 96, 96, "EGM-96"),
+    ("EnvSetGeoStr", b"WGS-84", 84, "WGS-84"),
+    ("EnvSetGeoStr", b"EGM-96", 96, "EGM-96"),
+    ("EnvSetGeoIdx", 85, 72, "WGS-72"),
+    ("EnvSetGeoStr", b"WGS-85", 72, "WGS-72"),
+    ("EnvSetGeoStr", b"", 72, "WGS-72"),
+])
+def test_env_geo_model(env, setter, value, geo, name):
+    getattr(env, setter)(ctypes.c_char_p(value) if isinstance(value, bytes) else value)
+    assert (env.EnvGetGeoIdx(), geo_str(env)) == (geo, name)
+    if geo == 72:
+        assert "unknown GEO model" in last_error()
+
+
+def test_env_fk_model(env):
+    env.EnvSetFkIdx(4)
+    assert env.EnvGetFkIdx() == 4
+    env.EnvSetFkIdx(6)
+    assert env.EnvGetFkIdx() == 4 and "unknown FK model" in last_error()
+    env.EnvSetFkIdx(5)
+    assert env.EnvGetFkIdx() == 5
+
+
+def test_env_save_and_load(env, tmp_path):
+    path = tmp_path / "env.txt"
+    name = ctypes.c_char_p(os.fsencode(path))
+    env.EnvSetGeoIdx(84)
+    env.EnvSetFkIdx(4)
+    assert env.EnvSaveFile(name, 0, 0) == 0
+    env.EnvSetGeoIdx(96)
+    env.EnvSetFkIdx(5)
+    assert env.EnvLoadFile(name) == 0
+    assert (env.EnvGetGeoIdx(), env.EnvGetFkIdx()) == (84, 4)
+
+    # Appending adds a block; the later settings win.
+    env.EnvSetGeoIdx(96)
+    assert env.EnvSaveFile(name, 1, 0) == 0
+    env.EnvSetGeoIdx(72)
+    assert env.EnvLoadFile(name) == 0
+    assert env.EnvGetGeoIdx() == 96
+    assert path.read_text().count("GEOCONST") == 2
+
+    # Creating starts the file afresh.
+    assert env.EnvSaveFile(name, 0, 0) == 0
+    assert path.read_text().count("GEOCONST") == 1
+
+    before = path.read_text()
+    for mode, form in [(0, 1), (1, -1), (2, 0)]:
+        assert env.EnvSaveFile(name, mode, form) != 0
+    assert path.read_text() == before
+
+
+@pytest.mark.parametrize("content", [
+    None, "", "GEOCONST = 73\n", "FKCONST = 5\nGEOCONST = 84 x\n", "GEO = 84\n",
+    "GEOCONST = 84\nFKCONST = 6\n",
+])
+def test_env_load_rejects_bad_files_and_keeps_settings(env, tmp_path, content):
+    path = tmp_path / "env.txt"
+    if content is not None:
+        path.write_text(content)
+    assert env.EnvLoadFile(ctypes.c_char_p(os.fsencode(path))) != 0
+    assert (env.EnvGetGeoIdx(), env.EnvGetFkIdx()) == (72, 5)
+    assert "EnvLoadFile" in last_error()
+
+
+def test_env_load_reads_comments_and_blank_lines(env, tmp_path):
+    path = tmp_path / "env.txt"
+    path.write_text("* settings\n\nFKCONST = 4\n  GEOCONST=96  \n")
+    assert env.EnvLoadFile(ctypes.c_char_p(os.fsencode(path))) == 0
+    assert (env.EnvGetGeoIdx(), env.EnvGetFkIdx()) == (96, 4)
+
+
+# Published defining values: radius (km), flattening, J2, J3, J4, GM (km^3/s^2),
+# rotation rate (rad/s).
+GEO_CONSTANTS = {
+    72: (6378.135, 1 / 298.26, 1.082616e-3, -2.53881e-6, -1.65597e-6, 398600.8,
+         7.292115147e-5),
+    84: (6378.137, 1 / 298.257223563, 1.08262998905e-3, -2.53215306e-6, -1.61098761e-6,
+         398600.4418, 7.292115e-5),
+}
+ERFA_ELLIPSOID = {72: 3, 84: 1}
+
+
+@pytest.mark.parametrize("model", sorted(GEO_CONSTANTS))
+def test_env_geo_constants(env, model):
+    env.EnvSetGeoIdx(model)
+    got = [env.EnvGetGeoConst(k) for k in range(1, 8)]
+    assert got == list(GEO_CONSTANTS[model])
+    a, f = erfa.eform(ERFA_ELLIPSOID[model])
+    assert got[0] * 1000 == pytest.approx(a, rel=1e-15)
+    assert got[1] == pytest.approx(f, rel=1e-15)
+    # Through the binding the double arrives bit for bit as the library gave it.
+    with support.standin_open("EnvConst") as lib:
+        lib.EnvGetGeoConst.restype = ctypes.c_double
+        assert [lib.EnvGetGeoConst(k) for k in range(1, 8)] == got
+
+
+def test_env_fk_constants_and_handle(env):
+    fk5 = [env.EnvGetFkConst(k) for k in (1, 2, 3)]
+    assert fk5 == [1.72027916940703639e-2, 5.07551419432269442e-15, 1.7321343856509374]
+    handle5 = env.EnvGetFkPtr()
+    env.EnvSetFkIdx(4)
+    assert [env.EnvGetFkConst(k) for k in (1, 2, 3)] == [fk5[0], 0.0, fk5[2]]
+    handle4 = env.EnvGetFkPtr()
+    assert handle4 > 2**32 and handle5 > 2**32
+    assert (handle4 & 0xFF, handle5 & 0xFF) == (4, 5)
+    with support.standin_open("EnvConst") as lib:
+        lib.EnvGetFkPtr.restype = ctypes.c_int64
+        assert lib.EnvGetFkPtr() == handle4
+
+
+@pytest.mark.parametrize("export, index", [
+    ("EnvGetGeoConst", 0), ("EnvGetGeoConst", 8), ("EnvGetFkConst", 0), ("EnvGetFkConst", 4),
+])
+def test_env_unknown_constant(env, export, index):
+    assert getattr(env, export)(index) == 0.0
+    assert "unknown constant" in last_error()
