@@ -204,6 +204,18 @@ def test_initialize_resolves_every_export(library, in_folder):
 
 
 @each_library
+def test_initialize_elsewhere_raises_the_loaders_error(library, tmp_path, monkeypatch):
+    if mapped(support.standin_path(library)):
+        pytest.skip("already loaded, so the loader finds it by name")
+    monkeypatch.chdir(tmp_path)
+    binding = binding_class(library)()
+    with pytest.raises(OSError, match=library + ".dll"):
+        binding.initialize()
+    assert lib_of(binding) is None
+    assert pointers(binding, library) == [None] * len(support.exports(library))
+
+
+@each_library
 def test_missing_last_export(library, tmp_path, monkeypatch):
     last = support.exports(library)[-1][0]
     path = support.build_standin_without(library, last, tmp_path)
