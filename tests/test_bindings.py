@@ -138,8 +138,7 @@ def in_folder(monkeypatch):
 
 
 def loaded(library):
-    """A binding of `library` initialised from the stand-in folder (current
-    directory), deinitialised afterwards."""
+    """A binding of `library` initialised from the current directory."""
     binding = binding_class(library)()
     binding.initialize()
     return binding
