@@ -25,11 +25,20 @@ template <auto M> PyObject* get_view(PyObject* self, void*) {
     auto& a = field<M>(self);
     return make_view(self, a, static_cast<Py_ssize_t>(std::size(a)));
 }
+template <auto M, Py_ssize_t N> PyObject* get_run_view(PyObject* self, void*) {
+    return make_view(self, &field<M>(self), N);
+}
 }  // namespace detail
 
 // Property returning a new view of the array member M on every access.
 template <auto M> constexpr PyGetSetDef view(const char* name, const char* doc = nullptr) {
     return {name, detail::get_view<M>, nullptr, doc, nullptr};
+}
+// The same over N consecutive scalar members starting at M (the struct must
+// lay them out without padding; assert it beside the struct).
+template <auto M, Py_ssize_t N>
+constexpr PyGetSetDef view(const char* name, const char* doc = nullptr) {
+    return {name, detail::get_run_view<M, N>, nullptr, doc, nullptr};
 }
 
 }  // namespace vorn
