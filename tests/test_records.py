@@ -3,6 +3,7 @@ association multipliers) and the typed views over their storage."""
 import ctypes
 import gc
 import struct
+import sys
 import weakref
 
 import numpy as np
@@ -35,6 +36,7 @@ def storage(obj, ctype, count):
 @pytest.mark.parametrize("cls, ctype, count", RECORDS, ids=ids)
 def test_data_ptr_written_natively_reads_back_in_field_order(cls, ctype, count):
     rec = cls()
+    assert sys.modules[cls.__module__].__test__ == {}
     assert cls.__basicsize__ == HEAD + PTR + count * ctypes.sizeof(ctype)
     assert table_address(cls)
     cells = storage(rec, ctype, count)
