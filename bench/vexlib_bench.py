@@ -39,7 +39,8 @@ class Sub(Vector3):
 m = Matrix4.create_rotation_z(0.3)
 plain_m = list(m.m)
 np_m = np.asarray(m.m).reshape(4, 4)[:3, :3].copy()
-v, p, a, s = Vector3(1.0, 2.0, 3.0), Plain(1.0, 2.0, 3.0), np.array([1.0, 2.0, 3.0]), Sub(1.0, 2.0, 3.0)
+v, p, a = Vector3(1.0, 2.0, 3.0), Plain(1.0, 2.0, 3.0), np.array([1.0, 2.0, 3.0])
+s = Sub(1.0, 2.0, 3.0)
 transform_slot = slot(Vector3, 12, ctypes.py_object, ctypes.py_object, ctypes.c_int)
 array = np.array
 

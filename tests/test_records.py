@@ -67,7 +67,8 @@ def test_llh_fields_in_order():
 
 
 @pytest.mark.parametrize("args, kwargs, error, message", [
-    ((1, 2, 3, 4), {}, TypeError, r"__cinit__\(\) takes at most 3 positional arguments \(4 given\)"),
+    ((1, 2, 3, 4), {}, TypeError,
+     r"__cinit__\(\) takes at most 3 positional arguments \(4 given\)"),
     ((), {"lat": 1}, TypeError, r"__cinit__\(\) got an unexpected keyword argument 'lat'"),
     (("1",), {}, TypeError, "must be real number, not str"),
 ])
@@ -200,7 +201,8 @@ def test_noncontiguous_view_refuses_a_contiguous_buffer(pv):
     # A consumer asking for plain bytes (no strides) would read past the array.
     py_buffer = ctypes.create_string_buffer(256)
     get, release = ctypes.pythonapi.PyObject_GetBuffer, ctypes.pythonapi.PyBuffer_Release
-    get.argtypes, release.argtypes = [ctypes.py_object, ctypes.c_void_p, ctypes.c_int], [ctypes.c_void_p]
+    get.argtypes = [ctypes.py_object, ctypes.c_void_p, ctypes.c_int]
+    release.argtypes = [ctypes.c_void_p]
     with pytest.raises(BufferError, match="view is not contiguous"):
         get(pv.data[::2], py_buffer, 0)
     assert get(pv.data[2:4], py_buffer, 0) == 0

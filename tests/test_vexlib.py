@@ -103,7 +103,7 @@ def test_angle_is_accurate_for_nearly_parallel_vectors():
     (lambda v: v.dot(Matrix4()), TypeError,
      f"Argument 'other' has incorrect type (expected {V3}, got vexlib.matrix4.Matrix4)"),
     (lambda v: v.transform(Vector3()), TypeError,
-     "Argument 'm' has incorrect type (expected vexlib.matrix4.Matrix4, got vexlib.vector3.Vector3)"),
+     "Argument 'm' has incorrect type (expected vexlib.matrix4.Matrix4, got " + V3 + ")"),
     (lambda v: v.scale("2"), TypeError, "must be real number, not str"),
     (lambda v: Vector3().normalize(), ZeroDivisionError, "cannot normalize a zero vector"),
     (lambda v: v.divide(0), ZeroDivisionError, "float division by zero"),
@@ -295,7 +295,7 @@ def test_layout_table_and_construction(module, name, ctype, count, initial):
     assert mod.__test__ == {}
     assert cls.__name__ == name and cls.__module__ == f"vexlib.{module}"
     size = HEAD + PTR + count * ctypes.sizeof(ctype)
-    assert cls.__basicsize__ == size + -size % 8     # padded to the struct's alignment
+    assert cls.__basicsize__ == size + -size % 8    # padded to the alignment
     assert table_address(cls)
     obj = cls()
     assert ctypes.c_void_p.from_address(id(obj) + HEAD).value == table_address(cls)

@@ -152,7 +152,9 @@ int getbuffer(PyObject* self, Py_buffer* b, int flags) {
 
 PyObject* get_shape(PyObject* self, void*) { return Py_BuildValue("(n)", as_view(self)->len); }
 PyObject* get_ndim(PyObject*, void*) { return PyLong_FromLong(1); }
-PyObject* get_itemsize(PyObject* self, void*) { return PyLong_FromSsize_t(as_view(self)->itemsize); }
+PyObject* get_itemsize(PyObject* self, void*) {
+    return PyLong_FromSsize_t(as_view(self)->itemsize);
+}
 PyObject* get_nbytes(PyObject* self, void*) {
     return PyLong_FromSsize_t(as_view(self)->len * as_view(self)->itemsize);
 }

@@ -51,7 +51,7 @@ PyMethodDef methods[] = {
 };
 
 PyGetSetDef getset[] = {
-    vorn::view<&Matrix4::m>("m", "The 16 elements, row-major (a view of the matrix's own storage)."),
+    vorn::view<&Matrix4::m>("m", "The 16 elements, row-major (a view of its storage)."),
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -1,4 +1,5 @@
-// Matrix4f: a 4x4 matrix of floats, row-major (m[4i + j] is row i, column j), the identity when new.
+// Matrix4f: a 4x4 matrix of floats, row-major (m[4i + j] is row i, column j),
+// the identity when new.
 #pragma once
 #include <Python.h>
 

@@ -42,7 +42,9 @@ double checked(double r) { return r; }
 
 // Python results of the slots.
 PyObject* as_py(PyObject* r) { return r; }
-PyObject* as_py(double r) { return r == -1.0 && PyErr_Occurred() ? nullptr : PyFloat_FromDouble(r); }
+PyObject* as_py(double r) {
+    return r == -1.0 && PyErr_Occurred() ? nullptr : PyFloat_FromDouble(r);
+}
 
 #define METHODS(X)                                                                        \
     X(dot) X(magnitude) X(magnitude_squared) X(normalize) X(add) X(subtract) X(scale)     \
@@ -168,8 +170,10 @@ double* data_ptr(Vector3* self) { return &self->x; }
 // The Python methods run the class's own body (flag 1).
 #define PY_NOARG(name) \
     PyObject* py_##name(PyObject* self, PyObject*) { return as_py(name(vec(self), 1)); }
-#define PY_OBJECT(name, Arg) \
-    PyObject* py_##name(PyObject* self, PyObject* o) { return as_py(name(vec(self), reinterpret_cast<Arg*>(o), 1)); }
+#define PY_OBJECT(name, Arg)                                             \
+    PyObject* py_##name(PyObject* self, PyObject* o) {                  \
+        return as_py(name(vec(self), reinterpret_cast<Arg*>(o), 1));     \
+    }
 #define PY_DOUBLE(name)                                          \
     PyObject* py_##name(PyObject* self, PyObject* o) {          \
         double s;                                                \

@@ -25,13 +25,11 @@ template <int N> struct buffer_class {
     }
 };
 
+#define ADD(N) buffer_class<N>::add(m, "vorn.data.double_data_buffer.DoubleDataBuffer" #N)
+
 int exec(PyObject* m) {
-    if (buffer_class<100>::add(m, "vorn.data.double_data_buffer.DoubleDataBuffer100") < 0) return -1;
-    if (buffer_class<128>::add(m, "vorn.data.double_data_buffer.DoubleDataBuffer128") < 0) return -1;
-    if (buffer_class<200>::add(m, "vorn.data.double_data_buffer.DoubleDataBuffer200") < 0) return -1;
-    if (buffer_class<256>::add(m, "vorn.data.double_data_buffer.DoubleDataBuffer256") < 0) return -1;
-    if (buffer_class<512>::add(m, "vorn.data.double_data_buffer.DoubleDataBuffer512") < 0) return -1;
-    return buffer_class<1000>::add(m, "vorn.data.double_data_buffer.DoubleDataBuffer1000");
+    if (ADD(100) < 0 || ADD(128) < 0 || ADD(200) < 0 || ADD(256) < 0 || ADD(512) < 0) return -1;
+    return ADD(1000);
 }
 
 }  // namespace

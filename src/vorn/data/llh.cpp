@@ -29,7 +29,7 @@ PyGetSetDef getset[] = {
     vorn::rw<&LLH::latitude>("latitude", "Geodetic latitude (deg)."),
     vorn::rw<&LLH::longitude>("longitude", "Longitude (deg)."),
     vorn::rw<&LLH::height>("height", "Height above the ellipsoid (km)."),
-    vorn::view<&LLH::latitude, 3>("data", "Latitude, longitude, height: a view of the record's own storage."),
+    vorn::view<&LLH::latitude, 3>("data", "Latitude, longitude, height (a view of its storage)."),
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
