@@ -10,3 +10,5 @@
 #include "vorn/runtime/text.hpp"
 #include "vorn/runtime/list_buffer.hpp"
 #include "vorn/runtime/pickling.hpp"
+#include "vorn/runtime/view.hpp"
+#include "vorn/runtime/record.hpp"

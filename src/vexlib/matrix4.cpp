@@ -1,0 +1,71 @@
+// Matrix4: a 4x4 matrix of doubles, the identity when new, with the rotation
+// factories that turn a row vector (v times the matrix) by +a about an axis.
+#include "vexlib/matrix4.hpp"
+#include <cmath>
+#include "vorn/runtime/runtime.hpp"
+
+namespace {
+
+PyTypeObject Matrix4_Type;
+
+double* data_ptr(Matrix4* self) { return self->m; }
+Matrix4_table table{data_ptr};
+
+void identity(PyObject* o) {
+    auto* self = reinterpret_cast<Matrix4*>(o);
+    for (int i = 0; i < 4; ++i) self->m[5 * i] = 1;
+}
+
+// A new identity matrix whose elements `set` then adjusts.
+template <class Set>
+PyObject* make(PyObject* angle, Set set) {
+    double a;
+    if (!vorn::to_double(angle, a)) return nullptr;
+    PyObject* o = vorn::new_with_table(&Matrix4_Type, &table);
+    if (!o) return nullptr;
+    identity(o);
+    set(reinterpret_cast<Matrix4*>(o)->m, std::cos(a), std::sin(a));
+    return o;
+}
+
+PyObject* create_rotation_z(PyObject*, PyObject* a) {
+    return make(a, [](double* m, double c, double s) {
+        m[0] = c, m[1] = s;
+        m[4] = -s, m[5] = c;
+    });
+}
+
+PyObject* create_rotation_y(PyObject*, PyObject* a) {
+    return make(a, [](double* m, double c, double s) {
+        m[0] = c, m[2] = -s;
+        m[8] = s, m[10] = c;
+    });
+}
+
+PyMethodDef methods[] = {
+    {"create_rotation_z", create_rotation_z, METH_O | METH_STATIC,
+     "create_rotation_z(a): rotation by a radians about z."},
+    {"create_rotation_y", create_rotation_y, METH_O | METH_STATIC,
+     "create_rotation_y(a): rotation by a radians about y."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyGetSetDef getset[] = {
+    vorn::view<&Matrix4::m>("m", "The 16 elements, row-major (a view of its storage)."),
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+int exec(PyObject* m) {
+    Matrix4_Type = vorn::make_type("vexlib.matrix4.Matrix4", sizeof(Matrix4));
+    Matrix4_Type.tp_new = vorn::new_ignoring_args<&table, identity>;
+    Matrix4_Type.tp_methods = methods;
+    Matrix4_Type.tp_getset = getset;
+    Matrix4_Type.tp_doc = "A 4x4 matrix of doubles, row-major (m[4i + j] is row i, column j); "
+                          "the identity when new.";
+    if (vorn::add_type(m, &Matrix4_Type) < 0) return -1;
+    return vorn::publish_table(&Matrix4_Type, &table);
+}
+
+}  // namespace
+
+VORN_MODULE(matrix4, "vexlib.matrix4", exec)

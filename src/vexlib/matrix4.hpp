@@ -1,0 +1,13 @@
+// Matrix4: a 4x4 matrix of doubles, row-major: m[4i + j] is row i, column j.
+#pragma once
+#include <Python.h>
+
+struct Matrix4_table;
+struct Matrix4 {
+    PyObject_HEAD
+    Matrix4_table* __pyx_vtab;
+    double m[16];
+};
+struct Matrix4_table {
+    double* (*data_ptr)(Matrix4* self);  // address of m[0]
+};

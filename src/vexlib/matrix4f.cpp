@@ -1,0 +1,29 @@
+// Matrix4f: a 4x4 matrix of floats, row-major (m[4i + j] is row i, column j),
+// the identity when new.
+#include "vexlib/matrix4f.hpp"
+#include "vorn/runtime/runtime.hpp"
+
+namespace {
+
+PyTypeObject Matrix4f_Type;
+
+float* data_ptr(Matrix4f* self) { return self->m; }
+Matrix4f_table table{data_ptr};
+
+void identity(PyObject* o) {
+    auto* self = reinterpret_cast<Matrix4f*>(o);
+    for (int i = 0; i < 4; ++i) self->m[5 * i] = 1;
+}
+
+int exec(PyObject* m) {
+    Matrix4f_Type = vorn::make_type("vexlib.matrix4f.Matrix4f", sizeof(Matrix4f));
+    Matrix4f_Type.tp_new = vorn::new_ignoring_args<&table, identity>;
+    Matrix4f_Type.tp_doc = "A 4x4 matrix of floats, row-major (m[4i + j] is row i, column j),"
+                            " the identity when new.";
+    if (vorn::add_type(m, &Matrix4f_Type) < 0) return -1;
+    return vorn::publish_table(&Matrix4f_Type, &table);
+}
+
+}  // namespace
+
+VORN_MODULE(matrix4f, "vexlib.matrix4f", exec)

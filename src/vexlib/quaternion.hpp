@@ -1,0 +1,13 @@
+// Quaternion: a quaternion of doubles (vector part x, y, z; scalar part w), the identity when new.
+#pragma once
+#include <Python.h>
+
+struct Quaternion_table;
+struct Quaternion {
+    PyObject_HEAD
+    Quaternion_table* __pyx_vtab;
+    double x, y, z, w;
+};
+struct Quaternion_table {
+    double* (*data_ptr)(Quaternion* self);  // address of x, y, z, w, consecutive
+};

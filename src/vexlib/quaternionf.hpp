@@ -1,0 +1,13 @@
+// Quaternionf: a quaternion of floats (vector part x, y, z; scalar part w), the identity when new.
+#pragma once
+#include <Python.h>
+
+struct Quaternionf_table;
+struct Quaternionf {
+    PyObject_HEAD
+    Quaternionf_table* __pyx_vtab;
+    float x, y, z, w;
+};
+struct Quaternionf_table {
+    float* (*data_ptr)(Quaternionf* self);  // address of x, y, z, w, consecutive
+};

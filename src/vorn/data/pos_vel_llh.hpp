@@ -1,0 +1,14 @@
+// PosVelLLH: nine doubles in order position x, y, z (km), velocity x, y, z
+// (km/s), latitude (deg), longitude (deg), height (km).
+#pragma once
+#include <Python.h>
+
+struct PosVelLLH_table;
+struct PosVelLLH {
+    PyObject_HEAD
+    PosVelLLH_table* __pyx_vtab;
+    double data[9];
+};
+struct PosVelLLH_table {
+    double* (*data_ptr)(PosVelLLH* self);  // address of data[0]
+};

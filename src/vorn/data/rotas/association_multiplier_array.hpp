@@ -1,0 +1,15 @@
+// AssociationMultiplierArray: the twelve association multipliers, signed
+// 32-bit integers that a native call writes or reads in place.
+#pragma once
+#include <Python.h>
+#include <cstdint>
+
+struct AssociationMultiplierArray_table;
+struct AssociationMultiplierArray {
+    PyObject_HEAD
+    AssociationMultiplierArray_table* __pyx_vtab;
+    int32_t data[12];
+};
+struct AssociationMultiplierArray_table {
+    int32_t* (*data_ptr)(AssociationMultiplierArray* self);  // address of data[0]
+};
