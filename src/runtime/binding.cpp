@@ -108,8 +108,8 @@ PyObject* binding_deinitialize(binding_spec& s, PyObject* self) {
     Py_RETURN_NONE;
 }
 
-int binding_exec(binding_spec& s, PyObject* module, PyMethodDef* methods, destructor dealloc,
-                 traverseproc traverse, inquiry clear) {
+int binding_exec(binding_spec& s, PyObject* module, PyMethodDef* methods, newfunc tp_new,
+                 destructor dealloc, traverseproc traverse, inquiry clear) {
     s.module = module;
     if (!import_module("ctypes", module, "ctypes")) return -1;
     if (!import_module("_ctypes", module, "_ctypes")) return -1;
@@ -119,20 +119,20 @@ int binding_exec(binding_spec& s, PyObject* module, PyMethodDef* methods, destru
         if (!(s.export_names[k] = intern(s.exports[k]))) return -1;
         fields.push_back(std::string("self.fp_") + s.exports[k]);
     }
-    newfunc tp_new = s.type.tp_new;
-    s.type = make_type(s.qualname, s.basicsize, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
-    s.type.tp_new = tp_new;
-    s.type.tp_dealloc = dealloc;
-    s.type.tp_traverse = traverse;
-    s.type.tp_clear = clear;
-    s.type.tp_methods = methods;
-    if (add_type(module, &s.type) < 0) return -1;
-    if (publish_table(&s.type, s.table) < 0) return -1;
     std::sort(fields.begin(), fields.end());
     std::string message;
     for (auto& f : fields) message += (message.empty() ? "" : ",") + f;
     message += " cannot be converted to a Python object for pickling";
-    return refuse_pickling(&s.type, std::move(message));
+    return define_class(module, s.type,
+                        {.name = s.qualname,
+                         .size = s.basicsize,
+                         .new_ = tp_new,
+                         .dealloc = dealloc,
+                         .traverse = traverse,
+                         .clear = clear,
+                         .methods = methods,
+                         .table = s.table,
+                         .refuse_pickling = message.c_str()});
 }
 
 }  // namespace vorn

@@ -1,4 +1,6 @@
 #include "vorn/runtime/classes.hpp"
+#include "vorn/runtime/module.hpp"
+#include "vorn/runtime/types.hpp"
 #include <utility>
 #include <vector>
 
@@ -143,6 +145,30 @@ PyMethodDef refuse_setstate_def = {"__setstate__", refuse_setstate, METH_O, null
 
 int refuse_pickling(PyTypeObject* type, std::string message) {
     pickling_messages().emplace_back(type, std::move(message));
+    return 0;
+}
+
+int define_class(PyObject* module, PyTypeObject& type, const class_spec& spec) {
+    unsigned long flags = Py_TPFLAGS_DEFAULT;
+    if (spec.subclassable) flags |= Py_TPFLAGS_BASETYPE;
+    if (spec.traverse) flags |= Py_TPFLAGS_HAVE_GC;
+    type = make_type(spec.name, spec.size, flags);
+    type.tp_doc = spec.doc;
+    type.tp_base = spec.base;
+    type.tp_new = spec.new_;
+    type.tp_init = spec.init;
+    type.tp_vectorcall = spec.vectorcall;
+    type.tp_dealloc = spec.dealloc;
+    type.tp_traverse = spec.traverse;
+    type.tp_clear = spec.clear;
+    type.tp_methods = spec.methods;
+    type.tp_getset = spec.getset;
+    type.tp_repr = spec.repr;
+    type.tp_str = spec.str;
+    type.tp_call = spec.call;
+    if (add_type(module, &type) < 0) return -1;
+    if (spec.table && publish_table(&type, spec.table) < 0) return -1;
+    if (spec.refuse_pickling) return refuse_pickling(&type, spec.refuse_pickling);
     return 0;
 }
 

@@ -56,14 +56,15 @@ PyGetSetDef getset[] = {
 };
 
 int exec(PyObject* m) {
-    Matrix4_Type = vorn::make_type("vexlib.matrix4.Matrix4", sizeof(Matrix4));
-    Matrix4_Type.tp_new = vorn::new_ignoring_args<&table, identity>;
-    Matrix4_Type.tp_methods = methods;
-    Matrix4_Type.tp_getset = getset;
-    Matrix4_Type.tp_doc = "A 4x4 matrix of doubles, row-major (m[4i + j] is row i, column j); "
-                          "the identity when new.";
-    if (vorn::add_type(m, &Matrix4_Type) < 0) return -1;
-    return vorn::publish_table(&Matrix4_Type, &table);
+    return vorn::define_class(m, Matrix4_Type,
+                              {.name = "vexlib.matrix4.Matrix4",
+                               .size = sizeof(Matrix4),
+                               .doc = "A 4x4 matrix of doubles, row-major (m[4i + j] is row i, column j); "
+                                      "the identity when new.",
+                               .new_ = vorn::new_ignoring_args<&table, identity>,
+                               .methods = methods,
+                               .getset = getset,
+                               .table = &table});
 }
 
 }  // namespace

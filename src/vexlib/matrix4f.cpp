@@ -16,12 +16,13 @@ void identity(PyObject* o) {
 }
 
 int exec(PyObject* m) {
-    Matrix4f_Type = vorn::make_type("vexlib.matrix4f.Matrix4f", sizeof(Matrix4f));
-    Matrix4f_Type.tp_new = vorn::new_ignoring_args<&table, identity>;
-    Matrix4f_Type.tp_doc = "A 4x4 matrix of floats, row-major (m[4i + j] is row i, column j),"
-                            " the identity when new.";
-    if (vorn::add_type(m, &Matrix4f_Type) < 0) return -1;
-    return vorn::publish_table(&Matrix4f_Type, &table);
+    return vorn::define_class(m, Matrix4f_Type,
+                              {.name = "vexlib.matrix4f.Matrix4f",
+                               .size = sizeof(Matrix4f),
+                               .doc = "A 4x4 matrix of floats, row-major (m[4i + j] is row i, column j),"
+                                      " the identity when new.",
+                               .new_ = vorn::new_ignoring_args<&table, identity>,
+                               .table = &table});
 }
 
 }  // namespace

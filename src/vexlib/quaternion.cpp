@@ -13,12 +13,13 @@ Quaternion_table table{data_ptr};
 void identity(PyObject* o) { reinterpret_cast<Quaternion*>(o)->w = 1; }
 
 int exec(PyObject* m) {
-    Quaternion_Type = vorn::make_type("vexlib.quaternion.Quaternion", sizeof(Quaternion));
-    Quaternion_Type.tp_new = vorn::new_ignoring_args<&table, identity>;
-    Quaternion_Type.tp_doc = "A quaternion of doubles (vector part x, y, z; scalar part w),"
-                              " the identity when new.";
-    if (vorn::add_type(m, &Quaternion_Type) < 0) return -1;
-    return vorn::publish_table(&Quaternion_Type, &table);
+    return vorn::define_class(m, Quaternion_Type,
+                              {.name = "vexlib.quaternion.Quaternion",
+                               .size = sizeof(Quaternion),
+                               .doc = "A quaternion of doubles (vector part x, y, z; scalar part w),"
+                                      " the identity when new.",
+                               .new_ = vorn::new_ignoring_args<&table, identity>,
+                               .table = &table});
 }
 
 }  // namespace

@@ -13,12 +13,13 @@ Quaternionf_table table{data_ptr};
 void identity(PyObject* o) { reinterpret_cast<Quaternionf*>(o)->w = 1; }
 
 int exec(PyObject* m) {
-    Quaternionf_Type = vorn::make_type("vexlib.quaternionf.Quaternionf", sizeof(Quaternionf));
-    Quaternionf_Type.tp_new = vorn::new_ignoring_args<&table, identity>;
-    Quaternionf_Type.tp_doc = "A quaternion of floats (vector part x, y, z; scalar part w),"
-                               " the identity when new.";
-    if (vorn::add_type(m, &Quaternionf_Type) < 0) return -1;
-    return vorn::publish_table(&Quaternionf_Type, &table);
+    return vorn::define_class(m, Quaternionf_Type,
+                              {.name = "vexlib.quaternionf.Quaternionf",
+                               .size = sizeof(Quaternionf),
+                               .doc = "A quaternion of floats (vector part x, y, z; scalar part w),"
+                                      " the identity when new.",
+                               .new_ = vorn::new_ignoring_args<&table, identity>,
+                               .table = &table});
 }
 
 }  // namespace

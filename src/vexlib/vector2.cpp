@@ -10,11 +10,12 @@ double* data_ptr(Vector2* self) { return &self->x; }
 Vector2_table table{data_ptr};
 
 int exec(PyObject* m) {
-    Vector2_Type = vorn::make_type("vexlib.vector2.Vector2", sizeof(Vector2));
-    Vector2_Type.tp_new = vorn::new_ignoring_args<&table>;
-    Vector2_Type.tp_doc = "A two-component vector of doubles.";
-    if (vorn::add_type(m, &Vector2_Type) < 0) return -1;
-    return vorn::publish_table(&Vector2_Type, &table);
+    return vorn::define_class(m, Vector2_Type,
+                              {.name = "vexlib.vector2.Vector2",
+                               .size = sizeof(Vector2),
+                               .doc = "A two-component vector of doubles.",
+                               .new_ = vorn::new_ignoring_args<&table>,
+                               .table = &table});
 }
 
 }  // namespace

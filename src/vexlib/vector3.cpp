@@ -257,14 +257,15 @@ int exec(PyObject* m) {
     table = {dot,      magnitude, magnitude_squared, normalize, add,       subtract,
              scale,    cross,     negate,            distance,  angle,     copy,
              transform, transform_point, divide,     data_ptr};
-    Vector3_Type = vorn::make_type("vexlib.vector3.Vector3", sizeof(Vector3));
-    Vector3_Type.tp_new = tp_new;
-    Vector3_Type.tp_vectorcall = construct;
-    Vector3_Type.tp_methods = methods;
-    Vector3_Type.tp_getset = getset;
-    Vector3_Type.tp_doc = "Vector3(x=0.0, y=0.0, z=0.0): three doubles.";
-    if (vorn::add_type(m, &Vector3_Type) < 0) return -1;
-    return vorn::publish_table(&Vector3_Type, &table);
+    return vorn::define_class(m, Vector3_Type,
+                              {.name = "vexlib.vector3.Vector3",
+                               .size = sizeof(Vector3),
+                               .doc = "Vector3(x=0.0, y=0.0, z=0.0): three doubles.",
+                               .new_ = tp_new,
+                               .vectorcall = construct,
+                               .methods = methods,
+                               .getset = getset,
+                               .table = &table});
 }
 
 }  // namespace

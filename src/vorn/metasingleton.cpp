@@ -35,14 +35,13 @@ PyMethodDef meta_methods[] = {
 
 int exec(PyObject* m) {
     if (!(instances = PyDict_New())) return -1;
-    Metasingleton_Type = vorn::make_type("vorn.metasingleton.Metasingleton",
-                                         sizeof(PyHeapTypeObject),
-                                         Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE);
-    Metasingleton_Type.tp_base = &PyType_Type;
-    Metasingleton_Type.tp_call = meta_call;
-    Metasingleton_Type.tp_methods = meta_methods;
-    Metasingleton_Type.tp_doc = "Metaclass of classes with one shared instance.";
-    return vorn::add_type(m, &Metasingleton_Type);
+    return vorn::define_class(m, Metasingleton_Type,
+                              {.name = "vorn.metasingleton.Metasingleton",
+                               .size = sizeof(PyHeapTypeObject),
+                               .doc = "Metaclass of classes with one shared instance.",
+                               .base = &PyType_Type,
+                               .methods = meta_methods,
+                               .call = meta_call});
 }
 
 }  // namespace

@@ -88,19 +88,19 @@ PyGetSetDef getset[] = {
 };
 
 int exec(PyObject* m) {
-    AstroError_Type = vorn::make_type("vorn.data.astro_error.AstroError", sizeof(AstroError),
-                                      Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
-    AstroError_Type.tp_new = tp_new;
-    AstroError_Type.tp_dealloc = dealloc;
-    AstroError_Type.tp_traverse = traverse;
-    AstroError_Type.tp_clear = clear;
-    AstroError_Type.tp_repr = repr;
-    AstroError_Type.tp_str = str;
-    AstroError_Type.tp_methods = methods;
-    AstroError_Type.tp_getset = getset;
-    AstroError_Type.tp_doc = "An error recorded against a key.";
-    if (vorn::add_type(m, &AstroError_Type) < 0) return -1;
-    return vorn::refuse_pickling(&AstroError_Type, vorn::nontrivial_cinit);
+    return vorn::define_class(m, AstroError_Type,
+                              {.name = "vorn.data.astro_error.AstroError",
+                               .size = sizeof(AstroError),
+                               .doc = "An error recorded against a key.",
+                               .new_ = tp_new,
+                               .dealloc = dealloc,
+                               .traverse = traverse,
+                               .clear = clear,
+                               .methods = methods,
+                               .getset = getset,
+                               .repr = repr,
+                               .str = str,
+                               .refuse_pickling = vorn::nontrivial_cinit});
 }
 
 }  // namespace

@@ -16,12 +16,15 @@ template <int N> struct buffer_class {
     };
 
     static int add(PyObject* m, const char* qualname) {
-        type = vorn::make_type(qualname, sizeof(Self));
-        type.tp_new = vorn::new_ignoring_args<&table>;
-        type.tp_getset = getset;
-        type.tp_doc = "A zero-filled buffer of doubles that native calls write or read.";
-        if (vorn::add_type(m, &type) < 0) return -1;
-        return vorn::publish_table(&type, &table);
+        return vorn::define_class(
+            m, type,
+            {.name = qualname,
+             .size = sizeof(Self),
+             .doc = "A zero-filled buffer of doubles that native calls write or read.",
+             .new_ = vorn::new_ignoring_args<&table>,
+             .getset = getset,
+             .table = &table,
+             .refuse_pickling = vorn::nontrivial_cinit});
     }
 };
 

@@ -34,13 +34,15 @@ PyGetSetDef getset[] = {
 };
 
 int exec(PyObject* m) {
-    LLH_Type = vorn::make_type("vorn.data.llh.LLH", sizeof(LLH));
-    LLH_Type.tp_new = tp_new;
-    LLH_Type.tp_getset = getset;
-    LLH_Type.tp_doc = "LLH(latitude=0.0, longitude=0.0, height=0.0): geodetic latitude and "
-                      "longitude (deg), height (km).";
-    if (vorn::add_type(m, &LLH_Type) < 0) return -1;
-    return vorn::publish_table(&LLH_Type, &table);
+    return vorn::define_class(m, LLH_Type,
+                              {.name = "vorn.data.llh.LLH",
+                               .size = sizeof(LLH),
+                               .doc = "LLH(latitude=0.0, longitude=0.0, height=0.0): geodetic "
+                                      "latitude and longitude (deg), height (km).",
+                               .new_ = tp_new,
+                               .getset = getset,
+                               .table = &table,
+                               .refuse_pickling = vorn::nontrivial_cinit});
 }
 
 }  // namespace

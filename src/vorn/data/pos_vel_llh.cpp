@@ -16,12 +16,15 @@ PyGetSetDef getset[] = {
 };
 
 int exec(PyObject* m) {
-    PosVelLLH_Type = vorn::make_type("vorn.data.pos_vel_llh.PosVelLLH", sizeof(PosVelLLH));
-    PosVelLLH_Type.tp_new = vorn::new_ignoring_args<&table>;
-    PosVelLLH_Type.tp_getset = getset;
-    PosVelLLH_Type.tp_doc = "Position, velocity, latitude, longitude and height: nine doubles.";
-    if (vorn::add_type(m, &PosVelLLH_Type) < 0) return -1;
-    return vorn::publish_table(&PosVelLLH_Type, &table);
+    return vorn::define_class(
+        m, PosVelLLH_Type,
+        {.name = "vorn.data.pos_vel_llh.PosVelLLH",
+         .size = sizeof(PosVelLLH),
+         .doc = "Position, velocity, latitude, longitude and height: nine doubles.",
+         .new_ = vorn::new_ignoring_args<&table>,
+         .getset = getset,
+         .table = &table,
+         .refuse_pickling = vorn::nontrivial_cinit});
 }
 
 }  // namespace

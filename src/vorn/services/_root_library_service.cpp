@@ -144,19 +144,19 @@ int exec(PyObject* m) {
     if (!Wrapper_Type) return -1;
     if (!(Services_cls = vorn::import_from("vorn.services.services", "Services").release())) return -1;
     table = {initialize, deinitialize, GetLastErrMsg, GetLastInfoMsg, DllMainGetInfo};
-    Service_Type = vorn::make_type("vorn.services._root_library_service._DllMainService", sizeof(Self),
-                                   Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
-    Service_Type.tp_new = tp_new;
-    Service_Type.tp_init = tp_init;
-    Service_Type.tp_dealloc = dealloc;
-    Service_Type.tp_traverse = traverse;
-    Service_Type.tp_clear = clear;
-    Service_Type.tp_methods = methods;
-    Service_Type.tp_getset = getset;
-    Service_Type.tp_doc = "Root-library service: holds DllMain.dll and its handle.";
-    if (vorn::add_type(m, &Service_Type) < 0) return -1;
-    if (vorn::publish_table(&Service_Type, &table) < 0) return -1;
-    return vorn::refuse_pickling(&Service_Type, vorn::nontrivial_cinit);
+    return vorn::define_class(m, Service_Type,
+                              {.name = "vorn.services._root_library_service._DllMainService",
+                               .size = sizeof(Self),
+                               .doc = "Root-library service: holds DllMain.dll and its handle.",
+                               .new_ = tp_new,
+                               .init = tp_init,
+                               .dealloc = dealloc,
+                               .traverse = traverse,
+                               .clear = clear,
+                               .methods = methods,
+                               .getset = getset,
+                               .table = &table,
+                               .refuse_pickling = vorn::nontrivial_cinit});
 }
 
 }  // namespace

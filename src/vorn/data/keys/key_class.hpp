@@ -62,20 +62,20 @@ struct key_class {
         if (!Base) return -1;
         table.add_error = base_table->add_error;
         table.set_key_and_verify = set_key_and_verify;
-        Type = vorn::make_type(qualname, sizeof(Self),
-                               Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
-        Type.tp_base = Base;
-        Type.tp_new = tp_new;
         // The base's field is the only reference a key holds.
-        Type.tp_dealloc = Base->tp_dealloc;
-        Type.tp_traverse = Base->tp_traverse;
-        Type.tp_clear = Base->tp_clear;
-        Type.tp_methods = methods;
-        Type.tp_getset = getset;
-        Type.tp_doc = doc;
-        if (vorn::add_type(m, &Type) < 0) return -1;
-        if (vorn::publish_table(&Type, &table) < 0) return -1;
-        return vorn::refuse_pickling(&Type, vorn::nontrivial_cinit);
+        return vorn::define_class(m, Type,
+                                  {.name = qualname,
+                                   .size = sizeof(Self),
+                                   .doc = doc,
+                                   .base = Base,
+                                   .new_ = tp_new,
+                                   .dealloc = Base->tp_dealloc,
+                                   .traverse = Base->tp_traverse,
+                                   .clear = Base->tp_clear,
+                                   .methods = methods,
+                                   .getset = getset,
+                                   .table = &table,
+                                   .refuse_pickling = vorn::nontrivial_cinit});
     }
 };
 

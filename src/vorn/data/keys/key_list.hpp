@@ -90,18 +90,18 @@ struct key_list {
             {tags_name, get_tags, nullptr, tags_doc, nullptr},
             {nullptr, nullptr, nullptr, nullptr, nullptr},
         };
-        Type = vorn::make_type(qualname, sizeof(Self),
-                               Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
-        Type.tp_new = tp_new;
-        Type.tp_dealloc = dealloc;
-        Type.tp_traverse = traverse;
-        Type.tp_clear = clear;
-        Type.tp_methods = methods;
-        Type.tp_getset = getset;
-        Type.tp_doc = doc;
-        if (vorn::add_type(m, &Type) < 0) return -1;
-        if (vorn::publish_table(&Type, &table) < 0) return -1;
-        return vorn::refuse_pickling(&Type, vorn::nontrivial_cinit);
+        return vorn::define_class(m, Type,
+                                  {.name = qualname,
+                                   .size = sizeof(Self),
+                                   .doc = doc,
+                                   .new_ = tp_new,
+                                   .dealloc = dealloc,
+                                   .traverse = traverse,
+                                   .clear = clear,
+                                   .methods = methods,
+                                   .getset = getset,
+                                   .table = &table,
+                                   .refuse_pickling = vorn::nontrivial_cinit});
     }
 
     static PyObject* get_tags(PyObject* self, void*) {

@@ -105,24 +105,23 @@ int exec(PyObject* m) {
     vorn::ref service_cls = vorn::import_from("vorn.services.root_library_service", "DllMainService");
     if (!service_cls || vorn::add_object(m, "DllMainService", service_cls.get()) < 0) return -1;
     table = {add_error};
-    AstroKey_Type = vorn::make_type("vorn.data.keys.root_tag._AstroKey", sizeof(Self),
-                                    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
-    AstroKey_Type.tp_new = tp_new;
-    AstroKey_Type.tp_dealloc = dealloc;
-    AstroKey_Type.tp_traverse = traverse;
-    AstroKey_Type.tp_clear = clear;
-    AstroKey_Type.tp_methods = methods;
-    AstroKey_Type.tp_getset = getset;
-    AstroKey_Type.tp_doc =
-        "Base class of the native library's keys.\n\n"
-        "Available key types:\n"
-        "    ObsKey: observations\n"
-        "    SatKey: satellites\n"
-        "    SenKey: sensors\n"
-        "    SenSatKey: sensor satellite pairs";
-    if (vorn::add_type(m, &AstroKey_Type) < 0) return -1;
-    if (vorn::publish_table(&AstroKey_Type, &table) < 0) return -1;
-    return vorn::refuse_pickling(&AstroKey_Type, vorn::nontrivial_cinit);
+    return vorn::define_class(m, AstroKey_Type,
+                              {.name = "vorn.data.keys.root_tag._AstroKey",
+                               .size = sizeof(Self),
+                               .doc = "Base class of the native library's keys.\n\n"
+                                      "Available key types:\n"
+                                      "    ObsKey: observations\n"
+                                      "    SatKey: satellites\n"
+                                      "    SenKey: sensors\n"
+                                      "    SenSatKey: sensor satellite pairs",
+                               .new_ = tp_new,
+                               .dealloc = dealloc,
+                               .traverse = traverse,
+                               .clear = clear,
+                               .methods = methods,
+                               .getset = getset,
+                               .table = &table,
+                               .refuse_pickling = vorn::nontrivial_cinit});
 }
 
 }  // namespace

@@ -39,13 +39,14 @@ struct array_class {
     static int ready(PyObject* m, const char* qualname, const char* doc, PyMethodDef* methods,
                      PyGetSetDef* getset) {
         table.data_ptr = data_ptr;
-        Type = vorn::make_type(qualname, sizeof(Self));
-        Type.tp_new = tp_new;
-        Type.tp_methods = methods;
-        Type.tp_getset = getset;
-        Type.tp_doc = doc;
-        if (vorn::add_type(m, &Type) < 0) return -1;
-        return vorn::publish_table(&Type, &table);
+        return vorn::define_class(m, Type,
+                                  {.name = qualname,
+                                   .size = sizeof(Self),
+                                   .doc = doc,
+                                   .new_ = tp_new,
+                                   .methods = methods,
+                                   .getset = getset,
+                                   .table = &table});
     }
 };
 

@@ -15,13 +15,15 @@ PyGetSetDef getset[] = {
 };
 
 int exec(PyObject* m) {
-    Array_Type = vorn::make_type(
-        "vorn.data.rotas.association_multiplier_array.AssociationMultiplierArray", sizeof(Self));
-    Array_Type.tp_new = vorn::new_ignoring_args<&table>;
-    Array_Type.tp_getset = getset;
-    Array_Type.tp_doc = "The twelve association multipliers (signed 32-bit integers).";
-    if (vorn::add_type(m, &Array_Type) < 0) return -1;
-    return vorn::publish_table(&Array_Type, &table);
+    return vorn::define_class(
+        m, Array_Type,
+        {.name = "vorn.data.rotas.association_multiplier_array.AssociationMultiplierArray",
+         .size = sizeof(Self),
+         .doc = "The twelve association multipliers (signed 32-bit integers).",
+         .new_ = vorn::new_ignoring_args<&table>,
+         .getset = getset,
+         .table = &table,
+         .refuse_pickling = vorn::nontrivial_cinit});
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ PyObject* binding_new(binding_spec& s, PyTypeObject* t);
 PyObject* binding_initialize(binding_spec& s, PyObject* self);
 PyObject* binding_deinitialize(binding_spec& s, PyObject* self);
 PyObject* binding_resolve(binding_spec& s, PyObject* self);
-int binding_exec(binding_spec& s, PyObject* module, PyMethodDef* methods, destructor dealloc,
-                 traverseproc traverse, inquiry clear);
+int binding_exec(binding_spec& s, PyObject* module, PyMethodDef* methods, newfunc tp_new,
+                 destructor dealloc, traverseproc traverse, inquiry clear);
 
 // The class behaviour of one binding, instantiated per spec.
 template <binding_spec& S> struct binding {
@@ -111,11 +111,10 @@ template <binding_spec& S> struct binding {
     };
 
     static int exec(PyObject* module) {
-        S.type.tp_new = tp_new;
         S.table->initialize = initialize;
         S.table->deinitialize = deinitialize;
         S.table->_initialize_function_pointers = resolve;
-        return binding_exec(S, module, methods, dealloc, traverse, clear);
+        return binding_exec(S, module, methods, tp_new, dealloc, traverse, clear);
     }
 };
 

@@ -18,4 +18,31 @@ inline PyTypeObject make_type(const char* qualname, size_t basicsize,
     return t;
 }
 
+// What a module says about one of its classes; `define_class` does the rest.
+// Written with designated initialisers, in this member order.
+struct class_spec {
+    const char* name;                 // dotted module + class name
+    size_t size;                      // sizeof the instance struct
+    const char* doc = nullptr;
+    PyTypeObject* base = nullptr;
+    newfunc new_ = nullptr;
+    initproc init = nullptr;
+    vectorcallfunc vectorcall = nullptr;
+    destructor dealloc = nullptr;
+    traverseproc traverse = nullptr;  // given: the class takes part in GC
+    inquiry clear = nullptr;
+    PyMethodDef* methods = nullptr;
+    PyGetSetDef* getset = nullptr;
+    reprfunc repr = nullptr;
+    reprfunc str = nullptr;
+    ternaryfunc call = nullptr;
+    void* table = nullptr;            // published as the class's method table
+    const char* refuse_pickling = nullptr;  // message of the pickling refusal
+    bool subclassable = true;
+};
+
+// Fill `type` from `spec`, ready it, add it to the module, publish its table
+// and register its pickling refusal.
+int define_class(PyObject* module, PyTypeObject& type, const class_spec& spec);
+
 }  // namespace vorn
