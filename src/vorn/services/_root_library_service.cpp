@@ -112,14 +112,11 @@ int traverse(PyObject* self, visitproc visit, void* arg) {
     return 0;
 }
 
-int clear(PyObject* self) {
-    Py_CLEAR(self_of(self)->_dll_main_wrapper);
-    return 0;
-}
-
+// No tp_clear: the binding never refers back to the service, so no cycle runs
+// through it, and the methods may rely on it being there.
 void dealloc(PyObject* self) {
     PyObject_GC_UnTrack(self);
-    clear(self);
+    Py_CLEAR(self_of(self)->_dll_main_wrapper);
     Py_TYPE(self)->tp_free(self);
 }
 
@@ -152,7 +149,6 @@ int exec(PyObject* m) {
                                .init = tp_init,
                                .dealloc = dealloc,
                                .traverse = traverse,
-                               .clear = clear,
                                .methods = methods,
                                .getset = getset,
                                .table = &table,
