@@ -1,7 +1,9 @@
 """Records that native calls fill in place (double buffers, LLH, PosVelLLH,
 association multipliers) and the typed views over their storage."""
 import ctypes
+import copy
 import gc
+import pickle
 import struct
 import sys
 import weakref
@@ -24,6 +26,14 @@ RECORDS = [
     (AssociationMultiplierArray, ctypes.c_int32, 12),
 ]
 ids = [cls.__name__ for cls, _, _ in RECORDS]
+
+
+@pytest.mark.parametrize("cls", [cls for cls, _, _ in RECORDS], ids=ids)
+def test_records_refuse_pickling(cls):
+    rec = cls()
+    for attempt in (lambda: pickle.dumps(rec), lambda: copy.copy(rec), lambda: rec.__setstate__(())):
+        with pytest.raises(TypeError, match="^no default __reduce__ due to non-trivial __cinit__$"):
+            attempt()
 
 
 def storage(obj, ctype, count):

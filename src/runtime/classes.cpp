@@ -138,13 +138,19 @@ PyObject* raise_pickling(PyObject* self) {
 }
 PyObject* refuse_reduce(PyObject* self, PyObject*) { return raise_pickling(self); }
 PyObject* refuse_setstate(PyObject* self, PyObject*) { return raise_pickling(self); }
-}  // namespace
 
 PyMethodDef refuse_reduce_def = {"__reduce__", refuse_reduce, METH_NOARGS, nullptr};
 PyMethodDef refuse_setstate_def = {"__setstate__", refuse_setstate, METH_O, nullptr};
+}  // namespace
 
 int refuse_pickling(PyTypeObject* type, std::string message) {
     pickling_messages().emplace_back(type, std::move(message));
+    // Subclasses inherit the two methods and find the message through their base.
+    for (PyMethodDef* def : {&refuse_reduce_def, &refuse_setstate_def}) {
+        ref descr = ref::steal(PyDescr_NewMethod(type, def));
+        if (!descr || PyDict_SetItemString(type->tp_dict, def->ml_name, descr.get()) < 0) return -1;
+    }
+    PyType_Modified(type);
     return 0;
 }
 

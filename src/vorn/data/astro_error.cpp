@@ -76,7 +76,6 @@ PyMethodDef methods[] = {
     {"get_caller_trace", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(get_caller_trace)),
      METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
      "The innermost `depth` frames of the caller's stack."},
-    VORN_REFUSE_PICKLING_METHODS,
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -126,7 +126,6 @@ PyMethodDef methods[] = {
     {"GetLastErrMsg", py_GetLastErrMsg, METH_NOARGS, "The root library's last error message."},
     {"GetLastInfoMsg", py_GetLastInfoMsg, METH_NOARGS, "The root library's last information message."},
     {"DllMainGetInfo", py_DllMainGetInfo, METH_NOARGS, "The root library's information text."},
-    VORN_REFUSE_PICKLING_METHODS,
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -70,7 +70,6 @@ struct key_list {
     }
 
     static inline PyMethodDef methods[] = {
-        VORN_REFUSE_PICKLING_METHODS,
         {nullptr, nullptr, 0, nullptr},
     };
 

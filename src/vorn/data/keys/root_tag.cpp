@@ -85,7 +85,6 @@ PyMethodDef methods[] = {
     {"add_error", py_add_error, METH_O,
      "Adds an error on the satellite key\n"
      "error_value is the object which was invalid resulting in the error needing to be recorded"},
-    VORN_REFUSE_PICKLING_METHODS,
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -106,7 +106,6 @@ template <binding_spec& S> struct binding {
         {"initialize", py_initialize, METH_NOARGS, nullptr},
         {"deinitialize", py_deinitialize, METH_NOARGS, nullptr},
         {"_initialize_function_pointers", py_resolve, METH_NOARGS, nullptr},
-        VORN_REFUSE_PICKLING_METHODS,
         {nullptr, nullptr, 0, nullptr},
     };
 

@@ -120,14 +120,10 @@ void* import_function(const char* module, const char* name, const char* sig);
 // stderr first), clearing it.
 void write_unraisable(const char* qualname);
 
-// Refuse pickling: register `message` for `type` (and its subclasses), and
-// give the class the two methods that raise it.
+// Refuse pickling of a readied class: `__reduce__` and `__setstate__` raise
+// TypeError with `message`, for the class and its subclasses.
 int refuse_pickling(PyTypeObject* type, std::string message);
 inline constexpr const char* nontrivial_cinit = "no default __reduce__ due to non-trivial __cinit__";
-// Method entries for a class's tp_methods; both raise the registered message.
-extern PyMethodDef refuse_reduce_def;
-extern PyMethodDef refuse_setstate_def;
-#define VORN_REFUSE_PICKLING_METHODS vorn::refuse_reduce_def, vorn::refuse_setstate_def
 
 // ---- ordinary Python classes ----------------------------------------------
 
