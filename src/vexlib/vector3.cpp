@@ -198,29 +198,15 @@ PY_DOUBLE(divide)
 
 vorn::signature new_sig{"__cinit__", 0, {"x", "y", "z"}};
 
-PyObject* tp_new(PyTypeObject* t, PyObject* args, PyObject* kwds) {
-    PyObject* a[3];
-    double x = 0, y = 0, z = 0;
-    if (!vorn::parse_args(new_sig, args, kwds, a) || !vorn::unpack(new_sig, a, x, y, z))
-        return nullptr;
-    PyObject* o = vorn::new_with_table(t, &table);
-    if (o) {
-        vec(o)->x = x;
-        vec(o)->y = y;
-        vec(o)->z = z;
-    }
-    return o;
-}
-
 // Calls of the class itself skip the argument tuple (subclasses, which do not
 // inherit this, go through tp_new).
 PyObject* construct(PyObject*, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
     PyObject* a[3];
-    double x = 0, y = 0, z = 0;
+    double v[3] = {};
     if (!vorn::parse_args(new_sig, args, PyVectorcall_NARGS(nargsf), kwnames, a) ||
-        !vorn::unpack(new_sig, a, x, y, z))
+        !vorn::doubles_from_args(a, v, 3))
         return nullptr;
-    return make(x, y, z);
+    return make(v[0], v[1], v[2]);
 }
 
 PyMethodDef methods[] = {
@@ -261,7 +247,7 @@ int exec(PyObject* m) {
                               {.name = "vexlib.vector3.Vector3",
                                .size = sizeof(Vector3),
                                .doc = "Vector3(x=0.0, y=0.0, z=0.0): three doubles.",
-                               .new_ = tp_new,
+                               .new_ = vorn::new_from_doubles<&table, &new_sig, &Vector3::x, 3>,
                                .vectorcall = construct,
                                .methods = methods,
                                .getset = getset,
