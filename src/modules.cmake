@@ -43,3 +43,27 @@ vorn_add_module(vexlib.vector3)
 vorn_add_module(vexlib.vector3f)
 vorn_add_module(vexlib.vector4)
 vorn_add_module(vexlib.vector4f)
+
+# cards
+# (4P control card modules go here)
+
+# astro: conversions, Lambert solvers, maneuver planning
+# (modules go here)
+
+# data records: elements, sat, lamod, fov, astro_func, integer buffers
+# (modules go here)
+
+# observation records
+# (modules go here)
+
+# services: service frame, environment constants, time
+# (modules go here)
+
+# services: facades and their bases, outside bindings
+# (modules go here)
+
+# observation service, its binding and stand-in
+# (modules go here)
+
+# association service, its binding and stand-in
+# (modules go here)

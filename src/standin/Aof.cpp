@@ -75,5 +75,5 @@ STANDIN_EXPORT double AofGetDarknessLevel(double ds50TAI, const double* llh) {
     return 0.0;
 }
 
-#include "standin/exports/Aof.def"
+#include "vorn/wrappers/exports/Aof.def"
 VORN_EXPORTS_Aof(STANDIN_CHECK_EXPORT, _)

@@ -78,5 +78,5 @@ STANDIN_EXPORT int64_t Standin_RootHandle() { return root_handle; }
 STANDIN_EXPORT int32_t Standin_InitCount() { return init_count; }
 STANDIN_EXPORT int32_t Standin_LogLines() { return log_lines; }
 
-#include "standin/exports/DllMain.def"
+#include "vorn/wrappers/exports/DllMain.def"
 VORN_EXPORTS_DllMain(STANDIN_CHECK_EXPORT, _)

@@ -206,5 +206,5 @@ STANDIN_EXPORT int64_t EnvGetFkPtr() {
     return fk_handle_base + fk->index;
 }
 
-#include "standin/exports/EnvConst.def"
+#include "vorn/wrappers/exports/EnvConst.def"
 VORN_EXPORTS_EnvConst(STANDIN_CHECK_EXPORT, _)

@@ -172,5 +172,5 @@ STANDIN_EXPORT void LamodReset() {
     STANDIN_RECORD();
 }
 
-#include "standin/exports/Lamod.def"
+#include "vorn/wrappers/exports/Lamod.def"
 VORN_EXPORTS_Lamod(STANDIN_CHECK_EXPORT, _)

@@ -127,5 +127,5 @@ STANDIN_EXPORT int32_t SatStateGenEphFile(int64_t satKey, double startDs50UTC, d
     return standin::unsupported(__func__);
 }
 
-#include "standin/exports/SatState.def"
+#include "vorn/wrappers/exports/SatState.def"
 VORN_EXPORTS_SatState(STANDIN_CHECK_EXPORT, _)

@@ -143,5 +143,5 @@ STANDIN_EXPORT int32_t SensorSetOrbSatKey(int32_t senKey, int64_t orbSatKey) {
     return standin::unsupported(__func__);
 }
 
-#include "standin/exports/Sensor.def"
+#include "vorn/wrappers/exports/Sensor.def"
 VORN_EXPORTS_Sensor(STANDIN_CHECK_EXPORT, _)

@@ -85,5 +85,5 @@ STANDIN_EXPORT int32_t Sgp4ReepochTLE(int64_t satKey, double reEpochDs50UTC, cha
     return standin::unsupported(__func__);
 }
 
-#include "standin/exports/Sgp4Prop.def"
+#include "vorn/wrappers/exports/Sgp4Prop.def"
 VORN_EXPORTS_Sgp4Prop(STANDIN_CHECK_EXPORT, _)

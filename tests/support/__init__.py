@@ -13,7 +13,7 @@ import sys
 import vorn.standin
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
-EXPORTS_DIR = REPO / "src" / "standin" / "exports"
+EXPORTS_DIR = REPO / "src" / "vorn" / "wrappers" / "exports"
 
 _api = ctypes.pythonapi
 _api.PyCapsule_GetPointer.restype = ctypes.c_void_p

@@ -2,6 +2,6 @@
 #pragma once
 #include <cstdint>
 #include "vorn/runtime/binding.hpp"
-#include "standin/exports/Sgp4Prop.def"
+#include "vorn/wrappers/exports/Sgp4Prop.def"
 
 VORN_DECLARE_BINDING(Sgp4PropWrapper, VORN_EXPORTS_Sgp4Prop)

@@ -2,6 +2,6 @@
 #pragma once
 #include <cstdint>
 #include "vorn/runtime/binding.hpp"
-#include "standin/exports/SatState.def"
+#include "vorn/wrappers/exports/SatState.def"
 
 VORN_DECLARE_BINDING(SatStateWrapper, VORN_EXPORTS_SatState)

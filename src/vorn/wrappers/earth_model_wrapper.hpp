@@ -2,6 +2,6 @@
 #pragma once
 #include <cstdint>
 #include "vorn/runtime/binding.hpp"
-#include "standin/exports/EnvConst.def"
+#include "vorn/wrappers/exports/EnvConst.def"
 
 VORN_DECLARE_BINDING(EnvConstWrapper, VORN_EXPORTS_EnvConst)

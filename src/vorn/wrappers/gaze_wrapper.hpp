@@ -2,6 +2,6 @@
 #pragma once
 #include <cstdint>
 #include "vorn/runtime/binding.hpp"
-#include "standin/exports/Lamod.def"
+#include "vorn/wrappers/exports/Lamod.def"
 
 VORN_DECLARE_BINDING(LamodWrapper, VORN_EXPORTS_Lamod)

@@ -2,6 +2,6 @@
 #pragma once
 #include <cstdint>
 #include "vorn/runtime/binding.hpp"
-#include "standin/exports/DllMain.def"
+#include "vorn/wrappers/exports/DllMain.def"
 
 VORN_DECLARE_BINDING(DllMainWrapper, VORN_EXPORTS_DllMain)

@@ -2,6 +2,6 @@
 #pragma once
 #include <cstdint>
 #include "vorn/runtime/binding.hpp"
-#include "standin/exports/Sensor.def"
+#include "vorn/wrappers/exports/Sensor.def"
 
 VORN_DECLARE_BINDING(SensorWrapper, VORN_EXPORTS_Sensor)

@@ -2,6 +2,6 @@
 #pragma once
 #include <cstdint>
 #include "vorn/runtime/binding.hpp"
-#include "standin/exports/Aof.def"
+#include "vorn/wrappers/exports/Aof.def"
 
 VORN_DECLARE_BINDING(AofWrapper, VORN_EXPORTS_Aof)
