@@ -51,7 +51,7 @@ vorn_add_module(vexlib.vector4f)
 # (modules go here)
 
 # data records: elements, sat, lamod, fov, astro_func, integer buffers
-# (modules go here)
+vorn_add_module(vorn.data.elements.orbit_snapshot)
 
 # observation records
 # (modules go here)
