@@ -60,7 +60,22 @@ vorn_add_module(vorn.data.elements.orbit_snapshot)
 # (modules go here)
 
 # services: facades and their bases, outside bindings
-# (modules go here)
+vorn_add_standin(AstroFunc)
+vorn_add_standin(SpProp)
+vorn_add_standin(ExtEphem)
+vorn_add_standin(Vcm)
+vorn_add_standin(ObsOps)
+vorn_add_standin(SpVec)
+vorn_add_standin(BatchDC)
+vorn_add_standin(Tle)
+vorn_add_module(vorn.wrappers.astro_func_wrapper)
+vorn_add_module(vorn.wrappers.sp_prop_wrapper)
+vorn_add_module(vorn.wrappers.ext_ephem_wrapper)
+vorn_add_module(vorn.wrappers.vcm_wrapper)
+vorn_add_module(vorn.wrappers.obs_ops_wrapper)
+vorn_add_module(vorn.wrappers.sp_vec_wrapper)
+vorn_add_module(vorn.wrappers.batch_d_c_wrapper)
+vorn_add_module(vorn.wrappers.tle_wrapper)
 
 # observation service, its binding and stand-in
 # (modules go here)

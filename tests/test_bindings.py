@@ -23,6 +23,15 @@ BINDINGS = {  # library: (module, class)
     "SatState": ("vorn.wrappers.craft_status_wrapper", "SatStateWrapper"),
     "Aof": ("vorn.wrappers.zone_watch_wrapper", "AofWrapper"),
     "Lamod": ("vorn.wrappers.gaze_wrapper", "LamodWrapper"),
+    # Libraries the package only brings up (for the services that need them).
+    "AstroFunc": ("vorn.wrappers.astro_func_wrapper", "AstroFuncWrapper"),
+    "SpProp": ("vorn.wrappers.sp_prop_wrapper", "SpPropWrapper"),
+    "ExtEphem": ("vorn.wrappers.ext_ephem_wrapper", "ExtEphemWrapper"),
+    "Vcm": ("vorn.wrappers.vcm_wrapper", "VcmWrapper"),
+    "ObsOps": ("vorn.wrappers.obs_ops_wrapper", "ObsOpsWrapper"),
+    "SpVec": ("vorn.wrappers.sp_vec_wrapper", "SpVecWrapper"),
+    "BatchDC": ("vorn.wrappers.batch_d_c_wrapper", "BatchDCWrapper"),
+    "Tle": ("vorn.wrappers.tle_wrapper", "TleWrapper"),
 }
 each_library = pytest.mark.parametrize("library", list(BINDINGS))
 
@@ -67,6 +76,14 @@ PUBLISHED = {
              " LamodGetOrbSenViewdata:qqqqqqq LamodGetViewDataField:qiq"
              " LamodCompRaDec:qqqqqqqqq LamodGenObs:qicqqq LamodRemoveSenSat:q"
              " LamodRemoveAllSenSats: LamodReset:",
+    "AstroFunc": "AstroFuncInit:q AstroFuncGetInfo:q",
+    "SpProp": "SpPropInit:q SpPropGetInfo:q",
+    "ExtEphem": "ExtEphemInit:q ExtEphemGetInfo:q",
+    "Vcm": "VcmInit:q VcmGetInfo:q",
+    "ObsOps": "ObsOpsInit:q ObsOpsGetInfo:q",
+    "SpVec": "SpVecInit:q SpVecGetInfo:q",
+    "BatchDC": "BatchDCInit:q BatchDCGetInfo:q",
+    "Tle": "TleInit:q TleGetInfo:q",
 }
 
 # Results that callers read, as the services document them.

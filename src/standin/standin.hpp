@@ -110,3 +110,15 @@ inline int32_t unsupported(const char* name) {
 }
 
 }  // namespace standin
+
+// `<Lib>Init(apPtr)` and `<Lib>GetInfo(infoStr)` of a library that the package
+// only brings up and asks what it is.
+#define STANDIN_INIT_AND_INFO(Lib)                                                   \
+    STANDIN_EXPORT int32_t Lib##Init(int64_t apPtr) {                                \
+        STANDIN_RECORD(apPtr);                                                       \
+        return standin::check_root(#Lib, apPtr);                                     \
+    }                                                                                \
+    STANDIN_EXPORT void Lib##GetInfo(char* infoStr) {                                \
+        STANDIN_RECORD(infoStr);                                                     \
+        standin::put_text(infoStr, 128, "Vorn stand-in " #Lib " - Version: 1.0 - Linux x86-64"); \
+    }

@@ -1,0 +1,7 @@
+// AstroFuncWrapper: binding of the astrodynamic-function library AstroFunc.dll.
+#pragma once
+#include <cstdint>
+#include "vorn/runtime/binding.hpp"
+#include "vorn/wrappers/exports/AstroFunc.def"
+
+VORN_DECLARE_BINDING(AstroFuncWrapper, VORN_EXPORTS_AstroFunc)

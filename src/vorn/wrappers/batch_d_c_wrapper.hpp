@@ -1,0 +1,7 @@
+// BatchDCWrapper: binding of the batch orbit-fit library BatchDC.dll.
+#pragma once
+#include <cstdint>
+#include "vorn/runtime/binding.hpp"
+#include "vorn/wrappers/exports/BatchDC.def"
+
+VORN_DECLARE_BINDING(BatchDCWrapper, VORN_EXPORTS_BatchDC)

@@ -1,0 +1,3 @@
+#include "vorn/wrappers/ext_ephem_wrapper.hpp"
+
+VORN_BINDING_MODULE(ext_ephem_wrapper, ExtEphemWrapper, "ExtEphem.dll", VORN_EXPORTS_ExtEphem)

@@ -1,0 +1,7 @@
+// ExtEphemWrapper: binding of the external-ephemeris library ExtEphem.dll.
+#pragma once
+#include <cstdint>
+#include "vorn/runtime/binding.hpp"
+#include "vorn/wrappers/exports/ExtEphem.def"
+
+VORN_DECLARE_BINDING(ExtEphemWrapper, VORN_EXPORTS_ExtEphem)

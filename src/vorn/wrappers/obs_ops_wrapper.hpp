@@ -1,0 +1,7 @@
+// ObsOpsWrapper: binding of the observation-operations library ObsOps.dll.
+#pragma once
+#include <cstdint>
+#include "vorn/runtime/binding.hpp"
+#include "vorn/wrappers/exports/ObsOps.def"
+
+VORN_DECLARE_BINDING(ObsOpsWrapper, VORN_EXPORTS_ObsOps)

@@ -1,0 +1,7 @@
+// SpPropWrapper: binding of the special-perturbations propagator library SpProp.dll.
+#pragma once
+#include <cstdint>
+#include "vorn/runtime/binding.hpp"
+#include "vorn/wrappers/exports/SpProp.def"
+
+VORN_DECLARE_BINDING(SpPropWrapper, VORN_EXPORTS_SpProp)

@@ -1,0 +1,7 @@
+// TleWrapper: binding of the two-line element library Tle.dll.
+#pragma once
+#include <cstdint>
+#include "vorn/runtime/binding.hpp"
+#include "vorn/wrappers/exports/Tle.def"
+
+VORN_DECLARE_BINDING(TleWrapper, VORN_EXPORTS_Tle)
