@@ -45,7 +45,9 @@ vorn_add_module(vexlib.vector4)
 vorn_add_module(vexlib.vector4f)
 
 # cards
-# (4P control card modules go here)
+vorn_add_module(vorn.cards.form_four)
+vorn_add_module(vorn.cards.form_one)
+vorn_add_module(vorn.cards.form_two)
 
 # astro: conversions, Lambert solvers, maneuver planning
 # (modules go here)

@@ -1,0 +1,1 @@
+"""Control cards that the package writes and reads itself."""
