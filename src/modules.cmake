@@ -54,6 +54,14 @@ vorn_add_module(vorn.cards.form_two)
 
 # data records: elements, sat, lamod, fov, astro_func, integer buffers
 vorn_add_module(vorn.data.elements.orbit_snapshot)
+vorn_add_module(vorn.data.integer_block)
+vorn_add_module(vorn.data.astro_func.slant_bearing_array)
+vorn_add_module(vorn.data.lamod.joint_view_options)
+vorn_add_module(vorn.data.lamod.gaze_look)
+vorn_add_module(vorn.data.lamod.pass_event_list)
+vorn_add_module(vorn.data.fov.emitter_list)
+vorn_add_module(vorn.data.fov.aimpoint_list)
+vorn_add_module(vorn.data.fov.transit_window_list)
 
 # observation records
 # (modules go here)

@@ -1,0 +1,23 @@
+// Entry, minimum and exit times (days since 1950 UTC) of a target's passes
+// through a field of view: one pass, and the sized buffer of passes that a
+// native call fills, with the pass objects built from it.
+#pragma once
+#include <Python.h>
+#include "vorn/runtime/list_buffer.hpp"
+
+struct FovEntryMinExitTime {
+    PyObject_HEAD
+    double entry_time, minimum_time, exit_time;
+};
+
+struct FovEntryMinExitTimeList;
+struct FovEntryMinExitTimeList_table {
+    PyObject* (*_build_fov_eme_dat)(FovEntryMinExitTimeList* self);
+    double* (*to_ptr)(FovEntryMinExitTimeList* self);  // size x 3 doubles, row-major
+};
+struct FovEntryMinExitTimeList {
+    PyObject_HEAD
+    FovEntryMinExitTimeList_table* __pyx_vtab;
+    vorn::list_buffer<double> buffer;  // no buffer when made with size 0
+    PyObject* fov_eme_dat;             // list of FovEntryMinExitTime
+};
