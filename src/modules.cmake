@@ -54,6 +54,9 @@ vorn_add_module(vorn.cards.form_two)
 
 # data records: elements, sat, lamod, fov, astro_func, integer buffers
 vorn_add_module(vorn.data.elements.orbit_snapshot)
+vorn_add_module(vorn.data.elements.orbit_parameters)
+vorn_add_module(vorn.data.elements.keplarian_elements)
+vorn_add_module(vorn.data.elements.averaged_conic_elements)
 vorn_add_module(vorn.data.integer_block)
 vorn_add_module(vorn.data.astro_func.slant_bearing_array)
 vorn_add_module(vorn.data.lamod.joint_view_options)
