@@ -91,7 +91,8 @@ vorn_add_module(vorn.wrappers.batch_d_c_wrapper)
 vorn_add_module(vorn.wrappers.tle_wrapper)
 
 # observation service, its binding and stand-in
-# (modules go here)
+vorn_add_standin(Obs)
+vorn_add_module(vorn.wrappers.obs_wrapper)
 
 # association service, its binding and stand-in
 # (modules go here)

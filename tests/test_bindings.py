@@ -23,6 +23,7 @@ BINDINGS = {  # library: (module, class)
     "SatState": ("vorn.wrappers.craft_status_wrapper", "SatStateWrapper"),
     "Aof": ("vorn.wrappers.zone_watch_wrapper", "AofWrapper"),
     "Lamod": ("vorn.wrappers.gaze_wrapper", "LamodWrapper"),
+    "Obs": ("vorn.wrappers.obs_wrapper", "ObsWrapper"),
     # Libraries the package only brings up (for the services that need them).
     "AstroFunc": ("vorn.wrappers.astro_func_wrapper", "AstroFuncWrapper"),
     "SpProp": ("vorn.wrappers.sp_prop_wrapper", "SpPropWrapper"),
@@ -84,13 +85,23 @@ PUBLISHED = {
     "SpVec": "SpVecInit:q SpVecGetInfo:q",
     "BatchDC": "BatchDCInit:q BatchDCGetInfo:q",
     "Tle": "TleInit:q TleGetInfo:q",
+    "Obs": "ObsInit:q ObsGetInfo:q ObsSetTTYYear:i ObsLoadFile:q ObsSaveFile:qii ObsRemove:q"
+           " ObsRemoveAll: ObsGetCount: ObsGetLoaded:iq ObsLoadCard:q ObsAddFrB3Card:q"
+           " ObsAddFrFields:ciiddddddddciiiiqqq ObsGetAllFields:" + "q" * 20 +
+           " ObsUpdateFrFields:qcdddddddciiiiqqq ObsGetField:qiq ObsSetField:qiq ObsGetB3Card:qq"
+           " ObsGetTTYCard:qqq ObsFieldsToB3Card:ciiddddddddciiiiqq"
+           " ObsFieldsToTTYCard:ciiddddddddcqqq ObsFieldsToObsKey:iid ObsB3Parse:" + "q" * 18 +
+           " ObsLoadFileGID:qi ObsSaveFileGID:qiii ObsRemoveGID:i ObsGetCountGID:i"
+           " ObsGetLoadedGID:iiq ObsTypeCToI:c ObsTypeIToC:i",
 }
 
 # Results that callers read, as the services document them.
 PUBLISHED_RESULTS = {
     "DllMainInit": "q", "EnvInit": "i", "EnvLoadFile": "i", "EnvSaveFile": "i",
     "EnvGetFkIdx": "i", "EnvGetGeoIdx": "i", "EnvGetGeoConst": "d", "EnvGetFkConst": "d",
-    "EnvGetFkPtr": "q",
+    "EnvGetFkPtr": "q", "ObsInit": "i", "ObsAddFrB3Card": "q", "ObsAddFrFields": "q",
+    "ObsGetAllFields": "i", "ObsFieldsToObsKey": "q", "ObsB3Parse": "i", "ObsTypeCToI": "i",
+    "ObsTypeIToC": "c", "ObsGetCount": "i", "ObsGetCountGID": "i",
 }
 
 # Messages quoted in full by the published interface.

@@ -1,0 +1,629 @@
+// Stand-in for Obs.dll, the observation library: keeps observations in memory
+// by key, adds them from fields or cards, reads, updates and removes them,
+// lists their keys in the documented sort orders, loads and saves files of
+// cards (as a whole or by group id) and converts observation-type codes.
+// State lives only while the library is loaded.
+//
+// Keys: the decimal layout DDDddddddSSSSSSSEEE: DDD the day of year, dddddd
+// the fraction of the day truncated to six digits, SSSSSSS the satellite
+// number, EEE the sensor number. Satellites 0..9999999, sensors 0..999, times
+// from 1950 on; an observation whose key is already loaded is refused.
+//
+// Cards, our own fixed-width forms. Every value is written so that it reads
+// back exactly: a char as its byte, an int as %10d, a double as %24.16e, each
+// after one blank. Column 1-2 name the form.
+//   B3, one line:  "B3" secClass satNum senNum obsTime elOrDec azOrRA range
+//                  rangeRate elRate azRate rangeAccel obsType trackInd ASTAT
+//                  siteTag spadocTag posX posY posZ           (347 columns)
+//   TTY, two lines: "T1" secClass satNum senNum obsTime elOrDec azOrRA range
+//                  rangeRate elRate azRate rangeAccel obsType  (228 columns)
+//                  "T2" posX posY posZ                          (77 columns)
+//   Line 2 is written for the types that carry a position (7, 8, 9, M, O)
+//   and left blank for the others; on input it is optional.
+// Files hold one card a line (a TTY card on two); blank lines and lines that
+// begin with '*' or '#' are skipped. A file loads whole or not at all.
+// ObsSaveFile writes B3 cards in key order; saveMode 0 creates the file, 1
+// appends; saveForm must be 0.
+//
+// Field numbers of ObsGetField/ObsSetField: 1 security class, 2 satellite,
+// 3 sensor, 4 time, 5 elevation, 6 declination, 7 azimuth, 8 right ascension
+// (5/6 and 7/8 share a value), 9 range, 10 range rate, 11 elevation rate,
+// 12 azimuth rate, 13 range acceleration, 14 type, 15 track indicator,
+// 16 ASTAT, 17 site tag, 18 tag number, 19-21 position, 22-24 velocity.
+// Fields 2 to 4 make the key and cannot be set.
+//
+// Type codes (ObsTypeCToI/ObsTypeIToC): '0'..'9' are 0..9, 'M' 18, 'O' 19.
+//
+// Errors are reported through DllMain's last error message: a status of 1 (or
+// -1 where the documentation says so), a key of -1 for a refused addition.
+//
+// Test hooks (prefix Standin_):
+//   Standin_LastCall(): the name and arguments of the last export call.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+#include "standin/standin.hpp"
+
+namespace {
+
+struct ob {
+    char sec = 'U';
+    int32_t sat = 0, sen = 0;
+    double time = 0, el = 0, az = 0, rng = 0, rr = 0, elr = 0, azr = 0, racc = 0;
+    char type = '0';
+    int32_t trk = 0, astat = 0, site = 0, spadoc = 0;
+    double pos[3] = {}, vel[3] = {}, ext[128] = {};
+    bool grouped = false;
+    int32_t gid = 0;
+    uint64_t seq = 0;  // order of arrival, for sort order 8
+};
+
+std::map<int64_t, ob> loaded;
+uint64_t next_seq = 0;
+int32_t tty_year = 0;
+
+int32_t fail(const char* fmt, long long a = 0) {
+    char msg[128];
+    std::snprintf(msg, sizeof msg, fmt, a);
+    Standin_SetLastErrMsg(msg);
+    return 1;
+}
+
+// ---- keys ---------------------------------------------------------------
+
+bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+// The key of (satellite, sensor, time), or -1 with the last error set.
+int64_t make_key(int32_t sat, int32_t sen, double ds50) {
+    if (sat < 0 || sat > 9999999) return fail("Obs: satellite number %lld out of range", sat), -1;
+    if (sen < 0 || sen > 999) return fail("Obs: sensor number %lld out of range", sen), -1;
+    if (!(ds50 >= 1.0 && ds50 < 3.0e6)) return fail("Obs: observation time out of range"), -1;
+    double days = ds50 - 1.0;
+    int64_t n = static_cast<int64_t>(std::floor(days));
+    double frac = days - static_cast<double>(n);
+    int year = 1950;
+    for (int len; n >= (len = leap(year) ? 366 : 365); ++year) n -= len;
+    int64_t doy = n + 1;
+    int64_t f6 = std::min<int64_t>(static_cast<int64_t>(frac * 1e6), 999999);
+    return doy * 10000000000000000LL + f6 * 10000000000LL + int64_t{sat} * 1000 + sen;
+}
+
+// ---- the card columns ---------------------------------------------------
+
+enum kind : char { CHR = 'c', INT = 'i', DBL = 'd' };
+struct column {
+    kind k;
+    size_t offset;
+};
+#define COL(k, member) column{k, offsetof(ob, member)}
+#define POS(i) column{DBL, offsetof(ob, pos) + (i) * sizeof(double)}
+
+constexpr column b3_columns[] = {
+    COL(CHR, sec), COL(INT, sat), COL(INT, sen), COL(DBL, time), COL(DBL, el), COL(DBL, az),
+    COL(DBL, rng), COL(DBL, rr), COL(DBL, elr), COL(DBL, azr), COL(DBL, racc), COL(CHR, type),
+    COL(INT, trk), COL(INT, astat), COL(INT, site), COL(INT, spadoc), POS(0), POS(1), POS(2)};
+constexpr column tty1_columns[] = {
+    COL(CHR, sec), COL(INT, sat), COL(INT, sen), COL(DBL, time), COL(DBL, el), COL(DBL, az),
+    COL(DBL, rng), COL(DBL, rr), COL(DBL, elr), COL(DBL, azr), COL(DBL, racc), COL(CHR, type)};
+constexpr column tty2_columns[] = {POS(0), POS(1), POS(2)};
+
+size_t width(kind k) { return k == CHR ? 1 : k == INT ? 10 : 24; }
+
+template <class T> T& at(ob& o, const column& c) {
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(&o) + c.offset);
+}
+
+template <size_t N>
+std::string write_card(const char* tag, const ob& in, const column (&cols)[N]) {
+    ob& o = const_cast<ob&>(in);
+    std::string s = tag;
+    char buf[40];
+    for (const column& c : cols) {
+        if (c.k == CHR) std::snprintf(buf, sizeof buf, " %c", at<char>(o, c));
+        else if (c.k == INT) std::snprintf(buf, sizeof buf, " %10d", at<int32_t>(o, c));
+        else std::snprintf(buf, sizeof buf, " %24.16e", at<double>(o, c));
+        s += buf;
+    }
+    return s;
+}
+
+// Read the columns of a card line after its two-character tag; false when a
+// column is missing or does not hold a number of its kind.
+template <size_t N>
+bool read_card(const std::string& line, ob& o, const column (&cols)[N]) {
+    size_t p = 2;
+    for (const column& c : cols) {
+        size_t w = width(c.k);
+        if (line.size() < p + 1 + w || line[p] != ' ') return false;
+        std::string text = line.substr(p + 1, w);
+        p += 1 + w;
+        if (c.k == CHR) {
+            at<char>(o, c) = text[0];
+            continue;
+        }
+        const char* s = text.c_str();
+        char* end = nullptr;
+        if (c.k == INT) {
+            long v = std::strtol(s, &end, 10);
+            if (v < INT32_MIN || v > INT32_MAX) return false;
+            at<int32_t>(o, c) = static_cast<int32_t>(v);
+        } else {
+            at<double>(o, c) = std::strtod(s, &end);
+        }
+        if (end == s) return false;
+        while (*end == ' ') ++end;
+        if (*end) return false;
+    }
+    return line.find_first_not_of(" \r\n", p) == std::string::npos;
+}
+
+bool has_position(char type) { return std::strchr("789MO", type) && type; }
+
+// A card (B3, or TTY line 1 with an optional line 2 after a newline) as an
+// observation; false with the last error set when it is not one.
+bool parse_card(const std::string& card, ob& o) {
+    if (card.rfind("OBSFIL=", 0) == 0) return fail("Obs: a file name line is not a card"), false;
+    if (card.rfind("B3", 0) == 0) {
+        if (read_card(card, o, b3_columns)) return true;
+    } else if (card.rfind("T1", 0) == 0) {
+        size_t nl = card.find('\n');
+        std::string line1 = card.substr(0, nl), line2 = nl == std::string::npos ? "" : card.substr(nl + 1);
+        bool blank2 = line2.find_first_not_of(" \r\n") == std::string::npos;
+        if (read_card(line1, o, tty1_columns) &&
+            (blank2 || (line2.rfind("T2", 0) == 0 && read_card(line2, o, tty2_columns))))
+            return true;
+    }
+    return fail("Obs: not a card of a known form"), false;
+}
+
+std::string bounded(const char* text, size_t n = 512) {
+    return text ? std::string(text, strnlen(text, n)) : std::string();
+}
+
+int64_t add(ob o, bool grouped = false, int32_t gid = 0) {
+    int64_t key = make_key(o.sat, o.sen, o.time);
+    if (key < 0) return -1;
+    if (loaded.count(key)) return fail("Obs: observation %lld is already loaded", key), -1;
+    o.grouped = grouped;
+    o.gid = gid;
+    o.seq = next_seq++;
+    loaded.emplace(key, o);
+    return key;
+}
+
+ob* find(int64_t key) {
+    auto it = loaded.find(key);
+    if (it == loaded.end()) {
+        fail("Obs: no observation loaded under key %lld", key);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void copy3(double* to, const double* from) {
+    for (int i = 0; i < 3; ++i) to[i] = from ? from[i] : 0.0;
+}
+
+// ---- files --------------------------------------------------------------
+
+int32_t load_file(const char* name, bool grouped, int32_t gid) {
+    std::string path = bounded(name);
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return fail("Obs: cannot open the observation file");
+    std::vector<std::string> lines;
+    char buf[1024];
+    bool too_long = false;
+    while (std::fgets(buf, sizeof buf, f)) {
+        std::string line = buf;
+        if (!line.empty() && line.back() != '\n' && !std::feof(f)) too_long = true;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        lines.push_back(line);
+    }
+    std::fclose(f);
+    if (too_long) return fail("Obs: a line of the file is too long");
+    std::vector<ob> obs;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (l.find_first_not_of(' ') == std::string::npos || l[0] == '*' || l[0] == '#') continue;
+        std::string card = l;
+        if (l.rfind("T1", 0) == 0 && i + 1 < lines.size() && lines[i + 1].rfind("T2", 0) == 0)
+            card += "\n" + lines[++i];
+        ob o;
+        if (!parse_card(card, o)) return fail("Obs: line %lld is not a card", static_cast<long long>(i + 1));
+        obs.push_back(o);
+    }
+    // All or nothing: every key must be new and distinct.
+    std::vector<int64_t> keys;
+    for (const ob& o : obs) {
+        int64_t k = make_key(o.sat, o.sen, o.time);
+        if (k < 0) return 1;
+        if (loaded.count(k) || std::find(keys.begin(), keys.end(), k) != keys.end())
+            return fail("Obs: observation %lld is loaded twice", k);
+        keys.push_back(k);
+    }
+    for (const ob& o : obs) add(o, grouped, gid);
+    return 0;
+}
+
+int32_t save_file(const char* name, bool by_group, int32_t gid, int32_t mode, int32_t form) {
+    if (form != 0) return fail("Obs: save form %lld is not implemented", form);
+    if (mode != 0 && mode != 1) return fail("Obs: save mode %lld is not 0 or 1", mode);
+    std::string path = bounded(name);
+    FILE* f = std::fopen(path.c_str(), mode == 0 ? "w" : "a");
+    if (!f) return fail("Obs: cannot open the file for writing");
+    for (auto& [key, o] : loaded)
+        if (!by_group || (o.grouped && o.gid == gid))
+            std::fprintf(f, "%s\n", write_card("B3", o, b3_columns).c_str());
+    return std::fclose(f) == 0 ? 0 : fail("Obs: the file could not be written");
+}
+
+// ---- listing ------------------------------------------------------------
+
+// Sort criteria of orders 1 to 7: t time, s sensor, y type, e elevation, n satellite.
+constexpr const char* order_fields[] = {"tsye", "te", "tsyen", "snte", "ste", "snyte", "ntsye"};
+
+int cmp_field(const ob& a, const ob& b, char f) {
+    auto c = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
+    switch (f) {
+        case 't': return c(a.time, b.time);
+        case 's': return c(a.sen, b.sen);
+        case 'y': return c(static_cast<unsigned char>(a.type), static_cast<unsigned char>(b.type));
+        case 'e': return c(a.el, b.el);
+        default: return c(a.sat, b.sat);
+    }
+}
+
+void list(bool by_group, int32_t gid, int32_t order, int64_t* out) {
+    std::vector<std::pair<int64_t, const ob*>> v;
+    for (auto& [key, o] : loaded)
+        if (!by_group || (o.grouped && o.gid == gid)) v.emplace_back(key, &o);
+    int32_t mag = order < 0 ? -order : order;
+    if (mag >= 1 && mag <= 7) {
+        const char* fields = order_fields[mag - 1];
+        std::stable_sort(v.begin(), v.end(), [&](auto& x, auto& y) {
+            for (const char* f = fields; *f; ++f)
+                if (int c = cmp_field(*x.second, *y.second, *f)) return order > 0 ? c > 0 : c < 0;
+            return false;
+        });
+    } else if (mag == 8) {
+        std::sort(v.begin(), v.end(), [&](auto& x, auto& y) {
+            return order > 0 ? x.second->seq > y.second->seq : x.second->seq < y.second->seq;
+        });
+    }  // 9 and any other code: key order, as held
+    if (out)
+        for (size_t i = 0; i < v.size(); ++i) out[i] = v[i].first;
+}
+
+// ---- single fields as text ----------------------------------------------
+
+struct field_ref {
+    kind k;
+    size_t offset;
+};
+
+bool field_of(int32_t xf, field_ref& r) {
+    static const column by_number[] = {
+        COL(CHR, sec), COL(INT, sat), COL(INT, sen), COL(DBL, time), COL(DBL, el), COL(DBL, el),
+        COL(DBL, az), COL(DBL, az), COL(DBL, rng), COL(DBL, rr), COL(DBL, elr), COL(DBL, azr),
+        COL(DBL, racc), COL(CHR, type), COL(INT, trk), COL(INT, astat), COL(INT, site),
+        COL(INT, spadoc), POS(0), POS(1), POS(2),
+        column{DBL, offsetof(ob, vel)}, column{DBL, offsetof(ob, vel) + sizeof(double)},
+        column{DBL, offsetof(ob, vel) + 2 * sizeof(double)}};
+    if (xf < 1 || xf > 24) return false;
+    r = {by_number[xf - 1].k, by_number[xf - 1].offset};
+    return true;
+}
+
+}  // namespace
+
+// ---- exports ------------------------------------------------------------
+
+STANDIN_EXPORT int32_t ObsInit(int64_t apPtr) {
+    STANDIN_RECORD(apPtr);
+    return standin::check_root("Obs", apPtr);
+}
+
+STANDIN_EXPORT void ObsGetInfo(char* infoStr) {
+    STANDIN_RECORD(infoStr);
+    standin::put_text(infoStr, 128, "Vorn stand-in Obs - Version: 1.0 - Linux x86-64");
+}
+
+STANDIN_EXPORT void ObsSetTTYYear(int32_t ttyYear) {
+    STANDIN_RECORD(ttyYear);
+    tty_year = ttyYear;  // TTY cards of this library carry the full time
+}
+
+STANDIN_EXPORT int32_t ObsLoadFile(const char* obsFile) {
+    STANDIN_RECORD(obsFile);
+    return load_file(obsFile, false, 0);
+}
+
+STANDIN_EXPORT int32_t ObsSaveFile(const char* obsFile, int32_t saveMode, int32_t saveForm) {
+    STANDIN_RECORD(obsFile, saveMode, saveForm);
+    return save_file(obsFile, false, 0, saveMode, saveForm);
+}
+
+STANDIN_EXPORT int32_t ObsRemove(int64_t obsKey) {
+    STANDIN_RECORD(obsKey);
+    if (!find(obsKey)) return 1;
+    loaded.erase(obsKey);
+    return 0;
+}
+
+STANDIN_EXPORT int32_t ObsRemoveAll() {
+    STANDIN_RECORD();
+    loaded.clear();
+    return 0;
+}
+
+STANDIN_EXPORT int32_t ObsGetCount() {
+    STANDIN_RECORD();
+    return static_cast<int32_t>(loaded.size());
+}
+
+STANDIN_EXPORT void ObsGetLoaded(int32_t order, int64_t* obsKeys) {
+    STANDIN_RECORD(order, obsKeys);
+    list(false, 0, order, obsKeys);
+}
+
+STANDIN_EXPORT int32_t ObsLoadCard(const char* card) {
+    STANDIN_RECORD(card);
+    ob o;
+    if (!parse_card(bounded(card), o)) return 1;
+    return add(o) > 0 ? 0 : 1;
+}
+
+STANDIN_EXPORT int64_t ObsAddFrB3Card(const char* b3ObsCard) {
+    STANDIN_RECORD(b3ObsCard);
+    std::string card = bounded(b3ObsCard);
+    ob o;
+    if (card.rfind("B3", 0) != 0 || !read_card(card, o, b3_columns))
+        return fail("Obs: not a B3 card"), -1;
+    return add(o);
+}
+
+STANDIN_EXPORT int64_t ObsAddFrFields(char secClass, int32_t satNum, int32_t senNum,
+                                      double obsTimeDs50UTC, double elOrDec, double azOrRA,
+                                      double range, double rangeRate, double elRate, double azRate,
+                                      double rangeAccel, char obsType, int32_t trackInd,
+                                      int32_t ASTAT, int32_t siteTag, int32_t spadocTag,
+                                      const double* pos, const double* vel, const double* extArr) {
+    STANDIN_RECORD(secClass, satNum, senNum, obsTimeDs50UTC, elOrDec, azOrRA, range, rangeRate,
+                   elRate, azRate, rangeAccel, obsType, trackInd, ASTAT, siteTag, spadocTag, pos,
+                   vel, extArr);
+    ob o;
+    o.sec = secClass, o.sat = satNum, o.sen = senNum, o.time = obsTimeDs50UTC;
+    o.el = elOrDec, o.az = azOrRA, o.rng = range, o.rr = rangeRate, o.elr = elRate;
+    o.azr = azRate, o.racc = rangeAccel, o.type = obsType, o.trk = trackInd, o.astat = ASTAT;
+    o.site = siteTag, o.spadoc = spadocTag;
+    copy3(o.pos, pos);
+    copy3(o.vel, vel);
+    for (int i = 0; i < 128; ++i) o.ext[i] = extArr ? extArr[i] : 0.0;
+    return add(o);
+}
+
+STANDIN_EXPORT int32_t ObsGetAllFields(int64_t obsKey, char* secClass, int32_t* satNum,
+                                       int32_t* senNum, double* obsTimeDs50UTC, double* elOrDec,
+                                       double* azOrRA, double* range, double* rangeRate,
+                                       double* elRate, double* azRate, double* rangeAccel,
+                                       char* obsType, int32_t* trackInd, int32_t* ASTAT,
+                                       int32_t* siteTag, int32_t* spadocTag, double* pos,
+                                       double* vel, double* extArr) {
+    STANDIN_RECORD(obsKey, secClass, satNum, senNum, obsTimeDs50UTC, elOrDec, azOrRA, range,
+                   rangeRate, elRate, azRate, rangeAccel, obsType, trackInd, ASTAT, siteTag,
+                   spadocTag, pos, vel, extArr);
+    const ob* o = find(obsKey);
+    if (!o) return 1;
+    *secClass = o->sec, *satNum = o->sat, *senNum = o->sen, *obsTimeDs50UTC = o->time;
+    *elOrDec = o->el, *azOrRA = o->az, *range = o->rng, *rangeRate = o->rr, *elRate = o->elr;
+    *azRate = o->azr, *rangeAccel = o->racc, *obsType = o->type, *trackInd = o->trk;
+    *ASTAT = o->astat, *siteTag = o->site, *spadocTag = o->spadoc;
+    if (pos) copy3(pos, o->pos);
+    if (vel) copy3(vel, o->vel);
+    if (extArr) std::memcpy(extArr, o->ext, sizeof o->ext);
+    return 0;
+}
+
+STANDIN_EXPORT int32_t ObsUpdateFrFields(int64_t obsKey, char secClass, double elOrDec,
+                                         double azOrRA, double range, double rangeRate,
+                                         double elRate, double azRate, double rangeAccel,
+                                         char obsType, int32_t trackInd, int32_t ASTAT,
+                                         int32_t siteTag, int32_t spadocTag, const double* pos,
+                                         const double* vel, const double* extArr) {
+    STANDIN_RECORD(obsKey, secClass, elOrDec, azOrRA, range, rangeRate, elRate, azRate,
+                   rangeAccel, obsType, trackInd, ASTAT, siteTag, spadocTag, pos, vel, extArr);
+    ob* o = find(obsKey);
+    if (!o) return 1;
+    o->sec = secClass, o->el = elOrDec, o->az = azOrRA, o->rng = range, o->rr = rangeRate;
+    o->elr = elRate, o->azr = azRate, o->racc = rangeAccel, o->type = obsType;
+    o->trk = trackInd, o->astat = ASTAT, o->site = siteTag, o->spadoc = spadocTag;
+    copy3(o->pos, pos);
+    copy3(o->vel, vel);
+    for (int i = 0; i < 128; ++i) o->ext[i] = extArr ? extArr[i] : 0.0;
+    return 0;
+}
+
+STANDIN_EXPORT int32_t ObsGetField(int64_t obsKey, int32_t xf_Obs, char* valueStr) {
+    STANDIN_RECORD(obsKey, xf_Obs, valueStr);
+    standin::put_text(valueStr, 512, "");
+    ob* o = find(obsKey);
+    if (!o) return 1;
+    field_ref r;
+    if (!field_of(xf_Obs, r)) return fail("Obs: no field number %lld", xf_Obs);
+    char buf[64];
+    column c{r.k, r.offset};
+    if (r.k == CHR) std::snprintf(buf, sizeof buf, "%c", at<char>(*o, c));
+    else if (r.k == INT) std::snprintf(buf, sizeof buf, "%d", at<int32_t>(*o, c));
+    else std::snprintf(buf, sizeof buf, "%.17g", at<double>(*o, c));
+    standin::put_text(valueStr, 512, buf);
+    return 0;
+}
+
+STANDIN_EXPORT int32_t ObsSetField(int64_t obsKey, int32_t xf_Obs, const char* valueStr) {
+    STANDIN_RECORD(obsKey, xf_Obs, valueStr);
+    ob* o = find(obsKey);
+    if (!o) return 1;
+    field_ref r;
+    if (!field_of(xf_Obs, r)) return fail("Obs: no field number %lld", xf_Obs);
+    if (xf_Obs >= 2 && xf_Obs <= 4) return fail("Obs: field %lld is part of the key", xf_Obs);
+    std::string text = bounded(valueStr);
+    size_t b = text.find_first_not_of(' '), e = text.find_last_not_of(' ');
+    text = b == std::string::npos ? "" : text.substr(b, e - b + 1);
+    column c{r.k, r.offset};
+    if (r.k == CHR) {
+        if (text.size() != 1) return fail("Obs: field %lld takes one character", xf_Obs);
+        at<char>(*o, c) = text[0];
+        return 0;
+    }
+    char* end = nullptr;
+    if (r.k == INT) {
+        long v = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end || v < INT32_MIN || v > INT32_MAX)
+            return fail("Obs: field %lld takes an integer", xf_Obs);
+        at<int32_t>(*o, c) = static_cast<int32_t>(v);
+    } else {
+        double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end) return fail("Obs: field %lld takes a number", xf_Obs);
+        at<double>(*o, c) = v;
+    }
+    return 0;
+}
+
+STANDIN_EXPORT int32_t ObsGetB3Card(int64_t obsKey, char* b3ObsCard) {
+    STANDIN_RECORD(obsKey, b3ObsCard);
+    standin::put_text(b3ObsCard, 512, "");
+    const ob* o = find(obsKey);
+    if (!o) return 1;
+    standin::put_text(b3ObsCard, 512, write_card("B3", *o, b3_columns).c_str());
+    return 0;
+}
+
+STANDIN_EXPORT int32_t ObsGetTTYCard(int64_t obsKey, char* ttyObsCard1, char* ttyObsCard2) {
+    STANDIN_RECORD(obsKey, ttyObsCard1, ttyObsCard2);
+    standin::put_text(ttyObsCard1, 512, "");
+    standin::put_text(ttyObsCard2, 512, "");
+    const ob* o = find(obsKey);
+    if (!o) return 1;
+    standin::put_text(ttyObsCard1, 512, write_card("T1", *o, tty1_columns).c_str());
+    if (has_position(o->type))
+        standin::put_text(ttyObsCard2, 512, write_card("T2", *o, tty2_columns).c_str());
+    return 0;
+}
+
+STANDIN_EXPORT void ObsFieldsToB3Card(char secClass, int32_t satNum, int32_t senNum,
+                                      double obsTimeDs50UTC, double elOrDec, double azOrRA,
+                                      double range, double rangeRate, double elRate, double azRate,
+                                      double rangeAccel, char obsType, int32_t trackInd,
+                                      int32_t ASTAT, int32_t siteTag, int32_t spadocTag,
+                                      const double* pos, char* b3ObsCard) {
+    STANDIN_RECORD(secClass, satNum, senNum, obsTimeDs50UTC, elOrDec, azOrRA, range, rangeRate,
+                   elRate, azRate, rangeAccel, obsType, trackInd, ASTAT, siteTag, spadocTag, pos,
+                   b3ObsCard);
+    ob o;
+    o.sec = secClass, o.sat = satNum, o.sen = senNum, o.time = obsTimeDs50UTC;
+    o.el = elOrDec, o.az = azOrRA, o.rng = range, o.rr = rangeRate, o.elr = elRate;
+    o.azr = azRate, o.racc = rangeAccel, o.type = obsType, o.trk = trackInd, o.astat = ASTAT;
+    o.site = siteTag, o.spadoc = spadocTag;
+    copy3(o.pos, pos);
+    standin::put_text(b3ObsCard, 512, write_card("B3", o, b3_columns).c_str());
+}
+
+STANDIN_EXPORT void ObsFieldsToTTYCard(char secClass, int32_t satNum, int32_t senNum,
+                                       double obsTimeDs50UTC, double elOrDec, double azOrRA,
+                                       double range, double rangeRate, double elRate,
+                                       double azRate, double rangeAccel, char obsType,
+                                       const double* pos, char* ttyObsCard1, char* ttyObsCard2) {
+    STANDIN_RECORD(secClass, satNum, senNum, obsTimeDs50UTC, elOrDec, azOrRA, range, rangeRate,
+                   elRate, azRate, rangeAccel, obsType, pos, ttyObsCard1, ttyObsCard2);
+    ob o;
+    o.sec = secClass, o.sat = satNum, o.sen = senNum, o.time = obsTimeDs50UTC;
+    o.el = elOrDec, o.az = azOrRA, o.rng = range, o.rr = rangeRate, o.elr = elRate;
+    o.azr = azRate, o.racc = rangeAccel, o.type = obsType;
+    copy3(o.pos, pos);
+    standin::put_text(ttyObsCard1, 512, write_card("T1", o, tty1_columns).c_str());
+    standin::put_text(ttyObsCard2, 512,
+                      has_position(obsType) ? write_card("T2", o, tty2_columns).c_str() : "");
+}
+
+STANDIN_EXPORT int64_t ObsFieldsToObsKey(int32_t satNum, int32_t senNum, double obsTimeDs50UTC) {
+    STANDIN_RECORD(satNum, senNum, obsTimeDs50UTC);
+    return make_key(satNum, senNum, obsTimeDs50UTC);
+}
+
+STANDIN_EXPORT int32_t ObsB3Parse(const char* b3ObsCard, char* secClass, int32_t* satNum,
+                                  int32_t* senNum, double* obsTimeDs50UTC, double* elOrDec,
+                                  double* azOrRA, double* range, double* rangeRate, double* elRate,
+                                  double* azRate, double* rangeAccel, char* obsType,
+                                  int32_t* trackInd, int32_t* ASTAT, int32_t* siteTag,
+                                  int32_t* spadocTag, double* pos) {
+    STANDIN_RECORD(b3ObsCard, secClass, satNum, senNum, obsTimeDs50UTC, elOrDec, azOrRA, range,
+                   rangeRate, elRate, azRate, rangeAccel, obsType, trackInd, ASTAT, siteTag,
+                   spadocTag, pos);
+    std::string card = bounded(b3ObsCard);
+    ob o;
+    if (card.rfind("B3", 0) != 0 || !read_card(card, o, b3_columns)) {
+        fail("Obs: not a B3 card");
+        return -1;
+    }
+    *secClass = o.sec, *satNum = o.sat, *senNum = o.sen, *obsTimeDs50UTC = o.time;
+    *elOrDec = o.el, *azOrRA = o.az, *range = o.rng, *rangeRate = o.rr, *elRate = o.elr;
+    *azRate = o.azr, *rangeAccel = o.racc, *obsType = o.type, *trackInd = o.trk;
+    *ASTAT = o.astat, *siteTag = o.site, *spadocTag = o.spadoc;
+    if (pos) copy3(pos, o.pos);
+    return 0;
+}
+
+STANDIN_EXPORT int32_t ObsLoadFileGID(const char* obsFile, int32_t gid) {
+    STANDIN_RECORD(obsFile, gid);
+    return load_file(obsFile, true, gid);
+}
+
+STANDIN_EXPORT int32_t ObsSaveFileGID(const char* obsFile, int32_t gid, int32_t saveMode,
+                                      int32_t saveForm) {
+    STANDIN_RECORD(obsFile, gid, saveMode, saveForm);
+    return save_file(obsFile, true, gid, saveMode, saveForm);
+}
+
+STANDIN_EXPORT int32_t ObsRemoveGID(int32_t gid) {
+    STANDIN_RECORD(gid);
+    std::erase_if(loaded, [&](auto& kv) { return kv.second.grouped && kv.second.gid == gid; });
+    return 0;
+}
+
+STANDIN_EXPORT int32_t ObsGetCountGID(int32_t gid) {
+    STANDIN_RECORD(gid);
+    return static_cast<int32_t>(std::count_if(loaded.begin(), loaded.end(), [&](auto& kv) {
+        return kv.second.grouped && kv.second.gid == gid;
+    }));
+}
+
+STANDIN_EXPORT void ObsGetLoadedGID(int32_t gid, int32_t order, int64_t* obsKeys) {
+    STANDIN_RECORD(gid, order, obsKeys);
+    list(true, gid, order, obsKeys);
+}
+
+STANDIN_EXPORT int32_t ObsTypeCToI(char obsTypeChar) {
+    STANDIN_RECORD(obsTypeChar);
+    if (obsTypeChar >= '0' && obsTypeChar <= '9') return obsTypeChar - '0';
+    if (obsTypeChar == 'M') return 18;
+    if (obsTypeChar == 'O') return 19;
+    fail("Obs: no observation type of character code %lld", static_cast<unsigned char>(obsTypeChar));
+    return -1;
+}
+
+STANDIN_EXPORT char ObsTypeIToC(int32_t obsTypeInt) {
+    STANDIN_RECORD(obsTypeInt);
+    if (obsTypeInt >= 0 && obsTypeInt <= 9) return static_cast<char>('0' + obsTypeInt);
+    if (obsTypeInt == 18) return 'M';
+    if (obsTypeInt == 19) return 'O';
+    fail("Obs: no observation type %lld", obsTypeInt);
+    return ' ';
+}
+
+#include "vorn/wrappers/exports/Obs.def"
+VORN_EXPORTS_Obs(STANDIN_CHECK_EXPORT, _)

@@ -1,0 +1,7 @@
+// ObsWrapper: binding of the observation library Obs.dll.
+#pragma once
+#include <cstdint>
+#include "vorn/runtime/binding.hpp"
+#include "vorn/wrappers/exports/Obs.def"
+
+VORN_DECLARE_BINDING(ObsWrapper, VORN_EXPORTS_Obs)
