@@ -7,6 +7,9 @@ import functools
 import importlib
 import os
 import pickle
+import shutil
+import types
+from unittest import mock
 
 import erfa
 import pytest
@@ -204,6 +207,8 @@ def test_module_and_class(library):
     assert module.__test__ == {}
     assert cls.__bases__ == (object,) and cls.__doc__ is None
     assert not hasattr(cls(), "__dict__")
+    # Exactly the documented layout: table, lib, the pointers; nothing after.
+    assert cls.__basicsize__ == HEAD + (2 + len(support.exports(library))) * PTR
     assert issubclass(type("Sub", (cls,), {}), cls)
 
 
@@ -284,6 +289,71 @@ def test_deinitialize_frees_once(library, in_folder):
     binding.initialize()
     assert pointers(binding, library) == addresses(path, library)
     binding.deinitialize()
+
+
+@each_library
+def test_initialize_again_releases_the_earlier_load(library, tmp_path, monkeypatch):
+    # Private copies, so that nothing else holds them: what stays mapped is
+    # what the binding holds.
+    first, second = tmp_path / "a", tmp_path / "b"
+    for folder in (first, second):
+        folder.mkdir()
+        for name in {"DllMain", library}:
+            shutil.copy(support.standin_path(name), folder)
+    binding = binding_class(library)()
+    monkeypatch.chdir(first)
+    binding.initialize()
+    binding.initialize()
+    assert mapped(first / f"{library}.dll")
+    monkeypatch.chdir(second)
+    binding.initialize()
+    assert not mapped(first / f"{library}.dll")
+    assert pointers(binding, library) == addresses(second / f"{library}.dll", library)
+    binding.deinitialize()
+    assert not mapped(second / f"{library}.dll")
+
+
+def _fake_ctypes(**names):
+    return types.SimpleNamespace(**dict({"cdll": ctypes.cdll, "addressof": ctypes.addressof},
+                                        **names))
+
+
+class _NullFunctions:
+    """A library whose every export is a foreign function with a null address."""
+
+    def __getattr__(self, name):
+        return ctypes.CFUNCTYPE(None)()
+
+
+_FAKES = {  # name: (module's ctypes, error)
+    "mock": (lambda: mock.MagicMock(), TypeError),
+    "addressof gives a small number": (lambda: _fake_ctypes(addressof=lambda fn: 8), ValueError),
+    "addressof gives null": (lambda: _fake_ctypes(addressof=lambda fn: 0), ValueError),
+    "addressof gives another cell": (
+        lambda: _fake_ctypes(addressof=lambda fn, cell=ctypes.c_void_p(1234):
+                             ctypes.addressof(cell)), ValueError),
+    "export is not a function": (
+        lambda: _fake_ctypes(cdll=types.SimpleNamespace(
+            LoadLibrary=lambda path: types.SimpleNamespace(
+                _handle=1,
+                **{name: ctypes.c_void_p(1234) for name, _, _ in support.exports("DllMain")}))),
+        TypeError),
+    "export has a null address": (
+        lambda: _fake_ctypes(cdll=types.SimpleNamespace(LoadLibrary=lambda path: _NullFunctions())),
+        ValueError),
+}
+
+
+@pytest.mark.parametrize("fake", list(_FAKES))
+def test_a_substituted_ctypes_cannot_plant_an_address(fake, in_folder, monkeypatch):
+    module = importlib.import_module(BINDINGS["DllMain"][0])
+    make, error = _FAKES[fake]
+    monkeypatch.setattr(module, "ctypes", make())
+    binding = binding_class("DllMain")()
+    with pytest.raises(error):
+        binding.initialize()
+    assert pointers(binding, "DllMain") == [None] * len(support.exports("DllMain"))
+    assert binding.deinitialize() is None
 
 
 @each_library

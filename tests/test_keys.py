@@ -1,8 +1,10 @@
 """Key objects: flags and error list, add_error through the root-library
 service, set_key_and_verify, and overrides reached through the method table."""
 import ctypes
+import gc
 import importlib
 import pickle
+import sys
 
 import pytest
 
@@ -211,3 +213,17 @@ def test_key_ptr_addresses_the_key():
     key_ptr = support.slot(SatKey, 2, ctypes.c_void_p)
     ctypes.c_int64.from_address(key_ptr(k)).value = 123456789012
     assert k.key == 123456789012 and not k.is_loaded
+
+
+def test_add_error_keeps_no_reference_to_its_names(root):
+    names = [sys.intern(n) for n in ("AstroError", "DllMainService", "get_caller_trace",
+                                     "GetLastErrMsg", "add_error")]
+    k = ObsKey()
+    k.add_error(1)
+    gc.collect()
+    before = [sys.getrefcount(n) for n in names]
+    for _ in range(50):
+        k.add_error(1)
+        add_error_slot()(k, 1, 0)
+    # A leak shows as 100 more references per name.
+    assert all(a <= b for a, b in zip([sys.getrefcount(n) for n in names], before))

@@ -104,6 +104,20 @@ def test_missing_export_sets_the_pointers_before_it(tmp_path, monkeypatch):
     w.deinitialize()
 
 
+def test_missing_first_export_leaves_nothing_loaded(tmp_path, monkeypatch):
+    path = support.build_standin_without("DllMain", "DllMainInit", tmp_path)
+    monkeypatch.chdir(tmp_path)
+    w = DllMainWrapper()
+    with pytest.raises(AttributeError, match="DllMainInit"):
+        w.initialize()
+    # Nothing was resolved, so nothing could call it: the load is released at
+    # once rather than kept where no deinitialize would release it.
+    assert pointers(w) == [None] * 7 and lib_of(w)._name == str(path)
+    with open("/proc/self/maps") as maps:
+        assert str(path) not in maps.read()
+    assert w.deinitialize() is None
+
+
 def test_pickling_names_every_pointer_field():
     message = ("self.fp_CloseLogFile,self.fp_DllMainGetInfo,self.fp_DllMainInit,self.fp_GetLastErrMsg,"
                "self.fp_GetLastInfoMsg,self.fp_LogMessage,self.fp_OpenLogFile cannot be converted to a "

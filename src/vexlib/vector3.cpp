@@ -51,12 +51,14 @@ PyObject* as_py(double r) {
     X(cross) X(negate) X(distance) X(angle) X(copy) X(transform) X(transform_point) X(divide)
 #define DECLARE_PY(name) PyObject* py_##name(PyObject*, PyObject*);
 METHODS(DECLARE_PY)
+// Method names, interned at load.
+#define DECLARE_NAME(name) PyObject* name_##name = nullptr;
+METHODS(DECLARE_NAME)
 
 // Runs a Python subclass's override when the flag allows it.
 #define DISPATCH(R, name, ...)                                                            \
-    static PyObject* name_ = vorn::intern(#name);                                         \
     R r_;                                                                                 \
-    if (vorn::dispatch_override(obj(self), skip, name_, py_##name, r_ __VA_OPT__(, ) __VA_ARGS__)) \
+    if (vorn::dispatch_override(obj(self), skip, name_##name, py_##name, r_ __VA_OPT__(, ) __VA_ARGS__)) \
         return checked(r_);
 
 double dot(Vector3* self, Vector3* other, int skip) {
@@ -238,6 +240,9 @@ PyGetSetDef getset[] = {
 };
 
 int exec(PyObject* m) {
+#define INTERN_NAME(name) \
+    if (!name_##name && !(name_##name = vorn::intern(#name))) return -1;
+    METHODS(INTERN_NAME)
     Matrix4_Type = vorn::import_class("vexlib.matrix4", "Matrix4", sizeof(Matrix4), matrix_table);
     if (!Matrix4_Type) return -1;
     table = {dot,      magnitude, magnitude_squared, normalize, add,       subtract,

@@ -35,10 +35,13 @@ PyObject* message(void (*fp)(char*)) {
 
 #define PY_METHOD(name) \
     PyObject* py_##name(PyObject* self, PyObject*) { return name(self_of(self), 1); }
+#define METHODS(X) X(initialize) X(deinitialize) X(GetLastErrMsg) X(GetLastInfoMsg) X(DllMainGetInfo)
+// Method names, interned at load.
+#define DECLARE_NAME(name) PyObject* name_##name = nullptr;
+METHODS(DECLARE_NAME)
 #define DISPATCH(name)                                                              \
-    static PyObject* n = vorn::intern(#name);                                       \
     PyObject* r;                                                                    \
-    if (vorn::dispatch_override(reinterpret_cast<PyObject*>(self), skip, n, py_##name, r)) \
+    if (vorn::dispatch_override(reinterpret_cast<PyObject*>(self), skip, name_##name, py_##name, r)) \
         return r;
 
 PyObject* py_initialize(PyObject*, PyObject*);
@@ -135,6 +138,9 @@ PyGetSetDef getset[] = {
 };
 
 int exec(PyObject* m) {
+#define INTERN_NAME(name) \
+    if (!name_##name && !(name_##name = vorn::intern(#name))) return -1;
+    METHODS(INTERN_NAME)
     Wrapper_Type = vorn::import_class("vorn.wrappers.root_library_wrapper", "DllMainWrapper",
                                       sizeof(DllMainWrapper), wrapper_table);
     if (!Wrapper_Type) return -1;

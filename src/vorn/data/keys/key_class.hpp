@@ -19,6 +19,7 @@ struct key_class {
     static inline PyTypeObject Type;
     static inline PyTypeObject* Base = nullptr;
     static inline Table table;
+    static inline PyObject* name = nullptr;  // "set_key_and_verify"
 
     static PyObject* py_set_key_and_verify(PyObject* self, PyObject* arg) {
         Key key;
@@ -27,7 +28,6 @@ struct key_class {
     }
 
     static PyObject* set_key_and_verify(Self* self, Key key, int skip) {
-        static PyObject* name = vorn::intern("set_key_and_verify");
         PyObject* r;
         if (vorn::dispatch_override(reinterpret_cast<PyObject*>(self), skip, name,
                                     py_set_key_and_verify, r, key))
@@ -56,6 +56,7 @@ struct key_class {
     // Slots after set_key_and_verify are the caller's to fill before this.
     static int ready(PyObject* m, const char* qualname, const char* doc, PyMethodDef* methods,
                      PyGetSetDef* getset) {
+        if (!name && !(name = vorn::intern("set_key_and_verify"))) return -1;
         _AstroKey_table* base_table;
         Base = vorn::import_class("vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey),
                                   base_table);

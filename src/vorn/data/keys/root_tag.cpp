@@ -2,6 +2,7 @@
 // by the outside AstroError with the root library's last error message.
 #include "vorn/data/keys/root_tag.hpp"
 #include "vorn/runtime/runtime.hpp"
+#include <utility>
 
 namespace {
 
@@ -9,10 +10,15 @@ using Self = _AstroKey;
 PyTypeObject AstroKey_Type;
 _AstroKey_table table;
 PyObject* module_dict = nullptr;
+// Names interned once at load.
+PyObject* name_AstroError = nullptr;
+PyObject* name_DllMainService = nullptr;
+PyObject* name_get_caller_trace = nullptr;
+PyObject* name_GetLastErrMsg = nullptr;
+PyObject* name_add_error = nullptr;
 
 // A module global, looked up at the call as the module's own code would.
-PyObject* global(const char* name) {
-    PyObject* key = vorn::intern(name);
+PyObject* global(PyObject* key) {
     PyObject* v = PyDict_GetItemWithError(module_dict, key);
     if (!v && !PyErr_Occurred()) PyErr_Format(PyExc_NameError, "name '%U' is not defined", key);
     return v;
@@ -21,27 +27,24 @@ PyObject* global(const char* name) {
 PyObject* py_add_error(PyObject* self, PyObject* error_value);
 
 PyObject* add_error(Self* self, PyObject* error_value, int skip) {
-    static PyObject* name = vorn::intern("add_error");
     PyObject* r;
-    if (vorn::dispatch_override(reinterpret_cast<PyObject*>(self), skip, name, py_add_error, r,
+    if (vorn::dispatch_override(reinterpret_cast<PyObject*>(self), skip, name_add_error, py_add_error, r,
                                 error_value))
         return r;
     self->has_errors = 1;
-    PyObject* error_cls = global("AstroError");
+    PyObject* error_cls = global(name_AstroError);
     if (!error_cls) return nullptr;
-    static PyObject* trace_name = vorn::intern("get_caller_trace");
     vorn::ref depth = vorn::ref::steal(PyLong_FromLong(4));
     if (!depth) return nullptr;
-    vorn::ref trace = vorn::ref::steal(PyObject_CallMethodOneArg(error_cls, trace_name, depth.get()));
+    vorn::ref trace = vorn::ref::steal(PyObject_CallMethodOneArg(error_cls, name_get_caller_trace, depth.get()));
     if (!trace) return nullptr;
-    PyObject* service_cls = global("DllMainService");
+    PyObject* service_cls = global(name_DllMainService);
     if (!service_cls) return nullptr;
     vorn::ref service = vorn::ref::steal(PyObject_CallNoArgs(service_cls));
     if (!service) return nullptr;
-    static PyObject* msg_name = vorn::intern("GetLastErrMsg");
-    vorn::ref message = vorn::ref::steal(PyObject_CallMethodNoArgs(service.get(), msg_name));
+    vorn::ref message = vorn::ref::steal(PyObject_CallMethodNoArgs(service.get(), name_GetLastErrMsg));
     if (!message) return nullptr;
-    if (!(error_cls = global("AstroError"))) return nullptr;
+    if (!(error_cls = global(name_AstroError))) return nullptr;
     vorn::ref error = vorn::ref::steal(
         PyObject_CallFunctionObjArgs(error_cls, error_value, trace.get(), message.get(), nullptr));
     if (!error) return nullptr;
@@ -99,6 +102,12 @@ PyGetSetDef getset[] = {
 
 int exec(PyObject* m) {
     module_dict = PyModule_GetDict(m);
+    for (auto [slot, text] : {std::pair{&name_AstroError, "AstroError"},
+                              {&name_DllMainService, "DllMainService"},
+                              {&name_get_caller_trace, "get_caller_trace"},
+                              {&name_GetLastErrMsg, "GetLastErrMsg"},
+                              {&name_add_error, "add_error"}})
+        if (!*slot && !(*slot = vorn::intern(text))) return -1;
     vorn::ref error_cls = vorn::import_from("vorn.data.astro_error", "AstroError");
     if (!error_cls || vorn::add_object(m, "AstroError", error_cls.get()) < 0) return -1;
     vorn::ref service_cls = vorn::import_from("vorn.services.root_library_service", "DllMainService");

@@ -1,8 +1,11 @@
 // Binding classes: one per native library, generated from the library's
 // export table (an X-macro list of `X(C, Export, signature)` entries). The
-// class layout is: method table, `lib`, one `fp_<Export>` per export in table
-// order, then a freed flag. The per-export slots are single indirect calls
-// through the typed pointer; everything else lives here once.
+// class layout is exactly: method table, `lib`, one `fp_<Export>` per export
+// in table order. The per-export slots are single indirect calls through the
+// typed pointer; everything else lives here once.
+//
+// A binding has no freed flag: a library released by `deinitialize` leaves
+// `lib` set and every pointer null, and that is how the freed state is told.
 #pragma once
 #include <Python.h>
 #include <cstddef>
@@ -38,17 +41,34 @@ template <class C, class R, class... A, R (*C::*FP)(A...)> struct export_call<FP
     static R call(C* self, A... a) { return (self->*FP)(a...); }
 };
 
+// Typed access to one `fp_<Export>` field, so that no pointer is ever
+// written through a `void**` of a guessed offset.
+struct export_field {
+    const char* name;
+    void (*store)(PyObject* self, void* address);
+    bool (*is_set)(PyObject* self);
+};
+template <auto FP> struct export_access;
+template <class C, class F, F C::*FP> struct export_access<FP> {
+    static void store(PyObject* self, void* address) {
+        reinterpret_cast<C*>(self)->*FP = reinterpret_cast<F>(address);
+    }
+    static bool is_set(PyObject* self) { return reinterpret_cast<C*>(self)->*FP != nullptr; }
+};
+
 struct binding_spec {
     const char* qualname;            // dotted module + class name
     const char* dll_name;            // bare file name of the library
-    const char* const* exports;      // export names, table order
+    const export_field* exports;     // table order
     size_t count;
     size_t basicsize;
-    size_t freed_offset;
     binding_table* table;
     PyTypeObject type{};
     PyObject* module = nullptr;
     PyObject** export_names = nullptr;  // interned once per module
+    PyObject* cdll_type = nullptr;      // ctypes.CDLL and _ctypes.CFuncPtr as imported
+    PyObject* funcptr_type = nullptr;   // at load, whatever the module's names become
+    PyObject* loading = nullptr;        // the instance whose initialize is resolving
 };
 
 // For services calling through a binding: true when the export's pointer is
@@ -68,22 +88,23 @@ template <binding_spec& S> struct binding {
     static PyObject* py_deinitialize(PyObject* self, PyObject*) { return deinitialize(self, 1); }
     static PyObject* py_resolve(PyObject* self, PyObject*) { return resolve(self, 1); }
 
+    static inline PyObject* name_initialize = nullptr;
+    static inline PyObject* name_deinitialize = nullptr;
+    static inline PyObject* name_resolve = nullptr;
+
     static PyObject* initialize(PyObject* self, int skip) {
-        static PyObject* name = intern("initialize");
         PyObject* r;
-        if (dispatch_override(self, skip, name, py_initialize, r)) return r;
+        if (dispatch_override(self, skip, name_initialize, py_initialize, r)) return r;
         return binding_initialize(S, self);
     }
     static PyObject* deinitialize(PyObject* self, int skip) {
-        static PyObject* name = intern("deinitialize");
         PyObject* r;
-        if (dispatch_override(self, skip, name, py_deinitialize, r)) return r;
+        if (dispatch_override(self, skip, name_deinitialize, py_deinitialize, r)) return r;
         return binding_deinitialize(S, self);
     }
     static PyObject* resolve(PyObject* self, int skip) {
-        static PyObject* name = intern("_initialize_function_pointers");
         PyObject* r;
-        if (dispatch_override(self, skip, name, py_resolve, r)) return r;
+        if (dispatch_override(self, skip, name_resolve, py_resolve, r)) return r;
         return binding_resolve(S, self);
     }
 
@@ -110,6 +131,10 @@ template <binding_spec& S> struct binding {
     };
 
     static int exec(PyObject* module) {
+        if (!(name_initialize = intern("initialize")) ||
+            !(name_deinitialize = intern("deinitialize")) ||
+            !(name_resolve = intern("_initialize_function_pointers")))
+            return -1;
         S.table->initialize = initialize;
         S.table->deinitialize = deinitialize;
         S.table->_initialize_function_pointers = resolve;
@@ -122,7 +147,9 @@ template <binding_spec& S> struct binding {
 #define VORN_BINDING_FIELD(C, name, sig) std::add_pointer_t<sig> fp_##name;
 #define VORN_BINDING_SLOT(C, name, sig) typename vorn::slot_type_of<C, sig>::type name;
 #define VORN_BINDING_CALL(C, name, sig) &vorn::export_call<&C::fp_##name>::call,
-#define VORN_BINDING_NAME(C, name, sig) #name,
+#define VORN_BINDING_ACCESS(C, name, sig)                        \
+    vorn::export_field{#name, &vorn::export_access<&C::fp_##name>::store, \
+                       &vorn::export_access<&C::fp_##name>::is_set},
 
 // Declares the instance struct `Class` and its table `Class_table` for the
 // module that defines the binding and every module that imports it.
@@ -133,7 +160,6 @@ template <binding_spec& S> struct binding {
         Class##_table* __pyx_vtab;                   \
         PyObject* lib;                               \
         EXPORTS(VORN_BINDING_FIELD, Class)           \
-        int lib_freed;                               \
     };                                               \
     struct Class##_table : vorn::binding_table {     \
         EXPORTS(VORN_BINDING_SLOT, Class)            \
@@ -143,14 +169,15 @@ template <binding_spec& S> struct binding {
 #define VORN_BINDING_MODULE(SHORT, Class, DLL, EXPORTS)                                        \
     static_assert(offsetof(Class, lib) == offsetof(vorn::binding_object, lib));              \
     namespace {                                                                               \
-    const char* const Class##_exports[] = {EXPORTS(VORN_BINDING_NAME, Class)};               \
+    const vorn::export_field Class##_exports[] = {EXPORTS(VORN_BINDING_ACCESS, Class)};      \
+    static_assert(sizeof(Class) ==                                                            \
+                  sizeof(vorn::binding_object) + std::size(Class##_exports) * sizeof(void*)); \
     Class##_table Class##_vtable = {{}, EXPORTS(VORN_BINDING_CALL, Class)};                   \
     vorn::binding_spec Class##_spec{"vorn.wrappers." #SHORT "." #Class,                       \
                                     DLL,                                                      \
                                     Class##_exports,                                          \
                                     std::size(Class##_exports),                               \
                                     sizeof(Class),                                            \
-                                    offsetof(Class, lib_freed),                               \
                                     &Class##_vtable};                                         \
     }                                                                                         \
     VORN_MODULE(SHORT, "vorn.wrappers." #SHORT, vorn::binding<Class##_spec>::exec)
