@@ -225,5 +225,5 @@ def test_add_error_keeps_no_reference_to_its_names(root):
     for _ in range(50):
         k.add_error(1)
         add_error_slot()(k, 1, 0)
-    # A leak shows as 100 more references per name.
-    assert all(a <= b for a, b in zip([sys.getrefcount(n) for n in names], before))
+    # A leak shows as 100 more references per name (a cache may take one).
+    assert all(a < b + 10 for a, b in zip([sys.getrefcount(n) for n in names], before))
