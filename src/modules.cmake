@@ -67,7 +67,7 @@ vorn_add_module(vorn.data.fov.aimpoint_list)
 vorn_add_module(vorn.data.fov.transit_window_list)
 
 # observation records
-# (modules go here)
+vorn_add_module(vorn.data.obs)
 
 # services: service frame, environment constants, time
 # (modules go here)
