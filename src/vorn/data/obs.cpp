@@ -5,14 +5,7 @@
 #include <array>
 #include <type_traits>
 #include <utility>
-#include "vexlib/matrix4.hpp"
-#include "vexlib/matrix4f.hpp"
-#include "vexlib/quaternion.hpp"
-#include "vexlib/quaternionf.hpp"
-#include "vexlib/vector2.hpp"
-#include "vexlib/vector3f.hpp"
-#include "vexlib/vector4.hpp"
-#include "vexlib/vector4f.hpp"
+#include "vexlib/import_all.hpp"
 #include "vorn/runtime/runtime.hpp"
 
 namespace {
@@ -351,17 +344,11 @@ struct imported {
     PyTypeObject** keep = nullptr;
 };
 
+// The vector package, the six buffers and the two key classes, layouts
+// checked; of these the records use Vector3, DoubleDataBuffer128 and ObsKey.
 int import_classes() {
+    if (!(Vector3_Type = vexlib::import_vector_classes())) return -1;
     const imported list[] = {
-        {"vexlib.vector2", "Vector2", sizeof(Vector2)},
-        {"vexlib.vector3", "Vector3", sizeof(Vector3), &Vector3_Type},
-        {"vexlib.vector4", "Vector4", sizeof(Vector4)},
-        {"vexlib.vector3f", "Vector3f", sizeof(Vector3f)},
-        {"vexlib.vector4f", "Vector4f", sizeof(Vector4f)},
-        {"vexlib.quaternion", "Quaternion", sizeof(Quaternion)},
-        {"vexlib.quaternionf", "Quaternionf", sizeof(Quaternionf)},
-        {"vexlib.matrix4", "Matrix4", sizeof(Matrix4)},
-        {"vexlib.matrix4f", "Matrix4f", sizeof(Matrix4f)},
         {"vorn.data.double_data_buffer", "DoubleDataBuffer100", sizeof(DoubleDataBuffer100)},
         {"vorn.data.double_data_buffer", "DoubleDataBuffer128", sizeof(DoubleDataBuffer128),
          &Buffer128_Type},
