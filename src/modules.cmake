@@ -95,4 +95,5 @@ vorn_add_standin(Obs)
 vorn_add_module(vorn.wrappers.obs_wrapper)
 
 # association service, its binding and stand-in
-# (modules go here)
+vorn_add_standin(Rotas)
+vorn_add_module(vorn.wrappers.rotas_wrapper)

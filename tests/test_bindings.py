@@ -27,6 +27,7 @@ BINDINGS = {  # library: (module, class)
     "Aof": ("vorn.wrappers.zone_watch_wrapper", "AofWrapper"),
     "Lamod": ("vorn.wrappers.gaze_wrapper", "LamodWrapper"),
     "Obs": ("vorn.wrappers.obs_wrapper", "ObsWrapper"),
+    "Rotas": ("vorn.wrappers.rotas_wrapper", "RotasWrapper"),
     # Libraries the package only brings up (for the services that need them).
     "AstroFunc": ("vorn.wrappers.astro_func_wrapper", "AstroFuncWrapper"),
     "SpProp": ("vorn.wrappers.sp_prop_wrapper", "SpPropWrapper"),
@@ -96,6 +97,11 @@ PUBLISHED = {
            " ObsFieldsToTTYCard:ciiddddddddcqqq ObsFieldsToObsKey:iid ObsB3Parse:" + "q" * 18 +
            " ObsLoadFileGID:qi ObsSaveFileGID:qiii ObsRemoveGID:i ObsGetCountGID:i"
            " ObsGetLoadedGID:iiq ObsTypeCToI:c ObsTypeIToC:i",
+    "Rotas": "RotasInit:q RotasGetInfo:q RotasLoadFile:q RotasLoadCard:q RotasSaveFile:qii"
+             " RotasGetPCard:q RotasGetPAll:" + "q" * 16 + " RotasSetPAll:qddddiiiiiiiiiiq"
+             " RotasGetPField:iq RotasSetPField:iq RotasGetAssocMultipliers:q"
+             " RotasSetAssocMultipliers:q RotasHasASTAT:qq RotasComputeObsResiduals:qqqqq"
+             " RotasComputeTrackResiduals:qiiqqqqqq RotasGetRetagObsFile:q RotasSetRetagObsFile:q",
 }
 
 # Results that callers read, as the services document them.
@@ -104,7 +110,9 @@ PUBLISHED_RESULTS = {
     "EnvGetFkIdx": "i", "EnvGetGeoIdx": "i", "EnvGetGeoConst": "d", "EnvGetFkConst": "d",
     "EnvGetFkPtr": "q", "ObsInit": "i", "ObsAddFrB3Card": "q", "ObsAddFrFields": "q",
     "ObsGetAllFields": "i", "ObsFieldsToObsKey": "q", "ObsB3Parse": "i", "ObsTypeCToI": "i",
-    "ObsTypeIToC": "c", "ObsGetCount": "i", "ObsGetCountGID": "i",
+    "ObsTypeIToC": "c", "ObsGetCount": "i", "ObsGetCountGID": "i", "RotasInit": "i",
+    "RotasLoadFile": "i", "RotasLoadCard": "i", "RotasSaveFile": "i", "RotasHasASTAT": "i",
+    "RotasComputeObsResiduals": "i",
 }
 
 # Messages quoted in full by the published interface.

@@ -47,6 +47,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "standin/cards.hpp"
 #include "standin/standin.hpp"
 
 namespace {
@@ -95,72 +96,24 @@ int64_t make_key(int32_t sat, int32_t sen, double ds50) {
 
 // ---- the card columns ---------------------------------------------------
 
-enum kind : char { CHR = 'c', INT = 'i', DBL = 'd' };
-struct column {
-    kind k;
-    size_t offset;
-};
-#define COL(k, member) column{k, offsetof(ob, member)}
-#define POS(i) column{DBL, offsetof(ob, pos) + (i) * sizeof(double)}
+using standin::col;
+using standin::column;
+#define COL(k, member) column{col::k, offsetof(ob, member)}
+#define POS(i) column{col::f64, offsetof(ob, pos) + (i) * sizeof(double)}
+#define VEL(i) column{col::f64, offsetof(ob, vel) + (i) * sizeof(double)}
 
 constexpr column b3_columns[] = {
-    COL(CHR, sec), COL(INT, sat), COL(INT, sen), COL(DBL, time), COL(DBL, el), COL(DBL, az),
-    COL(DBL, rng), COL(DBL, rr), COL(DBL, elr), COL(DBL, azr), COL(DBL, racc), COL(CHR, type),
-    COL(INT, trk), COL(INT, astat), COL(INT, site), COL(INT, spadoc), POS(0), POS(1), POS(2)};
+    COL(chr, sec), COL(i32, sat), COL(i32, sen), COL(f64, time), COL(f64, el), COL(f64, az),
+    COL(f64, rng), COL(f64, rr), COL(f64, elr), COL(f64, azr), COL(f64, racc), COL(chr, type),
+    COL(i32, trk), COL(i32, astat), COL(i32, site), COL(i32, spadoc), POS(0), POS(1), POS(2)};
 constexpr column tty1_columns[] = {
-    COL(CHR, sec), COL(INT, sat), COL(INT, sen), COL(DBL, time), COL(DBL, el), COL(DBL, az),
-    COL(DBL, rng), COL(DBL, rr), COL(DBL, elr), COL(DBL, azr), COL(DBL, racc), COL(CHR, type)};
+    COL(chr, sec), COL(i32, sat), COL(i32, sen), COL(f64, time), COL(f64, el), COL(f64, az),
+    COL(f64, rng), COL(f64, rr), COL(f64, elr), COL(f64, azr), COL(f64, racc), COL(chr, type)};
 constexpr column tty2_columns[] = {POS(0), POS(1), POS(2)};
 
-size_t width(kind k) { return k == CHR ? 1 : k == INT ? 10 : 24; }
-
-template <class T> T& at(ob& o, const column& c) {
-    return *reinterpret_cast<T*>(reinterpret_cast<char*>(&o) + c.offset);
-}
-
-template <size_t N>
-std::string write_card(const char* tag, const ob& in, const column (&cols)[N]) {
-    ob& o = const_cast<ob&>(in);
-    std::string s = tag;
-    char buf[40];
-    for (const column& c : cols) {
-        if (c.k == CHR) std::snprintf(buf, sizeof buf, " %c", at<char>(o, c));
-        else if (c.k == INT) std::snprintf(buf, sizeof buf, " %10d", at<int32_t>(o, c));
-        else std::snprintf(buf, sizeof buf, " %24.16e", at<double>(o, c));
-        s += buf;
-    }
-    return s;
-}
-
-// Read the columns of a card line after its two-character tag; false when a
-// column is missing or does not hold a number of its kind.
-template <size_t N>
-bool read_card(const std::string& line, ob& o, const column (&cols)[N]) {
-    size_t p = 2;
-    for (const column& c : cols) {
-        size_t w = width(c.k);
-        if (line.size() < p + 1 + w || line[p] != ' ') return false;
-        std::string text = line.substr(p + 1, w);
-        p += 1 + w;
-        if (c.k == CHR) {
-            at<char>(o, c) = text[0];
-            continue;
-        }
-        const char* s = text.c_str();
-        char* end = nullptr;
-        if (c.k == INT) {
-            long v = std::strtol(s, &end, 10);
-            if (v < INT32_MIN || v > INT32_MAX) return false;
-            at<int32_t>(o, c) = static_cast<int32_t>(v);
-        } else {
-            at<double>(o, c) = std::strtod(s, &end);
-        }
-        if (end == s) return false;
-        while (*end == ' ') ++end;
-        if (*end) return false;
-    }
-    return line.find_first_not_of(" \r\n", p) == std::string::npos;
-}
+using standin::read_card;
+using standin::write_card;
+template <class T> T& at(ob& o, const column& c) { return standin::column_value<T>(&o, c); }
 
 bool has_position(char type) { return std::strchr("789MO", type) && type; }
 
@@ -301,22 +254,14 @@ void list(bool by_group, int32_t gid, int32_t order, int64_t* out) {
 
 // ---- single fields as text ----------------------------------------------
 
-struct field_ref {
-    kind k;
-    size_t offset;
-};
-
-bool field_of(int32_t xf, field_ref& r) {
+// The column of field number xf, or null.
+const column* field_of(int32_t xf) {
     static const column by_number[] = {
-        COL(CHR, sec), COL(INT, sat), COL(INT, sen), COL(DBL, time), COL(DBL, el), COL(DBL, el),
-        COL(DBL, az), COL(DBL, az), COL(DBL, rng), COL(DBL, rr), COL(DBL, elr), COL(DBL, azr),
-        COL(DBL, racc), COL(CHR, type), COL(INT, trk), COL(INT, astat), COL(INT, site),
-        COL(INT, spadoc), POS(0), POS(1), POS(2),
-        column{DBL, offsetof(ob, vel)}, column{DBL, offsetof(ob, vel) + sizeof(double)},
-        column{DBL, offsetof(ob, vel) + 2 * sizeof(double)}};
-    if (xf < 1 || xf > 24) return false;
-    r = {by_number[xf - 1].k, by_number[xf - 1].offset};
-    return true;
+        COL(chr, sec), COL(i32, sat), COL(i32, sen), COL(f64, time), COL(f64, el), COL(f64, el),
+        COL(f64, az), COL(f64, az), COL(f64, rng), COL(f64, rr), COL(f64, elr), COL(f64, azr),
+        COL(f64, racc), COL(chr, type), COL(i32, trk), COL(i32, astat), COL(i32, site),
+        COL(i32, spadoc), POS(0), POS(1), POS(2), VEL(0), VEL(1), VEL(2)};
+    return xf >= 1 && xf <= 24 ? &by_number[xf - 1] : nullptr;
 }
 
 }  // namespace
@@ -453,12 +398,12 @@ STANDIN_EXPORT int32_t ObsGetField(int64_t obsKey, int32_t xf_Obs, char* valueSt
     standin::put_text(valueStr, 512, "");
     ob* o = find(obsKey);
     if (!o) return 1;
-    field_ref r;
-    if (!field_of(xf_Obs, r)) return fail("Obs: no field number %lld", xf_Obs);
+    const column* f = field_of(xf_Obs);
+    if (!f) return fail("Obs: no field number %lld", xf_Obs);
+    const column& c = *f;
     char buf[64];
-    column c{r.k, r.offset};
-    if (r.k == CHR) std::snprintf(buf, sizeof buf, "%c", at<char>(*o, c));
-    else if (r.k == INT) std::snprintf(buf, sizeof buf, "%d", at<int32_t>(*o, c));
+    if (c.kind == col::chr) std::snprintf(buf, sizeof buf, "%c", at<char>(*o, c));
+    else if (c.kind == col::i32) std::snprintf(buf, sizeof buf, "%d", at<int32_t>(*o, c));
     else std::snprintf(buf, sizeof buf, "%.17g", at<double>(*o, c));
     standin::put_text(valueStr, 512, buf);
     return 0;
@@ -468,20 +413,20 @@ STANDIN_EXPORT int32_t ObsSetField(int64_t obsKey, int32_t xf_Obs, const char* v
     STANDIN_RECORD(obsKey, xf_Obs, valueStr);
     ob* o = find(obsKey);
     if (!o) return 1;
-    field_ref r;
-    if (!field_of(xf_Obs, r)) return fail("Obs: no field number %lld", xf_Obs);
+    const column* f = field_of(xf_Obs);
+    if (!f) return fail("Obs: no field number %lld", xf_Obs);
+    const column& c = *f;
     if (xf_Obs >= 2 && xf_Obs <= 4) return fail("Obs: field %lld is part of the key", xf_Obs);
     std::string text = bounded(valueStr);
     size_t b = text.find_first_not_of(' '), e = text.find_last_not_of(' ');
     text = b == std::string::npos ? "" : text.substr(b, e - b + 1);
-    column c{r.k, r.offset};
-    if (r.k == CHR) {
+    if (c.kind == col::chr) {
         if (text.size() != 1) return fail("Obs: field %lld takes one character", xf_Obs);
         at<char>(*o, c) = text[0];
         return 0;
     }
     char* end = nullptr;
-    if (r.k == INT) {
+    if (c.kind == col::i32) {
         long v = std::strtol(text.c_str(), &end, 10);
         if (text.empty() || *end || v < INT32_MIN || v > INT32_MAX)
             return fail("Obs: field %lld takes an integer", xf_Obs);

@@ -1,0 +1,7 @@
+// RotasWrapper: binding of the observation-association library Rotas.dll.
+#pragma once
+#include <cstdint>
+#include "vorn/runtime/binding.hpp"
+#include "vorn/wrappers/exports/Rotas.def"
+
+VORN_DECLARE_BINDING(RotasWrapper, VORN_EXPORTS_Rotas)
