@@ -74,12 +74,23 @@ bool check_str_or_none(PyObject* o) {
     return false;
 }
 
-bool check_arg_type(PyObject* o, PyTypeObject* type, const char* argname, bool none_ok) {
-    if ((none_ok && o == Py_None) || PyObject_TypeCheck(o, type)) return true;
+namespace {
+bool raise_arg_type(PyObject* o, const char* expected, const char* argname) {
     PyErr_Format(PyExc_TypeError,
                  "Argument '%.200s' has incorrect type (expected %.200s, got %.200s)",
-                 argname, type->tp_name, Py_TYPE(o)->tp_name);
+                 argname, expected, Py_TYPE(o)->tp_name);
     return false;
+}
+}  // namespace
+
+bool check_arg_type(PyObject* o, PyTypeObject* type, const char* argname, bool none_ok) {
+    if ((none_ok && o == Py_None) || PyObject_TypeCheck(o, type)) return true;
+    return raise_arg_type(o, type->tp_name, argname);
+}
+
+bool check_text_arg(PyObject* o, const char* argname) {
+    if (o == Py_None || PyUnicode_CheckExact(o)) return true;
+    return raise_arg_type(o, "str", argname);
 }
 
 bool check_set_type(PyObject* o, PyTypeObject* type, bool none_ok) {

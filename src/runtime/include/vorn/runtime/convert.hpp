@@ -19,6 +19,9 @@ bool to_bool(PyObject* o, bool& out);
 bool check_str_or_none(PyObject* o);
 // None, `type` or a subclass; `argname` fills the message.
 bool check_arg_type(PyObject* o, PyTypeObject* type, const char* argname, bool none_ok = true);
+// A text argument: exactly a str (no subclass) or None; `argname` fills the
+// message.
+bool check_text_arg(PyObject* o, const char* argname);
 // Setter form of the same test: "Cannot convert X to Y".
 bool check_set_type(PyObject* o, PyTypeObject* type, bool none_ok = true);
 

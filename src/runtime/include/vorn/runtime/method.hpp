@@ -1,0 +1,326 @@
+// Methods described once. An overridable method is one type:
+//
+//   method<Name, Result, Body, Doc, Params...>        flagged slot (override dispatch)
+//   plain_method<Name, Result, Body, Doc, Params...>  slot without the flag
+//
+// `Body` is `Result::type body(Self*, Params::type...)`, the method's own
+// work; `Doc` a named `const char[]` (or nullptr). From the description come:
+//
+//   ::table_slot()  the method-table entry. Flagged: `R (Self*, args..., int skip)`;
+//                   with skip 0 on a Python subclass that overrides the name,
+//                   the override runs with the arguments as Python objects and
+//                   its result is checked and converted as `Result` says.
+//   ::def()         the PyMethodDef of the Python entry, which runs the body:
+//                   no parameter METH_NOARGS, one METH_O (positional only), more
+//                   by position or keyword through the runtime's parser, with
+//                   errors named after the method; numbers converted left to
+//                   right first, then text and typed objects tested left to right.
+//   ::qualname      "module.Class.name", for unraisable reports.
+//
+// Results: `object_result` (new reference, null with the exception set),
+// `text_result` (an override must give a str or None), `typed_result<T>` (an
+// override must give a T), `raising_result<T>` (native; -1 with the exception
+// set), `unraisable_result<T, E>` (native; a failure after the arguments were
+// taken is reported as unraisable under the qualified name and E returned).
+//
+// Example (a vector's scalar product; `other` must be a Vector3):
+//
+//   constexpr char dot_doc[] = "dot(other): the scalar product.";
+//   double dot_body(Vector3* self, Vector3* other);
+//   using dot = vorn::method<"dot", vorn::raising_result<double>, dot_body, dot_doc,
+//                            vorn::typed_arg<"other", &Vector3_Type, Vector3*, false>>;
+//   table.dot = dot::table_slot();
+//   using methods = vorn::method_list<dot, ...>;      // .methods = methods::defs()
+//   methods::ready(&Vector3_Type);                    // after the class is made
+#pragma once
+#include <Python.h>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+#include "vorn/runtime/args.hpp"
+#include "vorn/runtime/convert.hpp"
+#include "vorn/runtime/dispatch.hpp"
+#include "vorn/runtime/module.hpp"
+#include "vorn/runtime/unraisable.hpp"
+
+namespace vorn {
+
+// A string usable as a template argument: `method<"dot", ...>`.
+template <size_t N> struct fixed_string {
+    char value[N]{};
+    constexpr fixed_string(const char (&s)[N]) {
+        for (size_t i = 0; i < N; ++i) value[i] = s[i];
+    }
+};
+
+namespace detail {
+// A class given as `&Static_Type` or as `&Imported_Type` (a pointer filled at
+// module init).
+template <auto Ref> PyTypeObject* class_of() {
+    if constexpr (std::is_same_v<decltype(Ref), PyTypeObject**>)
+        return *Ref;
+    else
+        return Ref;
+}
+template <class F> struct body_of;
+template <class R, class S, class... A> struct body_of<R (*)(S*, A...)> {
+    using self = S;
+};
+}  // namespace detail
+
+// ---- parameters: the slot's type, how a Python argument is taken ----------
+
+// A native number (int32_t, int64_t, char, double, bool), converted.
+template <class T, fixed_string Name> struct arg {
+    using type = T;
+    static constexpr const char* name = Name.value;
+    static constexpr bool converts = true;
+    static bool take(PyObject* o, T& out) { return to(o, out); }
+    static PyObject* to_python(T v) { return from(v); }
+};
+
+// Text: exactly a str, or None (which fails later, in the encoding).
+template <fixed_string Name> struct text_arg {
+    using type = PyObject*;
+    static constexpr const char* name = Name.value;
+    static constexpr bool converts = false;
+    static bool take(PyObject* o, PyObject*& out) {
+        out = o;
+        return check_text_arg(o, Name.value);
+    }
+    static PyObject* to_python(PyObject* o) { return Py_NewRef(o); }
+};
+
+// An instance of a class or its subclasses (None when `NoneOk`), handed to
+// the slot as `Ptr`.
+template <fixed_string Name, auto Class, class Ptr = PyObject*, bool NoneOk = true>
+struct typed_arg {
+    using type = Ptr;
+    static constexpr const char* name = Name.value;
+    static constexpr bool converts = false;
+    static bool take(PyObject* o, Ptr& out) {
+        out = reinterpret_cast<Ptr>(o);
+        return check_arg_type(o, detail::class_of<Class>(), Name.value, NoneOk);
+    }
+    static PyObject* to_python(Ptr p) {
+        auto* o = reinterpret_cast<PyObject*>(p);
+        return Py_NewRef(o ? o : Py_None);
+    }
+};
+
+// Any object.
+template <fixed_string Name> struct object_param {
+    using type = PyObject*;
+    static constexpr const char* name = Name.value;
+    static constexpr bool converts = false;
+    static bool take(PyObject* o, PyObject*& out) {
+        out = o;
+        return true;
+    }
+    static PyObject* to_python(PyObject* o) { return Py_NewRef(o ? o : Py_None); }
+};
+
+// ---- results ---------------------------------------------------------------
+
+struct object_result {
+    using type = PyObject*;
+    static constexpr bool unraisable = false;
+    static PyObject* error() { return nullptr; }
+    static bool from_override(PyObject* r, PyObject*& out) {
+        out = Py_NewRef(r);
+        return true;
+    }
+    static PyObject* to_python(PyObject* r) { return r; }
+};
+
+struct text_result : object_result {
+    static bool from_override(PyObject* r, PyObject*& out) {
+        if (!check_str_or_none(r)) return false;
+        out = Py_NewRef(r);
+        return true;
+    }
+};
+
+template <auto Class, bool NoneOk = false> struct typed_result : object_result {
+    static bool from_override(PyObject* r, PyObject*& out) {
+        if (!check_set_type(r, detail::class_of<Class>(), NoneOk)) return false;
+        out = Py_NewRef(r);
+        return true;
+    }
+};
+
+template <class T> struct raising_result {
+    using type = T;
+    static constexpr bool unraisable = false;
+    static T error() { return static_cast<T>(-1); }
+    static bool from_override(PyObject* r, T& out) { return to(r, out); }
+    static PyObject* to_python(T v) {
+        return v == static_cast<T>(-1) && PyErr_Occurred() ? nullptr : from(v);
+    }
+};
+
+template <class T, auto OnError = T{}> struct unraisable_result {
+    using type = T;
+    static constexpr bool unraisable = true;
+    static T on_error() { return OnError; }
+    static bool from_override(PyObject* r, T& out) { return to(r, out); }
+    static PyObject* to_python(T v) { return from(v); }
+};
+
+// ---- the method ------------------------------------------------------------
+
+template <bool Flagged, fixed_string Name, class Result, auto Body, const char* Doc, class... P>
+struct method_desc {
+    using Self = typename detail::body_of<decltype(Body)>::self;
+    using R = typename Result::type;
+    static constexpr size_t arity = sizeof...(P);
+    static constexpr const char* name = Name.value;
+
+    static inline PyObject* name_obj = nullptr;  // interned
+    static inline PyObject* own = nullptr;       // the class's descriptor of the method
+    static inline std::string qualname;
+
+    static R fail() {
+        if constexpr (Result::unraisable) {
+            write_unraisable(qualname.c_str());
+            return Result::on_error();
+        } else {
+            return Result::error();
+        }
+    }
+
+    static R run(Self* self, typename P::type... a) {
+        R r = Body(self, a...);
+        if constexpr (Result::unraisable) {
+            if (PyErr_Occurred()) return fail();
+        }
+        return r;
+    }
+
+    static R call_override(PyObject* found, typename P::type... a) {
+        ref fn = ref::steal(found);
+        ref r;
+        if constexpr (arity == 0) {
+            r = ref::steal(PyObject_CallNoArgs(fn.get()));
+        } else {
+            ref packed[] = {ref::steal(P::to_python(a))...};
+            PyObject* raw[arity];
+            for (size_t i = 0; i < arity; ++i) {
+                if (!packed[i]) return fail();
+                raw[i] = packed[i].get();
+            }
+            r = ref::steal(PyObject_Vectorcall(fn.get(), raw, arity, nullptr));
+        }
+        R out;
+        if (!r || !Result::from_override(r.get(), out)) return fail();
+        return out;
+    }
+
+    static R slot(Self* self, typename P::type... a, int skip) {
+        auto* o = reinterpret_cast<PyObject*>(self);
+        if (!skip && may_override(o)) {
+            PyObject* found;
+            int k = lookup_override(o, name_obj, own, entry(), &found);
+            if (k > 0) return call_override(found, a...);
+            if (k < 0) return fail();
+        }
+        return run(self, a...);
+    }
+
+    static R plain(Self* self, typename P::type... a) { return run(self, a...); }
+
+    static constexpr auto table_slot() {
+        if constexpr (Flagged)
+            return &slot;
+        else
+            return &plain;
+    }
+
+    // ---- the Python entry ----
+
+    static Self* self_of(PyObject* o) { return reinterpret_cast<Self*>(o); }
+
+    static PyObject* py_noargs(PyObject* self, PyObject*) {
+        return Result::to_python(run(self_of(self)));
+    }
+
+    static PyObject* py_one(PyObject* self, PyObject* o) {
+        using P0 = std::tuple_element_t<0, std::tuple<P...>>;
+        typename P0::type v;
+        if (!P0::take(o, v)) return nullptr;
+        return Result::to_python(run(self_of(self), v));
+    }
+
+    template <size_t... I>
+    static bool take_all(PyObject** objs, std::tuple<typename P::type...>& v,
+                         std::index_sequence<I...>) {
+        bool ok = true;
+        ((ok = ok && (!P::converts || P::take(objs[I], std::get<I>(v)))), ...);
+        ((ok = ok && (P::converts || P::take(objs[I], std::get<I>(v)))), ...);
+        return ok;
+    }
+
+    static PyObject* py_fast(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                             PyObject* kwnames) {
+        static signature sig{Name.value, static_cast<int>(arity), {P::name...}};
+        PyObject* objs[arity];
+        if (!parse_args(sig, args, nargs, kwnames, objs)) return nullptr;
+        std::tuple<typename P::type...> v;
+        if (!take_all(objs, v, std::index_sequence_for<P...>{})) return nullptr;
+        return Result::to_python(
+            std::apply([self](auto... x) { return run(self_of(self), x...); }, v));
+    }
+
+    static PyCFunction entry() {
+        if constexpr (arity == 0)
+            return py_noargs;
+        else if constexpr (arity == 1)
+            return py_one;
+        else
+            return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_fast));
+    }
+
+    static PyMethodDef def() {
+        int flags = arity == 0 ? METH_NOARGS : arity == 1 ? METH_O : METH_FASTCALL | METH_KEYWORDS;
+        return {Name.value, entry(), flags, Doc};
+    }
+
+    // After the class is made: its name, its own descriptor, its qualname.
+    static int ready(PyTypeObject* type) {
+        if (!name_obj && !(name_obj = intern(Name.value))) return -1;
+        qualname = std::string(type->tp_name) + "." + Name.value;
+        own = PyDict_GetItemWithError(type->tp_dict, name_obj);
+        return own || !PyErr_Occurred() ? 0 : -1;
+    }
+};
+
+template <fixed_string Name, class Result, auto Body, const char* Doc, class... P>
+using method = method_desc<true, Name, Result, Body, Doc, P...>;
+template <fixed_string Name, class Result, auto Body, const char* Doc, class... P>
+using plain_method = method_desc<false, Name, Result, Body, Doc, P...>;
+
+// The Python-visible methods of a class, in order.
+template <class... M> struct method_list {
+    // Their definitions followed by `extra` (such as the pickling methods),
+    // built once; the class keeps pointing at them.
+    static PyMethodDef* defs(std::initializer_list<PyMethodDef> extra = {}) {
+        static auto* v = new std::vector<PyMethodDef>{M::def()...};
+        if (v->size() == sizeof...(M)) {
+            v->insert(v->end(), extra);
+            v->push_back({nullptr, nullptr, 0, nullptr});
+        }
+        return v->data();
+    }
+    static int ready(PyTypeObject* type) {
+        int r = 0;
+        ((r = r < 0 ? r : M::ready(type)), ...);
+        return r;
+    }
+};
+
+}  // namespace vorn

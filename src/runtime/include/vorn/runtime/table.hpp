@@ -1,0 +1,27 @@
+// Method tables shared between modules: a class publishes its table in its
+// dict under `__pyx_vtable__` (a capsule with a null name, as outside
+// importers expect), and an importing module takes the class with a check of
+// its instance layout and fetches the table.
+#pragma once
+#include <Python.h>
+#include <cstddef>
+
+namespace vorn {
+
+// Publish `table` in the class dict. Call after PyType_Ready.
+int publish_table(PyTypeObject* type, void* table);
+
+// The published table of `type`, or null with KeyError set.
+void* fetch_table(PyTypeObject* type);
+
+// Fetch `module.name` as a class whose instances are at least `size` bytes;
+// `table` (when given) receives its method table. Returns a borrowed pointer
+// to a class the runtime keeps alive for the life of the process.
+PyTypeObject* import_class(const char* module, const char* name, size_t size,
+                           void** table = nullptr);
+template <class Table>
+PyTypeObject* import_class(const char* module, const char* name, size_t size, Table*& table) {
+    return import_class(module, name, size, reinterpret_cast<void**>(&table));
+}
+
+}  // namespace vorn

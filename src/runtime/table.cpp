@@ -1,0 +1,57 @@
+#include "vorn/runtime/table.hpp"
+#include "vorn/runtime/ref.hpp"
+
+namespace vorn {
+
+namespace {
+PyObject* vtable_name() {
+    static PyObject* n = PyUnicode_InternFromString("__pyx_vtable__");
+    return n;
+}
+}  // namespace
+
+int publish_table(PyTypeObject* type, void* table) {
+    ref cap = ref::steal(PyCapsule_New(table, nullptr, nullptr));
+    if (!cap) return -1;
+    if (PyDict_SetItem(type->tp_dict, vtable_name(), cap.get()) < 0) return -1;
+    PyType_Modified(type);
+    return 0;
+}
+
+void* fetch_table(PyTypeObject* type) {
+    ref cap = ref::steal(PyObject_GetItem(type->tp_dict, vtable_name()));
+    if (!cap) return nullptr;
+    return PyCapsule_GetPointer(cap.get(), nullptr);
+}
+
+PyTypeObject* import_class(const char* module, const char* name, size_t size, void** table) {
+    ref m = ref::steal(PyImport_ImportModule(module));
+    if (!m) return nullptr;
+    ref cls = ref::steal(PyObject_GetAttrString(m.get(), name));
+    if (!cls) return nullptr;
+    if (!PyType_Check(cls.get())) {
+        PyErr_Format(PyExc_TypeError, "%.200s.%.200s is not a type object", module, name);
+        return nullptr;
+    }
+    auto* type = reinterpret_cast<PyTypeObject*>(cls.get());
+    auto actual = static_cast<size_t>(type->tp_basicsize);
+    if (actual < size) {
+        PyErr_Format(PyExc_ValueError,
+                     "%.200s.%.200s size changed, may indicate binary incompatibility. "
+                     "Expected %zd from C header, got %zd from PyObject",
+                     module, name, size, actual);
+        return nullptr;
+    }
+    if (actual > size &&
+        PyErr_WarnFormat(PyExc_RuntimeWarning, 0,
+                         "%.200s.%.200s size changed, may indicate binary incompatibility. "
+                         "Expected %zd from C header, got %zd from PyObject",
+                         module, name, size, actual) < 0)
+        return nullptr;
+    if (table && !(*table = fetch_table(type))) return nullptr;
+    // Imported classes are kept for the life of the process: slots and type
+    // tests of the importing module use them without holding a reference.
+    return reinterpret_cast<PyTypeObject*>(cls.release());
+}
+
+}  // namespace vorn
