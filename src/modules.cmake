@@ -70,7 +70,8 @@ vorn_add_module(vorn.data.fov.transit_window_list)
 vorn_add_module(vorn.data.obs)
 
 # services: service frame, environment constants, time
-# (modules go here)
+vorn_add_standin(TimeFunc)
+vorn_add_module(vorn.wrappers.time_func_wrapper)
 
 # services: facades and their bases, outside bindings
 vorn_add_standin(AstroFunc)

@@ -28,6 +28,7 @@ BINDINGS = {  # library: (module, class)
     "Lamod": ("vorn.wrappers.gaze_wrapper", "LamodWrapper"),
     "Obs": ("vorn.wrappers.obs_wrapper", "ObsWrapper"),
     "Rotas": ("vorn.wrappers.rotas_wrapper", "RotasWrapper"),
+    "TimeFunc": ("vorn.wrappers.time_func_wrapper", "TimeFuncWrapper"),
     # Libraries the package only brings up (for the services that need them).
     "AstroFunc": ("vorn.wrappers.astro_func_wrapper", "AstroFuncWrapper"),
     "SpProp": ("vorn.wrappers.sp_prop_wrapper", "SpPropWrapper"),
@@ -102,6 +103,14 @@ PUBLISHED = {
              " RotasGetPField:iq RotasSetPField:iq RotasGetAssocMultipliers:q"
              " RotasSetAssocMultipliers:q RotasHasASTAT:qq RotasComputeObsResiduals:qqqqq"
              " RotasComputeTrackResiduals:qiiqqqqqq RotasGetRetagObsFile:q RotasSetRetagObsFile:q",
+    "TimeFunc": "TimeFuncInit:q TimeFuncGetInfo:q TConLoadFile:q TimeFuncLoadFile:q"
+                " IsTConFileLoaded: TConSaveFile:qii TConAddARec:ddddddd TConAddOne:dddddd"
+                " UTCToTConRec:dqqqqq TConRemoveAll: UTCToDTG20:dq UTCToDTG19:dq UTCToDTG17:dq"
+                " UTCToDTG15:dq DTGToUTC:q UTCToTAI:d UTCToUT1:d UTCToET:d TAIToUTC:d"
+                " TAIToUT1:d YrDaysToUTC:id UTCToYrDays:dqq TimeComps1ToUTC:iiiid"
+                " UTCToTimeComps1:dqqqqq TimeComps2ToUTC:iiiiid UTCToTimeComps2:dqqqqqq"
+                " ThetaGrnwch:dq ThetaGrnwchFK4:d ThetaGrnwchFK5:d TimeConvFrTo:iqq"
+                " Get6P:qqqqq Set6P:iiddd Get6PCardLine:q",
 }
 
 # Results that callers read, as the services document them.
@@ -113,6 +122,11 @@ PUBLISHED_RESULTS = {
     "ObsTypeIToC": "c", "ObsGetCount": "i", "ObsGetCountGID": "i", "RotasInit": "i",
     "RotasLoadFile": "i", "RotasLoadCard": "i", "RotasSaveFile": "i", "RotasHasASTAT": "i",
     "RotasComputeObsResiduals": "i",
+    **dict.fromkeys("TimeFuncInit TConLoadFile TimeFuncLoadFile IsTConFileLoaded TConSaveFile"
+                    " TConAddARec TConAddOne TConRemoveAll".split(), "i"),
+    **dict.fromkeys("DTGToUTC UTCToTAI UTCToUT1 UTCToET TAIToUTC TAIToUT1 YrDaysToUTC"
+                    " TimeComps1ToUTC TimeComps2ToUTC ThetaGrnwch ThetaGrnwchFK4"
+                    " ThetaGrnwchFK5".split(), "d"),
 }
 
 # Messages quoted in full by the published interface.

@@ -14,7 +14,8 @@
 // EnvGetFkConst(xf_FkCon), constants of the FK model in force:
 //   1 C1, earth rotation rate relative to the equinox (rad/day)
 //   2 C1DOT, its rate of change (rad/day^2; FK4 has no such term)
-//   3 THGR70, Greenwich hour angle at 1970 January 1.0 UT (rad)
+//   3 THGR70, Greenwich angle at 1970 January 0.0 UT (1969-12-31 00:00 UT,
+//     days since 1950 = 7305.0), rad
 // Any other index gives 0.0 and sets the last error.
 //
 // EnvGetFkPtr() returns an opaque handle above 2^32 whose low byte is the FK
@@ -33,6 +34,7 @@
 //   Standin_LastCall(): the name and arguments of the last export call.
 #include <cstdio>
 #include <cstring>
+#include "standin/fk_catalogue.hpp"
 #include "standin/standin.hpp"
 
 namespace {
@@ -53,29 +55,14 @@ constexpr geo_model geo_models[] = {
                     -1.619621591367e-6, 398600.4415, 7.292115e-5}},
 };
 
-struct fk_model {
-    int32_t index;
-    double constants[3];  // C1, C1DOT, THGR70
-};
-
-constexpr fk_model fk_models[] = {
-    {4, {1.72027916940703639e-2, 0.0, 1.7321343856509374}},
-    {5, {1.72027916940703639e-2, 5.07551419432269442e-15, 1.7321343856509374}},
-};
-
-constexpr int64_t fk_handle_base = 0x7FC000000000LL;
+using fk_model = standin::fk::model;
+constexpr auto find_fk = &standin::fk::find;
 
 const geo_model* geo = &geo_models[0];
-const fk_model* fk = &fk_models[1];
+const fk_model* fk = find_fk(5);
 
 const geo_model* find_geo(int32_t index) {
     for (auto& m : geo_models)
-        if (m.index == index) return &m;
-    return nullptr;
-}
-
-const fk_model* find_fk(int32_t index) {
-    for (auto& m : fk_models)
         if (m.index == index) return &m;
     return nullptr;
 }
@@ -203,7 +190,7 @@ STANDIN_EXPORT double EnvGetFkConst(int32_t xf_FkCon) {
 
 STANDIN_EXPORT int64_t EnvGetFkPtr() {
     STANDIN_RECORD();
-    return fk_handle_base + fk->index;
+    return standin::fk::handle(*fk);
 }
 
 #include "vorn/wrappers/exports/EnvConst.def"
