@@ -50,7 +50,7 @@ vorn_add_module(vorn.cards.form_one)
 vorn_add_module(vorn.cards.form_two)
 
 # astro: conversions, Lambert solvers, maneuver planning
-# (modules go here)
+vorn_add_module(vorn.astro.convert)
 
 # data records: elements, sat, lamod, fov, astro_func, integer buffers
 vorn_add_module(vorn.data.elements.orbit_snapshot)

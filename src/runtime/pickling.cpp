@@ -63,7 +63,9 @@ namespace {
 // Members first, then the instance dict when the state carries one.
 bool apply_state(pickle_spec& spec, PyObject* self, PyObject* state) {
     if (state == Py_None) {
-        PyErr_SetString(PyExc_TypeError, "'NoneType' object is not subscriptable");
+        // A class without members only asks the state for its length.
+        PyErr_SetString(PyExc_TypeError, spec.count ? "'NoneType' object is not subscriptable"
+                                                    : "object of type 'NoneType' has no len()");
         return false;
     }
     if (!spec.set_members(self, state)) return false;

@@ -1,0 +1,1 @@
+"""Astrodynamics computed inside the package: coordinate conversions, Lambert solvers and burn planning."""

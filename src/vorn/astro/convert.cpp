@@ -1,0 +1,525 @@
+// Coordinate conversions over the WGS 84 ellipsoid, computed here without any
+// native library: geodetic <-> earth-fixed, inertial <-> earth-fixed through
+// the Greenwich angle, and a site's south-east-zenith frame, azimuth,
+// elevation and range, right ascension and declination.
+//
+// Each conversion is one C++ function; its native entry point (arguments,
+// then an ignored flag) and its Python function are generated from it. Vector
+// operations on the caller's vectors go through the Vector3 method table, so
+// a Python subclass's overrides run.
+#include "vorn/astro/convert.hpp"
+#include <cmath>
+#include <initializer_list>
+#include <tuple>
+#include <type_traits>
+#include "vexlib/import_all.hpp"
+#include "vorn/runtime/runtime.hpp"
+
+namespace {
+
+constexpr double EARTH_A_KM = 6378.137;
+constexpr double EARTH_B_KM = 6356.752314245179;
+constexpr double EARTH_E2 = 1.0 - EARTH_B_KM * EARTH_B_KM / (EARTH_A_KM * EARTH_A_KM);
+constexpr double TWO_PI = 6.283185307179586;
+constexpr double HALF_PI = 1.5707963267948966;
+constexpr double RAD2DEG = 57.29577951308232;
+constexpr double DEG2RAD = 0.017453292519943295;
+
+PyTypeObject* Vector3_Type;
+Vector3_table* vector_table;
+PyTypeObject* Matrix4_Type;
+Matrix4_table* matrix_table;
+PyTypeObject* LLH_Type;
+LLH_table* llh_table;
+// Matrix4.create_rotation_z and create_rotation_y. Matrix4 is an immutable
+// class, so what the lookup finds at import is what every later lookup finds.
+PyObject* rotation_z;
+PyObject* rotation_y;
+
+using vorn::ref;
+
+PyObject* obj(void* p) { return reinterpret_cast<PyObject*>(p); }
+Vector3* vec(PyObject* o) { return reinterpret_cast<Vector3*>(o); }
+Vector3* vec(const ref& r) { return vec(r.get()); }
+
+// The results, built as their classes' constructors build them.
+Vector3* new_vector(double x, double y, double z) {
+    auto* v = reinterpret_cast<Vector3*>(vorn::new_with_table(Vector3_Type, vector_table));
+    if (v) v->x = x, v->y = y, v->z = z;
+    return v;
+}
+
+LLH* new_llh(double latitude, double longitude, double height) {
+    auto* g = reinterpret_cast<LLH*>(vorn::new_with_table(LLH_Type, llh_table));
+    if (g) g->latitude = latitude, g->longitude = longitude, g->height = height;
+    return g;
+}
+
+PyObject* tuple_of(std::initializer_list<double> values) {
+    ref t = ref::steal(PyTuple_New(static_cast<Py_ssize_t>(values.size())));
+    if (!t) return nullptr;
+    Py_ssize_t i = 0;
+    for (double v : values) {
+        PyObject* f = PyFloat_FromDouble(v);
+        if (!f) return nullptr;
+        PyTuple_SET_ITEM(t.get(), i++, f);
+    }
+    return t.release();
+}
+
+// An overriding vector method may return anything; what is read as a vector
+// afterwards must be one.
+ref checked_vector(PyObject* r) {
+    ref v = ref::steal(r);
+    if (v && !vorn::check_set_type(v.get(), Vector3_Type, false)) return {};
+    return v;
+}
+
+ref transformed(Vector3* v, Matrix4* m) {
+    return checked_vector(v->__pyx_vtab->transform(v, m, 0));
+}
+
+ref subtracted(Vector3* a, Vector3* b) { return checked_vector(a->__pyx_vtab->subtract(a, b, 0)); }
+
+// v turned by `angle` about an axis: v transformed by the factory's matrix.
+ref turned(Vector3* v, PyObject* factory, double angle) {
+    if (!v) return {};
+    ref a = ref::steal(PyFloat_FromDouble(angle));
+    if (!a) return {};
+    ref m = ref::steal(PyObject_CallOneArg(factory, a.get()));
+    if (!m || !vorn::check_set_type(m.get(), Matrix4_Type, false)) return {};
+    return transformed(v, reinterpret_cast<Matrix4*>(m.get()));
+}
+
+bool magnitude(Vector3* v, double& out) {
+    out = v->__pyx_vtab->magnitude(v, 0);
+    return !(out == -1.0 && PyErr_Occurred());
+}
+
+// ---- earth model (geodetic <-> earth-fixed) ----------------------------------
+
+double _get_earth_radiusn_from_sin_latitude(double s) {
+    return EARTH_A_KM / std::sqrt(1.0 - EARTH_E2 * s * s);
+}
+
+double _get_earth_radius_from_latitude(double latitude) {
+    double phi = latitude * DEG2RAD;
+    double s = std::sin(phi);
+    double n = _get_earth_radiusn_from_sin_latitude(s);
+    double a = n * (1.0 - EARTH_E2) * s;
+    double b = n * std::cos(phi);
+    return std::sqrt(a * a + b * b);
+}
+
+// Two fixed steps of tan(phi) = tan(psi) / (1 - e2 N / (N + h)).
+double _geocentric_to_geodetic(double latitude_gc, double altitude) {
+    double psi = latitude_gc * DEG2RAD;
+    double n0 = _get_earth_radiusn_from_sin_latitude(std::sin(psi));
+    double phi1 = std::atan(std::tan(psi) / (1.0 - EARTH_E2 * n0 / (n0 + altitude)));
+    double n1 = _get_earth_radiusn_from_sin_latitude(std::sin(phi1));
+    double phi2 = std::atan(std::tan(psi) / (1.0 - EARTH_E2 * n1 / (n1 + altitude)));
+    return phi2 * RAD2DEG;
+}
+
+Vector3* _llh_to_efg(LLH* llh) {
+    double phi = llh->latitude * DEG2RAD, lambda = llh->longitude * DEG2RAD;
+    double n = _get_earth_radiusn_from_sin_latitude(std::sin(phi));
+    return new_vector((n + llh->height) * std::cos(phi) * std::cos(lambda),
+                      (n + llh->height) * std::cos(phi) * std::sin(lambda),
+                      (n * (1.0 - EARTH_E2) + llh->height) * std::sin(phi));
+}
+
+LLH* _efg_to_llh(Vector3* efg) {
+    double r;
+    if (!magnitude(efg, r)) return nullptr;
+    double x = efg->x, y = efg->y, z = efg->z;
+    double psi = std::asin(z / r) * RAD2DEG;
+    double lambda = 0.0;
+    if (!(std::fabs(x) + std::fabs(y) < 1e-10)) {
+        lambda = std::atan2(y, x) * RAD2DEG;
+        if (lambda < 0) lambda += 360.0;
+    }
+    double p = std::sqrt(x * x + y * y);
+    if (p < 1e-10) {
+        double phi = z < 0 ? -90.0 : 90.0;
+        return new_llh(phi, lambda, r - _get_earth_radius_from_latitude(phi));
+    }
+    double phi = _geocentric_to_geodetic(psi, _get_earth_radius_from_latitude(psi));
+    double n = _get_earth_radiusn_from_sin_latitude(std::sin(phi * DEG2RAD));
+    double next = phi;
+    // The arctangent uses the N of the pass before.
+    for (int pass = 0; pass < 5; ++pass) {
+        double s = std::sin(phi * DEG2RAD);
+        next = std::atan((EARTH_E2 * n * s + z) / p) * RAD2DEG;
+        n = _get_earth_radiusn_from_sin_latitude(s);
+        if (std::fabs(next - phi) < 1e-12) break;
+        phi = next;
+    }
+    // p / cos(phi) - N loses kilometres near the axis, where cos(phi) -> 0;
+    // this form is the same height elsewhere and stays exact there.
+    double s = std::sin(next * DEG2RAD);
+    double h = p * std::cos(next * DEG2RAD) + z * s -
+               EARTH_A_KM * std::sqrt(1.0 - EARTH_E2 * s * s);
+    return new_llh(next, lambda, h);
+}
+
+// ---- inertial, topocentric and sky angles -------------------------------------
+
+// A site's sidereal angle and co-latitude (radians).
+struct site_frame {
+    double phi, theta, gamma;
+    site_frame(LLH* site, double theta_g)
+        : phi(site->latitude * DEG2RAD),
+          theta(site->longitude * DEG2RAD + theta_g),
+          gamma(HALF_PI - phi) {}
+};
+
+Vector3* _eci_to_efg(Vector3* eci, double theta_g) {
+    return vec(turned(eci, rotation_z, -theta_g).release());
+}
+
+Vector3* _efg_to_eci(Vector3* efg, double theta_g) {
+    return vec(turned(efg, rotation_z, theta_g).release());
+}
+
+ref site_eci_of(LLH* site, double theta_g) {
+    ref efg = ref::steal(obj(_llh_to_efg(site)));
+    if (!efg) return {};
+    return ref::steal(obj(_efg_to_eci(vec(efg), theta_g)));
+}
+
+// Azimuth (from north through east), elevation and range of a SEZ vector.
+// The wrap tests the east component, so E = -0.0 keeps atan2's -pi.
+struct horizontal {
+    double az, el, rng;
+};
+bool horizontal_of(Vector3* q, horizontal& out, bool zero_raises = false) {
+    if (!magnitude(q, out.rng)) return false;
+    if (zero_raises && out.rng == 0) {
+        PyErr_SetString(PyExc_ZeroDivisionError, "float division");
+        return false;
+    }
+    out.el = std::asin(q->z / out.rng);
+    out.az = std::atan2(q->y, -q->x);
+    if (q->y < 0) out.az += TWO_PI;
+    return true;
+}
+
+// Right ascension and declination of an inertial vector, wrapped on y < 0.
+PyObject* sky_of(const ref& d) {
+    if (!d) return nullptr;
+    double m;
+    if (!magnitude(vec(d), m)) return nullptr;
+    Vector3* v = vec(d);
+    double dec = std::asin(v->z / m);
+    double ra = std::atan2(v->y, v->x);
+    if (v->y < 0) ra += TWO_PI;
+    return tuple_of({ra, dec});
+}
+
+// M(a, b): transforming by it turns by a about z, then by b about y.
+Matrix4* eci_sez_matrix(double a, double b) {
+    auto* m = reinterpret_cast<Matrix4*>(vorn::new_with_table(Matrix4_Type, matrix_table));
+    if (!m) return nullptr;
+    double* e = m->m;
+    e[0] = std::cos(a) * std::cos(b), e[1] = std::sin(a), e[2] = -std::cos(a) * std::sin(b);
+    e[4] = -std::sin(a) * std::cos(b), e[5] = std::cos(a), e[6] = std::sin(a) * std::sin(b);
+    e[8] = std::sin(b), e[10] = std::cos(b);
+    e[15] = 1.0;  // the rest of the identity
+    return m;
+}
+
+PyObject* _ra_dec_to_az_el(double ra_rad, double dec_rad, LLH* site, double theta_g) {
+    site_frame f(site, theta_g);
+    ref u = ref::steal(obj(new_vector(std::cos(ra_rad) * std::cos(dec_rad),
+                                      std::sin(ra_rad) * std::cos(dec_rad), std::sin(dec_rad))));
+    ref q = turned(vec(turned(vec(u), rotation_z, -f.theta)), rotation_y, -f.gamma);
+    horizontal h;
+    if (!q || !horizontal_of(vec(q), h)) return nullptr;
+    return tuple_of({h.az, h.el});
+}
+
+PyObject* _eci_to_ra_dec(Vector3* target_eci, LLH* site, double theta_g) {
+    ref site_eci = site_eci_of(site, theta_g);
+    if (!site_eci) return nullptr;
+    return sky_of(subtracted(target_eci, vec(site_eci)));
+}
+
+PyObject* _az_el_to_ra_dec(double az_rad, double el_rad, LLH* site, double theta_g) {
+    site_frame f(site, theta_g);
+    ref s = ref::steal(obj(new_vector(-std::cos(az_rad) * std::cos(el_rad),
+                                      std::sin(az_rad) * std::cos(el_rad), std::sin(el_rad))));
+    return sky_of(turned(vec(turned(vec(s), rotation_y, f.gamma)), rotation_z, f.theta));
+}
+
+Vector3* _az_el_rng_to_sez(double az_rad, double el_rad, double rng_km) {
+    return new_vector(-std::cos(az_rad) * rng_km * std::cos(el_rad),
+                      std::sin(az_rad) * rng_km * std::cos(el_rad), std::sin(el_rad) * rng_km);
+}
+
+PyObject* _sez_to_az_el_rng(Vector3* sez_vec) {
+    horizontal h;
+    if (!horizontal_of(sez_vec, h, true)) return nullptr;
+    return tuple_of({h.az, h.el, h.rng});
+}
+
+// site_eci plus the SEZ vector turned into the inertial frame.
+Vector3* sez_offset_to_eci(Vector3* sez, LLH* site, double theta_g) {
+    site_frame f(site, theta_g);
+    ref v = turned(vec(turned(sez, rotation_y, f.gamma)), rotation_z, f.theta);
+    if (!v) return nullptr;
+    ref site_eci = site_eci_of(site, theta_g);
+    if (!site_eci) return nullptr;
+    Vector3* base = vec(site_eci);
+    return vec(checked_vector(base->__pyx_vtab->add(base, vec(v), 0)).release());
+}
+
+Vector3* _az_el_rng_to_eci(double az_rad, double el_rad, double rng_km, LLH* site,
+                           double theta_g) {
+    ref s = ref::steal(obj(_az_el_rng_to_sez(az_rad, el_rad, rng_km)));
+    if (!s) return nullptr;
+    return sez_offset_to_eci(vec(s), site, theta_g);
+}
+
+Vector3* _sez_to_eci(Vector3* sez_vec, LLH* site, double theta_g) {
+    return sez_offset_to_eci(sez_vec, site, theta_g);
+}
+
+Matrix4* _create_eci_sez_matrix_from_llh(LLH* site, double theta_g) {
+    site_frame f(site, theta_g);
+    return eci_sez_matrix(-f.theta, -f.gamma);
+}
+
+// Horizontal angles of eci - site_eci in the frame of `eci_sez_mat`.
+bool look_angles(Vector3* eci, Matrix4* eci_sez_mat, Vector3* site_eci, horizontal& h) {
+    ref d = subtracted(eci, site_eci);
+    if (!d) return false;
+    ref q = transformed(vec(d), eci_sez_mat);
+    return q && horizontal_of(vec(q), h);
+}
+
+Vector3* _eci_matrix_eci_to_az_el_rng(Vector3* eci, Matrix4* eci_sez_mat, Vector3* site_eci,
+                                      double) {
+    horizontal h;
+    if (!look_angles(eci, eci_sez_mat, site_eci, h)) return nullptr;
+    return new_vector(h.az, h.el, h.rng);
+}
+
+PyObject* _eci_llh_eci_to_az_el_rng(Vector3* eci, LLH* site, Vector3* site_eci, double theta_g) {
+    ref m = ref::steal(obj(_create_eci_sez_matrix_from_llh(site, theta_g)));
+    horizontal h;
+    if (!m || !look_angles(eci, reinterpret_cast<Matrix4*>(m.get()), site_eci, h)) return nullptr;
+    return tuple_of({h.az, h.el, h.rng});
+}
+
+PyObject* _eci_llh_to_az_el_rng(Vector3* eci, LLH* site, double theta_g) {
+    ref site_eci = site_eci_of(site, theta_g);
+    if (!site_eci) return nullptr;
+    return _eci_llh_eci_to_az_el_rng(eci, site, vec(site_eci), theta_g);
+}
+
+// ---- entry points and Python functions ------------------------------------------
+
+// Storage for one argument while it is converted (doubles) or type-tested
+// (class-typed arguments, None refused).
+template <class T> struct arg {
+    PyObject* o = nullptr;
+    static PyTypeObject* type() {
+        if constexpr (std::is_same_v<T, LLH*>) return LLH_Type;
+        else if constexpr (std::is_same_v<T, Vector3*>) return Vector3_Type;
+        else return Matrix4_Type;
+    }
+    vorn::object_arg target() { return {o, type(), false}; }
+    T get() const { return reinterpret_cast<T>(o); }
+};
+template <> struct arg<double> {
+    double v = 0;
+    double& target() { return v; }
+    double get() const { return v; }
+};
+
+inline PyObject* result(double v) { return PyFloat_FromDouble(v); }
+template <class T> PyObject* result(T* p) { return reinterpret_cast<PyObject*>(p); }
+
+template <auto F> struct fn;
+template <class R, class... A, R (*F)(A...)> struct fn<F> {
+    // The native entry point; the flag is there for callers that pass one.
+    static R entry(A... a, int) { return F(a...); }
+
+    // All arguments required, by position or keyword: count and keywords,
+    // then the floats left to right, then the class tests left to right.
+    static PyObject* python(vorn::signature& s, PyObject* const* args, Py_ssize_t nargs,
+                            PyObject* kwnames) {
+        PyObject* objs[sizeof...(A)];
+        if (!vorn::parse_args(s, args, nargs, kwnames, objs)) return nullptr;
+        std::tuple<arg<A>...> values;
+        if (!std::apply([&](auto&... v) { return vorn::unpack(s, objs, v.target()...); }, values))
+            return nullptr;
+        return result(std::apply([](auto&... v) { return F(v.get()...); }, values));
+    }
+
+    // One argument, by position only (METH_O).
+    static PyObject* python_one(PyObject* o, const char* name) {
+        static_assert(sizeof...(A) == 1);
+        using T = std::tuple_element_t<0, std::tuple<A...>>;
+        if constexpr (std::is_same_v<T, double>) {
+            double v;
+            if (!vorn::to_double(o, v)) return nullptr;
+            return result(F(v));
+        } else {
+            if (!vorn::check_arg_type(o, arg<T>::type(), name, false)) return nullptr;
+            return result(F(reinterpret_cast<T>(o)));
+        }
+    }
+};
+
+vorn::signature all_required(const char* func, std::initializer_list<const char*> params) {
+    return vorn::signature(func, static_cast<int>(params.size()), params);
+}
+
+#define PY_ONE(name, argname) \
+    PyObject* py##name(PyObject*, PyObject* o) { return fn<name>::python_one(o, argname); }
+#define PY_KEYWORDS(name, ...)                                                             \
+    vorn::signature name##_args = all_required(#name, {__VA_ARGS__});                        \
+    PyObject* py##name(PyObject*, PyObject* const* a, Py_ssize_t n, PyObject* kw) {        \
+        return fn<name>::python(name##_args, a, n, kw);                                    \
+    }
+
+PY_ONE(_get_earth_radiusn_from_sin_latitude, "s")
+PY_ONE(_get_earth_radius_from_latitude, "latitude")
+PY_KEYWORDS(_geocentric_to_geodetic, "latitude_gc", "altitude")
+PY_ONE(_llh_to_efg, "llh")
+PY_ONE(_efg_to_llh, "efg")
+PY_KEYWORDS(_eci_to_efg, "eci", "theta_g")
+PY_KEYWORDS(_efg_to_eci, "efg", "theta_g")
+PY_KEYWORDS(_ra_dec_to_az_el, "ra_rad", "dec_rad", "site", "theta_g")
+PY_KEYWORDS(_eci_to_ra_dec, "target_eci", "site", "theta_g")
+PY_KEYWORDS(_az_el_to_ra_dec, "az_rad", "el_rad", "site", "theta_g")
+PY_KEYWORDS(_az_el_rng_to_sez, "az_rad", "el_rad", "rng_km")
+PY_ONE(_sez_to_az_el_rng, "sez_vec")
+PY_KEYWORDS(_az_el_rng_to_eci, "az_rad", "el_rad", "rng_km", "site", "theta_g")
+PY_KEYWORDS(_create_eci_sez_matrix_from_llh, "site", "theta_g")
+PY_KEYWORDS(_eci_matrix_eci_to_az_el_rng, "eci", "eci_sez_mat", "site_eci", "theta_g")
+PY_KEYWORDS(_eci_llh_eci_to_az_el_rng, "eci", "site", "site_eci", "theta_g")
+PY_KEYWORDS(_eci_llh_to_az_el_rng, "eci", "site", "theta_g")
+PY_KEYWORDS(_sez_to_eci, "sez_vec", "site", "theta_g")
+
+#define ONE(name, doc) {#name, py##name, METH_O, doc}
+#define KEYWORDS(name, doc)                                                             \
+    {#name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py##name)),      \
+     METH_FASTCALL | METH_KEYWORDS, doc}
+
+PyMethodDef functions[] = {
+    ONE(_get_earth_radiusn_from_sin_latitude,
+        "_get_earth_radiusn_from_sin_latitude(s): the prime-vertical radius (km) at the "
+        "geodetic latitude whose sine is s."),
+    ONE(_get_earth_radius_from_latitude,
+        "_get_earth_radius_from_latitude(latitude): the distance (km) from the earth's centre "
+        "to the ellipsoid at a geodetic latitude (deg)."),
+    KEYWORDS(_geocentric_to_geodetic,
+             "_geocentric_to_geodetic(latitude_gc, altitude): the geodetic latitude (deg) of a "
+             "geocentric latitude (deg) at a height (km)."),
+    ONE(_llh_to_efg, "_llh_to_efg(llh): the earth-fixed Vector3 (km) of a geodetic LLH."),
+    ONE(_efg_to_llh, "_efg_to_llh(efg): the geodetic LLH of an earth-fixed Vector3 (km)."),
+    KEYWORDS(_eci_to_efg,
+             "_eci_to_efg(eci, theta_g): an inertial Vector3 in the earth-fixed frame, "
+             "theta_g the Greenwich angle (rad)."),
+    KEYWORDS(_efg_to_eci,
+             "_efg_to_eci(efg, theta_g): an earth-fixed Vector3 in the inertial frame, "
+             "theta_g the Greenwich angle (rad)."),
+    KEYWORDS(_ra_dec_to_az_el,
+             "_ra_dec_to_az_el(ra_rad, dec_rad, site, theta_g): (az, el) of a direction, as "
+             "seen from the earth's centre in the site's horizon frame."),
+    KEYWORDS(_eci_to_ra_dec,
+             "_eci_to_ra_dec(target_eci, site, theta_g): topocentric (ra, dec) of an inertial "
+             "target seen from the site."),
+    KEYWORDS(_az_el_to_ra_dec,
+             "_az_el_to_ra_dec(az_rad, el_rad, site, theta_g): (ra, dec) of a direction given "
+             "in the site's horizon frame."),
+    KEYWORDS(_az_el_rng_to_sez,
+             "_az_el_rng_to_sez(az_rad, el_rad, rng_km): the south-east-zenith Vector3."),
+    ONE(_sez_to_az_el_rng,
+        "_sez_to_az_el_rng(sez_vec): (az, el, rng) of a south-east-zenith Vector3."),
+    KEYWORDS(_az_el_rng_to_eci,
+             "_az_el_rng_to_eci(az_rad, el_rad, rng_km, site, theta_g): the inertial Vector3 "
+             "of a target seen from the site."),
+    KEYWORDS(_create_eci_sez_matrix_from_llh,
+             "_create_eci_sez_matrix_from_llh(site, theta_g): the site's inertial to "
+             "south-east-zenith Matrix4."),
+    KEYWORDS(_eci_matrix_eci_to_az_el_rng,
+             "_eci_matrix_eci_to_az_el_rng(eci, eci_sez_mat, site_eci, theta_g): Vector3(az, "
+             "el, rng) of a target through a precomputed matrix; theta_g is not read."),
+    KEYWORDS(_eci_llh_eci_to_az_el_rng,
+             "_eci_llh_eci_to_az_el_rng(eci, site, site_eci, theta_g): (az, el, rng) of an "
+             "inertial target from the site at the given inertial position."),
+    KEYWORDS(_eci_llh_to_az_el_rng,
+             "_eci_llh_to_az_el_rng(eci, site, theta_g): (az, el, rng) of an inertial target "
+             "from the site."),
+    KEYWORDS(_sez_to_eci,
+             "_sez_to_eci(sez_vec, site, theta_g): the inertial Vector3 of a south-east-zenith "
+             "offset from the site."),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+// ---- Convert ------------------------------------------------------------------
+
+PyTypeObject Convert_Type;
+
+// Functions of Convert's dictionary, under their names without the underscore.
+constexpr const char* aliased[] = {
+    "_llh_to_efg", "_efg_to_llh", "_eci_to_efg", "_efg_to_eci", "_ra_dec_to_az_el",
+    "_eci_to_ra_dec", "_az_el_to_ra_dec", "_az_el_rng_to_sez", "_sez_to_az_el_rng",
+    "_az_el_rng_to_eci", "_create_eci_sez_matrix_from_llh", "_eci_matrix_eci_to_az_el_rng",
+    "_eci_llh_eci_to_az_el_rng", "_eci_llh_to_az_el_rng", "_sez_to_eci",
+};
+
+PyObject* convert_new(PyTypeObject* t, PyObject*, PyObject*) { return t->tp_alloc(t, 0); }
+
+// No members: the state is empty and only an instance dict travels.
+PyObject* no_state(PyObject*) { return PyTuple_New(0); }
+bool no_members(PyObject*, PyObject*) { return true; }
+vorn::pickle_spec convert_pickle{"__unpickle_Convert", 0xd41d8cd, "", 0, no_state, no_members};
+
+PyMethodDef convert_methods[] = {
+    VORN_PICKLING_METHODS(convert_pickle),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+int exec(PyObject* m) {
+#define EXPORT(name, R, P)                                                                \
+    if (vorn::export_function(m, #name,                                                   \
+                              reinterpret_cast<void*>(                                    \
+                                  static_cast<convert::name##_fn>(&fn<name>::entry)),     \
+                              convert::name##_sig) < 0)                                   \
+        return -1;
+    VORN_CONVERT_FUNCTIONS(EXPORT)
+#undef EXPORT
+
+    if (vorn::define_class(m, Convert_Type,
+                           {.name = "vorn.astro.convert.Convert",
+                            .size = sizeof(PyObject),
+                            .doc = "Class of static methods for doing common kelvaras conversion",
+                            .new_ = convert_new,
+                            .methods = convert_methods}) < 0)
+        return -1;
+
+    if (!(Vector3_Type = vexlib::import_vector_classes())) return -1;
+    if (!(vector_table = static_cast<Vector3_table*>(vorn::fetch_table(Vector3_Type)))) return -1;
+    Matrix4_Type = vorn::import_class("vexlib.matrix4", "Matrix4", sizeof(Matrix4), matrix_table);
+    LLH_Type = vorn::import_class("vorn.data.llh", "LLH", sizeof(LLH), llh_table);
+    if (!Matrix4_Type || !LLH_Type) return -1;
+    rotation_z = PyObject_GetAttrString(obj(Matrix4_Type), "create_rotation_z");
+    rotation_y = PyObject_GetAttrString(obj(Matrix4_Type), "create_rotation_y");
+    if (!rotation_z || !rotation_y) return -1;
+
+    for (const char* name : aliased) {
+        ref f = ref::steal(PyObject_GetAttrString(m, name));
+        if (!f || PyDict_SetItemString(Convert_Type.tp_dict, name + 1, f.get()) < 0) return -1;
+    }
+    PyType_Modified(&Convert_Type);
+    return vorn::enable_pickling<convert_pickle>(m, &Convert_Type);
+}
+
+}  // namespace
+
+VORN_MODULE(convert, "vorn.astro.convert", exec, false, functions)
