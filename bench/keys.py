@@ -3,12 +3,17 @@
 Peers: a plain Python key class with the same fields and the same
 set_key_and_verify, and a Python build loop over an array of native keys.
 The list is filled as a native call would (one copy into its buffer) and built
-through its method table, as the services do.
+through its method table, as the services do. Slots are timed from C (see
+_ctimer.py): set_key_and_verify on a Python subclass without an override
+against the exact class shows what the override check costs.
+
+Ratios are ours / peer: lower is faster for us.
 """
 import array
 import ctypes
 import timeit
 
+import _ctimer
 from vorn.data.keys.sighting_tag import ObsKey
 from vorn.data.keys.sighting_tag_list import ObsKeyList
 
@@ -34,13 +39,8 @@ class PlainKey:
             self.add_error(key)
 
 
-def slot(cls, n, restype):
-    api = ctypes.pythonapi
-    api.PyCapsule_GetPointer.restype = ctypes.c_void_p
-    api.PyCapsule_GetPointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
-    table = api.PyCapsule_GetPointer(cls.__dict__["__pyx_vtable__"], None)
-    address = ctypes.c_void_p.from_address(table + n * ctypes.sizeof(ctypes.c_void_p)).value
-    return ctypes.PYFUNCTYPE(restype, ctypes.py_object)(address)
+class SubKey(ObsKey):
+    pass
 
 
 def best(fn, number, repeat=7):
@@ -48,6 +48,8 @@ def best(fn, number, repeat=7):
 
 
 def main():
+    c = _ctimer.native()
+
     def ours_key():
         ObsKey().set_key_and_verify(42)
 
@@ -56,7 +58,10 @@ def main():
 
     native = array.array("q", range(1, N + 1))
     src, nbytes = native.buffer_info()[0], N * native.itemsize
-    to_ptr, build = slot(ObsKeyList, 0, ctypes.c_void_p), slot(ObsKeyList, 1, ctypes.py_object)
+    to_ptr = ctypes.PYFUNCTYPE(ctypes.c_void_p, ctypes.py_object)(
+        _ctimer.slot_address(ObsKeyList, 0))
+    build = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.py_object)(
+        _ctimer.slot_address(ObsKeyList, 1))
 
     def ours_list():
         lst = ObsKeyList(N)
@@ -75,14 +80,16 @@ def main():
         return tags
 
     assert [k.key for k in ours_list().sighting_tags] == [k.key for k in plain_list()]
-    rows = [
-        ("ObsKey().set_key_and_verify(42)", best(ours_key, 200_000) * 1e9, "ns",
-         best(plain_key, 200_000) * 1e9),
-        (f"ObsKeyList({N}) fill + build", best(ours_list, 5) * 1e3, "ms",
-         best(plain_list, 5) * 1e3),
-    ]
-    for name, ours, unit, plain in rows:
-        print(f"{name:36s} {ours:9.2f} {unit}   plain Python {plain:9.2f} {unit}   ratio {ours / plain:.2f}")
+    verify = _ctimer.slot_address(ObsKey, 1)
+    _ctimer.report([
+        ("ObsKey().set_key_and_verify(42)", best(ours_key, 200_000) * 1e9,
+         "plain Python key", best(plain_key, 200_000) * 1e9),
+        (f"ObsKeyList({N}) fill + build, per key", best(ours_list, 5) * 1e9 / N,
+         "plain Python loop, per key", best(plain_list, 5) * 1e9 / N),
+        ("slot set_key_and_verify from C, subclass, flag 0",
+         _ctimer.best(c.loop_obj_i64_flag, verify, SubKey(), 42, 0),
+         "same slot, exact ObsKey, flag 0", _ctimer.best(c.loop_obj_i64_flag, verify, ObsKey(), 42, 0)),
+    ])
 
 
 if __name__ == "__main__":

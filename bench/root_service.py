@@ -1,14 +1,20 @@
 """Cost of reaching the root-library service and its last error message.
 
 Every error recorded on a key calls DllMainService() and GetLastErrMsg(), so
-both sit on the error path. Peers: a plain Python singleton metaclass, and the
-same export called through ctypes from Python.
+both sit on the error path. Peers: a plain Python singleton metaclass; for
+GetLastErrMsg() a bare METH_FASTCALL C function making the same native call
+(compiled at run time, see _ctimer.py) and the export called through ctypes.
+The method-table slot is timed from C, with and without the dispatch flag.
+
+Ratios are ours / peer: lower is faster for us.
 """
 import ctypes
 import os
 import timeit
 
+import _ctimer
 import vorn.standin
+from vorn.services._root_library_service import _DllMainService
 from vorn.services.root_library_service import DllMainService
 from vorn.services.services import Services
 
@@ -31,26 +37,39 @@ def best(stmt, number=200_000, repeat=7):
 
 
 def main():
+    c = _ctimer.native()
     Services().initialize(vorn.standin.FOLDER)
     try:
-        DllMainService()
+        svc = DllMainService()
         Plain()
         lib = ctypes.CDLL(os.path.join(vorn.standin.FOLDER, "DllMain.dll"))
+        # A typical message: short text, the rest of the 128 bytes blank.
+        lib.Standin_SetLastErrMsg(b"SatKey 20221: satellite not found")
         lib.GetLastErrMsg.argtypes = [ctypes.c_char_p]
         lib.GetLastErrMsg.restype = None
+        c.set_text_export(ctypes.cast(lib.GetLastErrMsg, ctypes.c_void_p).value)
+        bare = c.bare_text
+        assert svc.GetLastErrMsg() == bare() == "SatKey 20221: satellite not found"
 
         def via_ctypes():
             buf = ctypes.create_string_buffer(129)
             lib.GetLastErrMsg(buf)
             return buf.raw[:128].decode().rstrip()
 
+        get_last = svc.GetLastErrMsg
+        slot = _ctimer.slot_address(_DllMainService, 2)
         rows = [
             ("DllMainService()", best(DllMainService), "plain Python singleton", best(Plain)),
-            ("DllMainService().GetLastErrMsg()", best(lambda: DllMainService().GetLastErrMsg()),
+            ("svc.GetLastErrMsg()", best(lambda: svc.GetLastErrMsg()),
+             "bare C function, same call", best(lambda: bare())),
+            ("svc.GetLastErrMsg()", best(lambda: svc.GetLastErrMsg()),
              "ctypes GetLastErrMsg + decode", best(via_ctypes)),
+            ("bound GetLastErrMsg, no lambda", best(get_last), "bare C function, no lambda",
+             best(bare)),
+            ("slot GetLastErrMsg from C, flag 0", _ctimer.best(c.loop_obj_flag, slot, svc, 0),
+             "same slot, flag 1", _ctimer.best(c.loop_obj_flag, slot, svc, 1)),
         ]
-        for ours, t_ours, peer, t_peer in rows:
-            print(f"{ours:36s} {t_ours:8.1f} ns   {peer:32s} {t_peer:8.1f} ns   ratio {t_ours / t_peer:.2f}")
+        _ctimer.report(rows)
     finally:
         Services().deinitialize()
 

@@ -1,22 +1,20 @@
 """Vector3 against a plain Python class and a 3-element numpy array:
 construction, reading x, and transform. Run: python bench/vexlib_bench.py
 
-`transform` is timed three ways for Vector3: the Python method (which runs
-the table's body), the table slot itself called through ctypes with the
-dispatch flag 0 (ctypes adds its own call cost), and the same slot on a
-Python subclass, where the flag makes it look for an override."""
-import ctypes
+The method-table slots are timed from C (see _ctimer.py), as native callers
+use them: on the exact class, and on a Python subclass without an override,
+where the dispatch flag 0 makes the slot look for one.
+
+Ratios are ours / peer: lower is faster for us.
+"""
 import math
-import os
-import sys
 import timeit
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests"))
-from support import slot  # noqa: E402
-from vexlib.matrix4 import Matrix4  # noqa: E402
-from vexlib.vector3 import Vector3  # noqa: E402
+import _ctimer
+from vexlib.matrix4 import Matrix4
+from vexlib.vector3 import Vector3
 
 
 class Plain:
@@ -41,17 +39,14 @@ plain_m = list(m.m)
 np_m = np.asarray(m.m).reshape(4, 4)[:3, :3].copy()
 v, p, a = Vector3(1.0, 2.0, 3.0), Plain(1.0, 2.0, 3.0), np.array([1.0, 2.0, 3.0])
 s = Sub(1.0, 2.0, 3.0)
-transform_slot = slot(Vector3, 12, ctypes.py_object, ctypes.py_object, ctypes.c_int)
 array = np.array
 
-CASES = {
+CASES = {  # operation: Vector3's statement, then the peers'
     "construct": {"Vector3": "Vector3(1.0, 2.0, 3.0)", "plain": "Plain(1.0, 2.0, 3.0)",
                   "numpy": "array([1.0, 2.0, 3.0])"},
     "read x": {"Vector3": "v.x", "plain": "p.x", "numpy": "a[0]"},
     "transform": {"Vector3": "v.transform(m)", "plain": "p.transform(plain_m)",
                   "numpy": "a @ np_m"},
-    "transform (slot via ctypes)": {"Vector3": "transform_slot(v, m, 0)",
-                                    "subclass": "transform_slot(s, m, 0)"},
 }
 
 
@@ -63,12 +58,22 @@ def best_ns(stmt, number=200_000, repeat=7):
 def main():
     assert math.isclose(v.transform(m).x, p.transform(plain_m).x)
     assert math.isclose((a @ np_m)[0], v.transform(m).x)
-    print(f"{'operation':30} {'peer':9} {'ns/op':>8} {'peer / Vector3':>15}")
+    c = _ctimer.native()
+    rows = []
     for op, stmts in CASES.items():
-        base = best_ns(stmts["Vector3"])
+        ours = best_ns(stmts["Vector3"])
         for peer, stmt in stmts.items():
-            ns = base if peer == "Vector3" else best_ns(stmt)
-            print(f"{op:30} {peer:9} {ns:8.1f} {ns / base:15.2f}")
+            if peer != "Vector3":
+                rows.append((f"{op}: Vector3", ours, peer, best_ns(stmt)))
+    transform, magnitude = _ctimer.slot_address(Vector3, 12), _ctimer.slot_address(Vector3, 1)
+    for name, loop, address, args in [("transform", c.loop_obj_obj_flag, transform, (m,)),
+                                      ("magnitude", c.loop_double_flag, magnitude, ())]:
+        exact = _ctimer.best(loop, address, v, *args, 0)
+        rows.append((f"slot {name} from C, subclass, flag 0", _ctimer.best(loop, address, s, *args, 0),
+                     "exact Vector3, flag 0", exact))
+        rows.append((f"slot {name} from C, exact Vector3", exact, f"Python v.{name}(...)",
+                     best_ns(f"v.{name}({'m' if args else ''})")))
+    _ctimer.report(rows)
 
 
 if __name__ == "__main__":

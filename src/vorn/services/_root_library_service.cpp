@@ -3,7 +3,6 @@
 // root library's last messages.
 #include "vorn/services/_root_library_service.hpp"
 #include "vorn/runtime/runtime.hpp"
-#include <cctype>
 #include <cstring>
 
 namespace {
@@ -22,14 +21,25 @@ bool loaded(F* fp) {
     return vorn::binding_loaded(reinterpret_cast<const void*>(fp), "DllMain.dll");
 }
 
+// Length of `text` without trailing white space (the C locale's set). The
+// padding runs to the end of a 128-byte field, so whole words of blanks go
+// first: this sits on the path of every error recorded on a key.
+size_t trimmed(const char* text, size_t n) {
+    constexpr uint64_t blanks = 0x2020202020202020ULL;
+    uint64_t word;
+    while (n >= sizeof word && (std::memcpy(&word, text + n - sizeof word, sizeof word), word == blanks))
+        n -= sizeof word;
+    while (n && (text[n - 1] == ' ' || (text[n - 1] >= '\t' && text[n - 1] <= '\r'))) --n;
+    return n;
+}
+
 // Text of one of the library's 128-byte message exports: up to a terminator
 // the library may write, without the blank padding.
 PyObject* message(void (*fp)(char*)) {
     if (!loaded(fp)) return nullptr;
     char buf[129] = {};
     fp(buf);
-    size_t n = strnlen(buf, 128);
-    while (n && std::isspace(static_cast<unsigned char>(buf[n - 1]))) --n;
+    size_t n = trimmed(buf, strnlen(buf, 128));
     return PyUnicode_DecodeUTF8(buf, static_cast<Py_ssize_t>(n), "strict");
 }
 

@@ -43,13 +43,10 @@ struct key_class {
         return base->__pyx_vtab->add_error(base, value.get(), 0);
     }
 
-    static PyObject* tp_new(PyTypeObject* t, PyObject* args, PyObject* kwds) {
-        PyObject* o = Base->tp_new(t, args, kwds);
-        if (!o) return nullptr;
-        auto* self = reinterpret_cast<Self*>(o);
-        self->__pyx_base.__pyx_vtab = &table;
-        self->key = -1;
-        return o;
+    static PyObject* tp_new(PyTypeObject* t, PyObject*, PyObject*) {
+        vorn::ref self = vorn::ref::steal(t->tp_alloc(t, 0));
+        if (!self || !construct_key(reinterpret_cast<Self*>(self.get()), &table)) return nullptr;
+        return self.release();
     }
 
     // Import the base with its table, fill slot 0 from it, make the class.

@@ -14,6 +14,7 @@ struct key_list {
     static inline PyTypeObject Type;
     static inline Table table;
     static inline PyTypeObject* KeyType = nullptr;
+    static inline KeyTable* key_table = nullptr;
     static inline const char* to_ptr_name = nullptr;
     static inline vorn::signature sig{"__cinit__", 1, {"size"}};
 
@@ -25,11 +26,12 @@ struct key_list {
         if (!self->buffer.check()) return nullptr;
         Py_ssize_t n = self->buffer.rows;
         for (Py_ssize_t i = 0; i < n; ++i) {
-            vorn::ref obj = vorn::ref::steal(PyObject_CallNoArgs(reinterpret_cast<PyObject*>(KeyType)));
-            if (!obj) return nullptr;
+            // The exact key class, constructed as its own construction does
+            // (it has no __init__), without a class call per element.
+            vorn::ref obj = vorn::ref::steal(KeyType->tp_alloc(KeyType, 0));
             auto* key = reinterpret_cast<Key*>(obj.get());
-            auto* kt = static_cast<KeyTable*>(key->__pyx_base.__pyx_vtab);
-            vorn::ref r = vorn::ref::steal(kt->set_key_and_verify(key, self->buffer.data[i], 0));
+            if (!obj || !construct_key(key, key_table)) return nullptr;
+            vorn::ref r = vorn::ref::steal(key_table->set_key_and_verify(key, self->buffer.data[i], 0));
             if (!r) return nullptr;
             if (vorn::append_to_field(self->*Tags, obj.get()) < 0) return nullptr;
         }
@@ -81,8 +83,7 @@ struct key_list {
         if (!vorn::import_class("vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey),
                                 base_table))
             return -1;
-        KeyTable* kt;
-        if (!(KeyType = vorn::import_class(key_module, key_name, sizeof(Key), kt))) return -1;
+        if (!(KeyType = vorn::import_class(key_module, key_name, sizeof(Key), key_table))) return -1;
         to_ptr_name = qualified_to_ptr;
         table = {to_ptr, build};
         static PyGetSetDef getset[] = {

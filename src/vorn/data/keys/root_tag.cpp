@@ -58,10 +58,7 @@ PyObject* py_add_error(PyObject* self, PyObject* error_value) {
 
 PyObject* tp_new(PyTypeObject* t, PyObject*, PyObject*) {
     vorn::ref self = vorn::ref::steal(t->tp_alloc(t, 0));
-    if (!self) return nullptr;
-    auto* k = reinterpret_cast<Self*>(self.get());
-    k->__pyx_vtab = &table;
-    if (!(k->errors = PyList_New(0))) return nullptr;
+    if (!self || !construct_key(reinterpret_cast<Self*>(self.get()), &table)) return nullptr;
     return self.release();
 }
 

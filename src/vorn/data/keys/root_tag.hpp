@@ -15,3 +15,19 @@ struct _AstroKey {
     int32_t is_loaded;
     PyObject* errors;
 };
+
+// Construction of a freshly allocated key (tp_alloc has zeroed the flags):
+// its class's table and a new error list, then -1 in the key of a subclass.
+// The key classes construct with these, and so do the lists that build keys
+// in bulk without a class call.
+inline bool construct_key(_AstroKey* k, void* table) {
+    k->__pyx_vtab = static_cast<_AstroKey_table*>(table);
+    k->errors = PyList_New(0);
+    return k->errors != nullptr;
+}
+template <class Key>
+bool construct_key(Key* k, void* table) {
+    if (!construct_key(&k->__pyx_base, table)) return false;
+    k->key = -1;
+    return true;
+}

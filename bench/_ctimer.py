@@ -1,0 +1,210 @@
+"""Timing from C for the benchmarks (imported by them; running it does nothing).
+
+Method-table slots are called by native code, so they are timed from native
+code: through ctypes, the call machinery costs several times what a slot does
+and hides the differences that matter. This module compiles a tiny extension
+with the C compiler on PATH ($CC, else cc) at first use and offers:
+
+- loop_<form>(address, n, self, *args): call the function at `address` n times
+  from C and return the nanoseconds per call; the forms are the slot
+  prototypes the benchmarks use (see SOURCE);
+- bare_text(): the least a METH_FASTCALL function can do to return a native
+  message, the reference for text-returning methods: one native call that
+  fills a 128-byte buffer (set with set_text_export(address)), the blank
+  padding dropped, the rest decoded.
+"""
+import hashlib
+import importlib.util
+import os
+import subprocess
+import sys
+import sysconfig
+import tempfile
+
+SOURCE = r"""
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+#include <stdint.h>
+#include <string.h>
+#include <time.h>
+
+static double now_ns(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e9 + t.tv_nsec;
+}
+
+static int parse(PyObject* const* a, Py_ssize_t n, Py_ssize_t want, void** fn, Py_ssize_t* count) {
+    if (n != want) {
+        PyErr_Format(PyExc_TypeError, "expected %zd arguments", want);
+        return 0;
+    }
+    *fn = PyLong_AsVoidPtr(a[0]);
+    *count = PyLong_AsSsize_t(a[1]);
+    return !PyErr_Occurred();
+}
+
+/* Results that are objects are dropped at once, as a native caller would. */
+#define OBJECT_LOOP(call)                                       \
+    double t0 = now_ns();                                       \
+    for (Py_ssize_t i = 0; i < count; ++i) {                    \
+        PyObject* r = call;                                     \
+        if (!r) return NULL;                                    \
+        Py_DECREF(r);                                           \
+    }                                                           \
+    return PyFloat_FromDouble((now_ns() - t0) / count);
+
+typedef PyObject* (*obj_fn)(PyObject*);
+typedef PyObject* (*obj_flag_fn)(PyObject*, int);
+typedef PyObject* (*obj_obj_flag_fn)(PyObject*, PyObject*, int);
+typedef PyObject* (*obj_i64_flag_fn)(PyObject*, int64_t, int);
+typedef double (*double_flag_fn)(PyObject*, int);
+typedef void* (*ptr_fn)(PyObject*);
+
+/* loop_obj(address, n, self): PyObject* f(self) */
+static PyObject* loop_obj(PyObject* m, PyObject* const* a, Py_ssize_t n) {
+    void* fn; Py_ssize_t count;
+    if (!parse(a, n, 3, &fn, &count)) return NULL;
+    OBJECT_LOOP(((obj_fn)fn)(a[2]))
+}
+
+/* loop_obj_flag(address, n, self, flag): PyObject* f(self, flag) */
+static PyObject* loop_obj_flag(PyObject* m, PyObject* const* a, Py_ssize_t n) {
+    void* fn; Py_ssize_t count;
+    if (!parse(a, n, 4, &fn, &count)) return NULL;
+    int flag = (int)PyLong_AsLong(a[3]);
+    OBJECT_LOOP(((obj_flag_fn)fn)(a[2], flag))
+}
+
+/* loop_obj_obj_flag(address, n, self, arg, flag): PyObject* f(self, arg, flag) */
+static PyObject* loop_obj_obj_flag(PyObject* m, PyObject* const* a, Py_ssize_t n) {
+    void* fn; Py_ssize_t count;
+    if (!parse(a, n, 5, &fn, &count)) return NULL;
+    int flag = (int)PyLong_AsLong(a[4]);
+    OBJECT_LOOP(((obj_obj_flag_fn)fn)(a[2], a[3], flag))
+}
+
+/* loop_obj_i64_flag(address, n, self, value, flag): PyObject* f(self, int64, flag) */
+static PyObject* loop_obj_i64_flag(PyObject* m, PyObject* const* a, Py_ssize_t n) {
+    void* fn; Py_ssize_t count;
+    if (!parse(a, n, 5, &fn, &count)) return NULL;
+    int64_t value = PyLong_AsLongLong(a[3]);
+    int flag = (int)PyLong_AsLong(a[4]);
+    if (PyErr_Occurred()) return NULL;
+    OBJECT_LOOP(((obj_i64_flag_fn)fn)(a[2], value, flag))
+}
+
+/* loop_double_flag(address, n, self, flag): double f(self, flag) */
+static PyObject* loop_double_flag(PyObject* m, PyObject* const* a, Py_ssize_t n) {
+    void* fn; Py_ssize_t count;
+    if (!parse(a, n, 4, &fn, &count)) return NULL;
+    int flag = (int)PyLong_AsLong(a[3]);
+    volatile double sink = 0;
+    double t0 = now_ns();
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        double r = ((double_flag_fn)fn)(a[2], flag);
+        if (r == -1.0 && PyErr_Occurred()) return NULL;
+        sink += r;
+    }
+    (void)sink;
+    return PyFloat_FromDouble((now_ns() - t0) / count);
+}
+
+/* loop_ptr(address, n, self): void* f(self) */
+static PyObject* loop_ptr(PyObject* m, PyObject* const* a, Py_ssize_t n) {
+    void* fn; Py_ssize_t count;
+    if (!parse(a, n, 3, &fn, &count)) return NULL;
+    void* volatile sink;
+    double t0 = now_ns();
+    for (Py_ssize_t i = 0; i < count; ++i) sink = ((ptr_fn)fn)(a[2]);
+    (void)sink;
+    return PyFloat_FromDouble((now_ns() - t0) / count);
+}
+
+static void (*text_export)(char*);
+
+static PyObject* set_text_export(PyObject* m, PyObject* address) {
+    text_export = (void (*)(char*))PyLong_AsVoidPtr(address);
+    if (PyErr_Occurred()) return NULL;
+    Py_RETURN_NONE;
+}
+
+/* Blank padding dropped a word at a time, then byte by byte. */
+static PyObject* bare_text(PyObject* m, PyObject* const* a, Py_ssize_t n) {
+    char buf[129] = {0};
+    text_export(buf);
+    size_t len = strnlen(buf, 128);
+    uint64_t word;
+    while (len >= 8 && (memcpy(&word, buf + len - 8, 8), word == 0x2020202020202020ULL)) len -= 8;
+    while (len && buf[len - 1] == ' ') --len;
+    return PyUnicode_DecodeUTF8(buf, (Py_ssize_t)len, "strict");
+}
+
+static PyMethodDef methods[] = {
+    {"loop_obj", (PyCFunction)(void (*)(void))loop_obj, METH_FASTCALL, NULL},
+    {"loop_obj_flag", (PyCFunction)(void (*)(void))loop_obj_flag, METH_FASTCALL, NULL},
+    {"loop_obj_obj_flag", (PyCFunction)(void (*)(void))loop_obj_obj_flag, METH_FASTCALL, NULL},
+    {"loop_obj_i64_flag", (PyCFunction)(void (*)(void))loop_obj_i64_flag, METH_FASTCALL, NULL},
+    {"loop_double_flag", (PyCFunction)(void (*)(void))loop_double_flag, METH_FASTCALL, NULL},
+    {"loop_ptr", (PyCFunction)(void (*)(void))loop_ptr, METH_FASTCALL, NULL},
+    {"set_text_export", set_text_export, METH_O, NULL},
+    {"bare_text", (PyCFunction)(void (*)(void))bare_text, METH_FASTCALL, NULL},
+    {NULL, NULL, 0, NULL},
+};
+
+static struct PyModuleDef def = {PyModuleDef_HEAD_INIT, "_ctimer_native", NULL, -1, methods};
+
+PyMODINIT_FUNC PyInit__ctimer_native(void) { return PyModule_Create(&def); }
+"""
+
+_module = None
+
+
+def native():
+    """The compiled helper module (built once per source and interpreter)."""
+    global _module
+    if _module is not None:
+        return _module
+    tag = hashlib.sha1((SOURCE + sys.version).encode()).hexdigest()[:12]
+    folder = os.path.join(tempfile.gettempdir(), f"vorn-bench-{os.getuid()}-{tag}")
+    os.makedirs(folder, exist_ok=True)
+    suffix = sysconfig.get_config_var("EXT_SUFFIX")
+    target = os.path.join(folder, "_ctimer_native" + suffix)
+    if not os.path.exists(target):
+        source = os.path.join(folder, "_ctimer_native.c")
+        with open(source, "w") as f:
+            f.write(SOURCE)
+        partial = target + f".{os.getpid()}"
+        subprocess.run([os.environ.get("CC", "cc"), "-O2", "-shared", "-fPIC",
+                        "-I", sysconfig.get_paths()["include"], source, "-o", partial],
+                       check=True)
+        os.replace(partial, target)
+    spec = importlib.util.spec_from_file_location("_ctimer_native", target)
+    _module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(_module)
+    return _module
+
+
+def best(loop, *args, number=200_000, repeat=7):
+    """Nanoseconds per call of the fastest of `repeat` runs of a loop_* form."""
+    return min(loop(*args[:1], number, *args[1:]) for _ in range(repeat))
+
+
+def slot_address(cls, n):
+    """Address of slot `n` of the method table that `cls` publishes."""
+    import ctypes
+    api = ctypes.pythonapi
+    api.PyCapsule_GetPointer.restype = ctypes.c_void_p
+    api.PyCapsule_GetPointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
+    table = api.PyCapsule_GetPointer(cls.__dict__["__pyx_vtable__"], None)
+    return ctypes.c_void_p.from_address(table + n * ctypes.sizeof(ctypes.c_void_p)).value
+
+
+def report(rows, unit="ns"):
+    """Print (ours, ours time, peer, peer time) rows with ours / peer ratios."""
+    print("ratio = ours / peer (lower is faster for us)")
+    width = max(len(r[0]) for r in rows)
+    peer_width = max(len(r[2]) for r in rows)
+    for ours, t_ours, peer, t_peer in rows:
+        print(f"{ours:{width}s} {t_ours:9.1f} {unit}   {peer:{peer_width}s} {t_peer:9.1f} {unit}"
+              f"   ratio {t_ours / t_peer:5.2f}")
