@@ -86,16 +86,9 @@ constexpr PyObject* Card4p::*outside_line[] = {&Card4p::dca_file, &Card4p::flux_
 PyObject* name_card_type;
 PyObject* default_reference_offset;  // 15 blanks
 
-// ---- slots -------------------------------------------------------------------
+// ---- methods -----------------------------------------------------------------
 
-PyObject* py_load_default(PyObject*, PyObject*);
-PyObject* py_to_line_4p(PyObject*, PyObject*);
-PyObject* py_load_line_4p(PyObject*, PyObject*);
-
-PyObject* load_default(Card4p* self, int skip) {
-    static PyObject* name = vorn::intern("load_default");
-    PyObject* r;
-    if (vorn::dispatch_override(obj(self), skip, name, py_load_default, r)) return r;
+PyObject* load_default_body(Card4p* self) {
     for (const column& col : line_table)
         if (col.what == kind::integer) at<int32_t>(self, col) = 0;
     self->geo_model = 12;
@@ -136,13 +129,7 @@ PyObject* formatted(Card4p* self, const column& col, PyObject* spec) {
     return text.release();
 }
 
-PyObject* to_line_4p(Card4p* self, int skip) {
-    static PyObject* name = vorn::intern("to_line_4p");
-    PyObject* r;
-    if (vorn::dispatch_override(obj(self), skip, name, py_to_line_4p, r)) {
-        if (r && !vorn::check_str_or_none(r)) Py_CLEAR(r);
-        return r;
-    }
+PyObject* to_line_4p_body(Card4p* self) {
     vorn::ref pieces = vorn::ref::steal(PyList_New(line_columns));
     if (!pieces) return nullptr;
     for (size_t i = 0; i < line_columns; ++i) {
@@ -193,10 +180,7 @@ bool read_row(Card4p* self, PyObject* line, const column& col) {
     return true;
 }
 
-PyObject* load_line_4p(Card4p* self, PyObject* line, int skip) {
-    static PyObject* name = vorn::intern("load_line_4p");
-    PyObject* r;
-    if (vorn::dispatch_override(obj(self), skip, name, py_load_line_4p, r, line)) return r;
+PyObject* load_line_4p_body(Card4p* self, PyObject* line) {
     if (!PyUnicode_Check(line)) {
         // Other sliceable values (bytes index to integers) would be read as
         // wrong settings, so they are refused before anything is stored.
@@ -212,12 +196,15 @@ PyObject* load_line_4p(Card4p* self, PyObject* line, int skip) {
     Py_RETURN_NONE;
 }
 
-// The Python methods run the class's own body.
-PyObject* py_load_default(PyObject* self, PyObject*) { return load_default(card(self), 1); }
-PyObject* py_to_line_4p(PyObject* self, PyObject*) { return to_line_4p(card(self), 1); }
-PyObject* py_load_line_4p(PyObject* self, PyObject* line) {
-    return load_line_4p(card(self), line, 1);
-}
+constexpr char load_default_doc[] = "Resets the settings of the line to their defaults.";
+constexpr char to_line_4p_doc[] = "The 4P card line of the settings.";
+constexpr char load_line_4p_doc[] = "load_line_4p(line_4p): reads the settings from a 4P card line.";
+using load_default = vorn::method<"load_default", vorn::object_result, load_default_body,
+                                 load_default_doc>;
+using to_line_4p = vorn::method<"to_line_4p", vorn::text_result, to_line_4p_body, to_line_4p_doc>;
+using load_line_4p = vorn::method<"load_line_4p", vorn::object_result, load_line_4p_body,
+                                 load_line_4p_doc, vorn::object_param<"line_4p">>;
+using methods = vorn::method_list<load_default, to_line_4p, load_line_4p>;
 
 // ---- construction ------------------------------------------------------------
 
@@ -254,13 +241,6 @@ void dealloc(PyObject* o) {
     Py_TYPE(o)->tp_free(o);
 }
 
-PyMethodDef methods[] = {
-    {"load_default", py_load_default, METH_NOARGS, "Resets the settings of the line to their defaults."},
-    {"to_line_4p", py_to_line_4p, METH_NOARGS, "The 4P card line of the settings."},
-    {"load_line_4p", py_load_line_4p, METH_O,
-     "load_line_4p(line_4p): reads the settings from a 4P card line."},
-    {nullptr, nullptr, 0, nullptr},
-};
 
 PyGetSetDef getset[] = {
     vorn::rw<&Card4p::geo_model>("geo_model"),
@@ -307,18 +287,20 @@ int exec(PyObject* m) {
     name_card_type = vorn::intern("card_type");
     default_reference_offset = PyUnicode_FromString(std::string(15, ' ').c_str());
     if (!name_card_type || !default_reference_offset) return -1;
-    table = {load_default, to_line_4p, load_line_4p};
-    return vorn::define_class(m, Card4p_Type,
-                              {.name = "vorn.cards.form_four.Card4p",
-                               .size = sizeof(Card4p),
-                               .doc = "Card4p(line_4p=None): the 4P control card, from a line or "
-                                      "with default settings.",
-                               .new_ = tp_new,
-                               .dealloc = dealloc,
-                               .methods = methods,
-                               .getset = getset,
-                               .table = &table,
-                               .refuse_pickling = vorn::nontrivial_cinit});
+    table = {load_default::table_slot(), to_line_4p::table_slot(), load_line_4p::table_slot()};
+    if (vorn::define_class(m, Card4p_Type,
+                           {.name = "vorn.cards.form_four.Card4p",
+                            .size = sizeof(Card4p),
+                            .doc = "Card4p(line_4p=None): the 4P control card, from a line or "
+                                   "with default settings.",
+                            .new_ = tp_new,
+                            .dealloc = dealloc,
+                            .methods = methods::defs(),
+                            .getset = getset,
+                            .table = &table,
+                            .refuse_pickling = vorn::nontrivial_cinit}) < 0)
+        return -1;
+    return methods::ready(&Card4p_Type);
 }
 
 }  // namespace
