@@ -11,7 +11,7 @@ import weakref
 import numpy as np
 import pytest
 
-from support import HEAD, PTR, slot, table_address
+from support import HEAD, PTR, field, slot, table_address
 from vorn.data import double_data_buffer as ddb
 from vorn.data.llh import LLH
 from vorn.data.pos_vel_llh import PosVelLLH
@@ -240,5 +240,172 @@ def test_record_holding_its_own_view_is_collected():
     rec.view = rec.data                          # a cycle through the view
     gone = weakref.ref(rec)
     del rec
+    gc.collect()
+    assert gone() is None
+
+
+# ---- records described by field tables (vorn._runtime_test) --------------------
+
+from vorn._runtime_test import Base, Derived, Elements, Link, Sample, Sub, Wide  # noqa: E402
+
+
+class SampleSub(Sample):
+    """Python subclasses construct through tp_new, the class itself through vectorcall."""
+
+
+@pytest.mark.parametrize("cls", [Sample, SampleSub])
+def test_field_table_defaults_and_arguments(cls):
+    s = cls()
+    assert (s.number, s.classification, s.name, s.key, s.epoch, s.where, s.anything) == \
+        (0, "U", "", -1, 0.0, None, None)
+    assert (list(s.keys), list(s.codes), s.label) == ([0, 0, 0], [0, 0, 0, 0], "")
+    where = LLH()
+    s = cls(5, 83.9, "name", where=where, epoch=2, key=2**40)
+    assert (s.number, s.classification, s.name, s.key, s.epoch) == (5, "S", "name", 2**40, 2.0)
+    assert s.where is where and cls(where=None).where is None
+    with pytest.raises(TypeError, match=r"__cinit__\(\) takes at most 7 positional arguments \(8 given\)"):
+        cls(*range(8))
+
+
+@pytest.mark.parametrize("cls", [Sample, SampleSub])
+@pytest.mark.parametrize("kwargs, error, message", [
+    # Every number is converted before any text or object is type-tested.
+    ({"name": b"x", "where": 1, "number": "1"}, TypeError, "an integer is required"),
+    ({"name": b"x", "where": 1, "classification": 128}, OverflowError,
+     "value too large to convert to char"),
+    ({"where": 1, "name": b"x"}, TypeError,
+     "Argument 'name' has incorrect type (expected str, got bytes)"),
+    ({"name": type("S", (str,), {})("x")}, TypeError,
+     "Argument 'name' has incorrect type (expected str, got S)"),
+    ({"where": (1, 2, 3)}, TypeError,
+     "Argument 'where' has incorrect type (expected vorn.data.llh.LLH, got tuple)"),
+    ({"anything": 1}, TypeError, "__cinit__() got an unexpected keyword argument 'anything'"),
+    ({"key": 2**63}, OverflowError, "value too large to convert to int64_t"),
+])
+def test_field_table_construction_errors(cls, kwargs, error, message):
+    with pytest.raises(error) as e:
+        cls(**kwargs)
+    assert str(e.value) == message
+
+
+def test_field_table_setters():
+    s = Sample(name="n")
+    for name, value, error, message in [
+        ("name", 5, TypeError, "Expected str, got int"),
+        ("where", 5, TypeError, "Cannot convert int to vorn.data.llh.LLH"),
+        ("key", "1", TypeError, "an integer is required"),
+        ("classification", 200, OverflowError, "value too large to convert to char"),
+        ("label", "123456789", ValueError, "label takes at most 8 characters (9 given)"),
+        ("label", "\xe9", UnicodeEncodeError, None),
+    ]:
+        with pytest.raises(error) as e:
+            setattr(s, name, value)
+        assert message is None or str(e.value) == message
+    assert (s.name, s.where, s.key, s.classification, s.label) == ("n", None, -1, "U", "")
+    s.name, s.classification, s.anything, s.label = None, 67, s, "12345678"
+    assert (s.name, s.classification, s.anything, s.label) == (None, "C", s, "12345678")
+    s.classification = -1
+    with pytest.raises(ValueError, match="chr"):
+        s.classification
+    with pytest.raises(AttributeError):
+        s.epoch = 1.0
+    with pytest.raises(NotImplementedError, match="__del__"):
+        del s.name
+    s.anything = None
+
+
+def test_int64_and_char_views():
+    s = Sample()
+    s.keys[-1] = 2**63 - 1
+    s.key2 = -5
+    assert list(s.keys) == [0, -5, 2**63 - 1]
+    assert (s.keys.format, s.keys.itemsize, memoryview(s.keys).format) == ("q", 8, "q")
+    assert slot(Sample, 0, ctypes.c_void_p)(s) == id(s) + HEAD + PTR + 4 + 1 + 3 + PTR + 8 + 8 + 2 * PTR
+    s.codes[0] = -128
+    with pytest.raises(OverflowError, match="value too large to convert to char"):
+        s.codes[1] = 128
+    assert (list(s.codes), s.codes.format, np.frombuffer(s.codes, np.int8)[0]) == \
+        ([-128, 0, 0, 0], "b", -128)
+
+
+def test_base_record_initial_values_and_finish():
+    d = Derived(65, y=2.5, count=3)
+    assert (d.x, d.y, d.tag, d.seen) == (2.5, 2.5, "B", 3065)
+    assert isinstance(d.extra, LLH) and d.extra is not Derived(1, 1).extra
+    assert Derived(1, 1).seen == 1 and isinstance(d, Base)
+    with pytest.raises(ValueError, match="negative code"):
+        Derived(-1, 0)
+    with pytest.raises(TypeError, match=r"takes at least 2 positional arguments \(1 given\)"):
+        Derived(1, count=2)
+    assert Base(1, x=2).x == 0.0                 # arguments ignored
+
+
+def test_wide_argument_lists():
+    w = Wide(*range(45), v69=7, v50=1.5)
+    assert (w.v0, w.v44, w.v45, w.v50, w.v69) == (0.0, 44.0, 0.0, 1.5, 7.0)
+    with pytest.raises(TypeError, match=r"takes at most 70 positional arguments \(71 given\)"):
+        Wide(*range(71))
+    with pytest.raises(TypeError, match="multiple values for keyword argument 'v60'"):
+        Wide(*range(61), v60=1)
+
+
+def test_pickling_by_checksum():
+    e = Elements(3.0)
+    e.a, e.e = 7000.0, 0.5
+    fn, (cls, checksum, state) = e.__reduce__()
+    assert (fn.__name__, cls, checksum, state) == \
+        ("__pyx_unpickle_Elements", Elements, 210418848, ([7000.0, 0, 0, 0, 0, 0.5], 3.0))
+    back = pickle.loads(pickle.dumps(e))
+    assert (back.time, back.a, back.e) == (3.0, 7000.0, 0.5)
+    with pytest.raises(pickle.PickleError, match=r"^Incompatible checksums \(1 vs 0xc8abca0 = "
+                                                 r"\(_elements, _time\)\)$"):
+        fn(Elements, 1, None)
+    for bad, error, message in [
+        (([1.0] * 5, 1.0), IndexError, "not enough values found during array assignment, expected 6, got 5"),
+        (([1.0] * 7, 1.0), IndexError, "too many values found during array assignment, expected 6"),
+        (([1.0] * 5 + ["x"], 1.0), TypeError, "must be real number, not str"),
+        ([[1.0] * 6, 1.0], TypeError, "Expected tuple, got list"),
+    ]:
+        with pytest.raises(error) as exc:
+            back.__setstate__(bad)
+        assert str(exc.value) == message
+        assert (back.time, back.a) == (3.0, 7000.0)
+
+
+class SubPy(Sub):
+    pass
+
+
+class ElementsPy(Elements):
+    pass
+
+
+def test_inherited_construction_installs_its_own_table():
+    for cls in (Sub, SubPy):
+        u = cls(time=2.0)
+        u.b = 1.5
+        assert (u.time, u.b, u.a) == (2.0, 1.5, 0.0)
+        assert field(u, HEAD, ctypes.c_void_p).value == table_address(Sub) != table_address(Elements)
+
+
+def test_pickling_keeps_the_instance_dict():
+    e = ElementsPy(time=2.0)
+    e.e, e.extra = 1.5, "kept"
+    fn, (cls, checksum, none), state = e.__reduce__()
+    assert (cls, none, state[2]) == (ElementsPy, None, {"extra": "kept"})
+    back = pickle.loads(pickle.dumps(e))
+    assert (type(back), back.e, back.time, back.extra) == (ElementsPy, 1.5, 2.0, "kept")
+
+
+def test_records_holding_records():
+    chain = None
+    for _ in range(1_000_000):                   # released without deep recursion
+        chain = Link(chain)
+    del chain
+    a = Link()
+    a.next = a
+    gone = weakref.ref(b := type("L", (Link,), {})(a))
+    a.next = b
+    del a, b
     gc.collect()
     assert gone() is None

@@ -77,3 +77,14 @@ def test_singleton_keeps_only_a_successful_construction():
     Flaky._deleteInstance(Flaky)
     Flaky._deleteInstance(Flaky)  # not held any more: nothing happens
     assert Flaky() is not first
+
+
+def test_argument_lists_of_any_length():
+    from vorn._runtime_test import forty
+    assert forty() == [None] * 40
+    got = forty(*range(33), a39="last", a35=35)
+    assert got[:33] == list(range(33)) and (got[35], got[39], got[38]) == (35, "last", None)
+    with pytest.raises(TypeError, match=r"^forty\(\) takes at most 40 positional arguments \(41 given\)$"):
+        forty(*range(41))
+    with pytest.raises(TypeError, match="^forty\\(\\) got an unexpected keyword argument 'a40'$"):
+        forty(a40=1)

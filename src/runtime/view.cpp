@@ -6,7 +6,7 @@ namespace vorn {
 
 namespace {
 
-enum class kind : char { f64 = 'd', i32 = 'i' };
+enum class kind : char { f64 = 'd', i32 = 'i', i64 = 'q', i8 = 'b' };
 
 struct view_object {
     PyObject_HEAD
@@ -20,7 +20,25 @@ struct view_object {
 
 view_object* as_view(PyObject* o) { return reinterpret_cast<view_object*>(o); }
 
-const char* format_text(kind k) { return k == kind::f64 ? "d" : "i"; }
+const char* format_text(kind k) {
+    switch (k) {
+        case kind::f64: return "d";
+        case kind::i32: return "i";
+        case kind::i64: return "q";
+        case kind::i8: return "b";
+    }
+    return "B";
+}
+
+Py_ssize_t size_of(kind k) {
+    switch (k) {
+        case kind::f64: return sizeof(double);
+        case kind::i32: return sizeof(int32_t);
+        case kind::i64: return sizeof(int64_t);
+        case kind::i8: return sizeof(char);
+    }
+    return 1;
+}
 
 PyObject* new_view(PyObject* owner, char* data, Py_ssize_t len, Py_ssize_t stride, kind k) {
     PyTypeObject* t = view_type();
@@ -31,7 +49,7 @@ PyObject* new_view(PyObject* owner, char* data, Py_ssize_t len, Py_ssize_t strid
     v->data = data;
     v->len = len;
     v->stride = stride;
-    v->itemsize = k == kind::f64 ? sizeof(double) : sizeof(int32_t);
+    v->itemsize = size_of(k);
     v->format = k;
     PyObject_GC_Track(v);
     return reinterpret_cast<PyObject*>(v);
@@ -39,23 +57,34 @@ PyObject* new_view(PyObject* owner, char* data, Py_ssize_t len, Py_ssize_t strid
 
 char* element(view_object* v, Py_ssize_t i) { return v->data + i * v->stride; }
 
+template <class T> PyObject* read_as(char* p) { return from(*reinterpret_cast<T*>(p)); }
+template <class T> int write_as(char* p, PyObject* value) {
+    T x;
+    if (!to(value, x)) return -1;
+    *reinterpret_cast<T*>(p) = x;
+    return 0;
+}
+
 PyObject* read(view_object* v, Py_ssize_t i) {
     char* p = element(v, i);
-    if (v->format == kind::f64) return PyFloat_FromDouble(*reinterpret_cast<double*>(p));
-    return PyLong_FromLong(*reinterpret_cast<int32_t*>(p));
+    switch (v->format) {
+        case kind::f64: return read_as<double>(p);
+        case kind::i32: return read_as<int32_t>(p);
+        case kind::i64: return read_as<int64_t>(p);
+        case kind::i8: return read_as<char>(p);
+    }
+    return nullptr;
 }
 
 int write(view_object* v, Py_ssize_t i, PyObject* value) {
-    if (v->format == kind::f64) {
-        double d;
-        if (!to_double(value, d)) return -1;
-        *reinterpret_cast<double*>(element(v, i)) = d;
-    } else {
-        int32_t n;
-        if (!to_int32(value, n)) return -1;
-        *reinterpret_cast<int32_t*>(element(v, i)) = n;
+    char* p = element(v, i);
+    switch (v->format) {
+        case kind::f64: return write_as<double>(p, value);
+        case kind::i32: return write_as<int32_t>(p, value);
+        case kind::i64: return write_as<int64_t>(p, value);
+        case kind::i8: return write_as<char>(p, value);
     }
-    return 0;
+    return -1;
 }
 
 // The element index a key names, negative counting from the end; -1 with an
@@ -185,14 +214,16 @@ PyGetSetDef getset[] = {
     {"ndim", get_ndim, nullptr, "Always 1.", nullptr},
     {"itemsize", get_itemsize, nullptr, "Bytes per element.", nullptr},
     {"nbytes", get_nbytes, nullptr, "Bytes of all elements.", nullptr},
-    {"format", get_format, nullptr, "Element format: \"d\" or \"i\".", nullptr},
+    {"format", get_format, nullptr, "Element format: \"d\", \"i\", \"q\" or \"b\".", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 PyTypeObject local_type = make_type("vorn.runtime.view", sizeof(view_object),
                                     Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC);
 
-constexpr const char* registry_key = "vorn.runtime.view";
+// The key names the layout of view_object: a module built against another
+// layout registers (and uses) a class of its own instead of misreading views.
+constexpr const char* registry_key = "vorn.runtime.view/2";
 
 }  // namespace
 
@@ -212,6 +243,7 @@ PyTypeObject* view_type() {
         type = static_cast<PyTypeObject*>(PyCapsule_GetPointer(cap, registry_key));
         return type;
     }
+    if (PyErr_Occurred()) return nullptr;
     local_type.tp_doc = "Typed view over a record's array.";
     local_type.tp_dealloc = dealloc;
     local_type.tp_traverse = traverse;
@@ -232,6 +264,14 @@ PyObject* make_view(PyObject* owner, double* data, Py_ssize_t n) {
 
 PyObject* make_view(PyObject* owner, int32_t* data, Py_ssize_t n) {
     return new_view(owner, reinterpret_cast<char*>(data), n, sizeof(int32_t), kind::i32);
+}
+
+PyObject* make_view(PyObject* owner, int64_t* data, Py_ssize_t n) {
+    return new_view(owner, reinterpret_cast<char*>(data), n, sizeof(int64_t), kind::i64);
+}
+
+PyObject* make_view(PyObject* owner, char* data, Py_ssize_t n) {
+    return new_view(owner, data, n, sizeof(char), kind::i8);
 }
 
 }  // namespace vorn

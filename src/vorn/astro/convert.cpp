@@ -51,7 +51,7 @@ Vector3* new_vector(double x, double y, double z) {
 
 LLH* new_llh(double latitude, double longitude, double height) {
     auto* g = reinterpret_cast<LLH*>(vorn::new_with_table(LLH_Type, llh_table));
-    if (g) g->latitude = latitude, g->longitude = longitude, g->height = height;
+    if (g) g->data[0] = latitude, g->data[1] = longitude, g->data[2] = height;
     return g;
 }
 
@@ -122,11 +122,11 @@ double _geocentric_to_geodetic(double latitude_gc, double altitude) {
 }
 
 Vector3* _llh_to_efg(LLH* llh) {
-    double phi = llh->latitude * DEG2RAD, lambda = llh->longitude * DEG2RAD;
+    double phi = llh->data[0] * DEG2RAD, lambda = llh->data[1] * DEG2RAD;
     double n = _get_earth_radiusn_from_sin_latitude(std::sin(phi));
-    return new_vector((n + llh->height) * std::cos(phi) * std::cos(lambda),
-                      (n + llh->height) * std::cos(phi) * std::sin(lambda),
-                      (n * (1.0 - EARTH_E2) + llh->height) * std::sin(phi));
+    return new_vector((n + llh->data[2]) * std::cos(phi) * std::cos(lambda),
+                      (n + llh->data[2]) * std::cos(phi) * std::sin(lambda),
+                      (n * (1.0 - EARTH_E2) + llh->data[2]) * std::sin(phi));
 }
 
 LLH* _efg_to_llh(Vector3* efg) {
@@ -169,8 +169,8 @@ LLH* _efg_to_llh(Vector3* efg) {
 struct site_frame {
     double phi, theta, gamma;
     site_frame(LLH* site, double theta_g)
-        : phi(site->latitude * DEG2RAD),
-          theta(site->longitude * DEG2RAD + theta_g),
+        : phi(site->data[0] * DEG2RAD),
+          theta(site->data[1] * DEG2RAD + theta_g),
           gamma(HALF_PI - phi) {}
 };
 

@@ -5,30 +5,24 @@
 namespace {
 
 PyTypeObject LLH_Type;
-double* data_ptr(LLH* self) { return &self->latitude; }
+double* data_ptr(LLH* self) { return self->data; }
 LLH_table table{data_ptr};
 
-vorn::signature new_sig{"__cinit__", 0, {"latitude", "longitude", "height"}};
-
-PyGetSetDef getset[] = {
-    vorn::rw<&LLH::latitude>("latitude", "Geodetic latitude (deg)."),
-    vorn::rw<&LLH::longitude>("longitude", "Longitude (deg)."),
-    vorn::rw<&LLH::height>("height", "Height above the ellipsoid (km)."),
-    vorn::view<&LLH::latitude, 3>("data", "Latitude, longitude, height (a view of its storage)."),
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
+vorn::field fields[] = {
+    {"latitude", &LLH::data, 0, "Geodetic latitude (deg)."},
+    {"longitude", &LLH::data, 1, "Longitude (deg)."},
+    {"height", &LLH::data, 2, "Height above the ellipsoid (km)."},
+    {"data", &LLH::data, "Latitude, longitude, height (a view of its storage)."},
 };
 
-int exec(PyObject* m) {
-    return vorn::define_class(m, LLH_Type,
-                              {.name = "vorn.data.llh.LLH",
-                               .size = sizeof(LLH),
-                               .doc = "LLH(latitude=0.0, longitude=0.0, height=0.0): geodetic "
-                                      "latitude and longitude (deg), height (km).",
-                               .new_ = vorn::new_from_doubles<&table, &new_sig, &LLH::latitude, 3>,
-                               .getset = getset,
-                               .table = &table,
-                               .refuse_pickling = vorn::nontrivial_cinit});
-}
+vorn::record_spec spec{.name = "vorn.data.llh.LLH",
+                       .size = sizeof(LLH),
+                       .doc = "LLH(latitude=0.0, longitude=0.0, height=0.0): geodetic latitude and "
+                              "longitude (deg), height (km).",
+                       .fields = fields,
+                       .table = &table};
+
+int exec(PyObject* m) { return vorn::define_record<spec>(m, LLH_Type); }
 
 }  // namespace
 

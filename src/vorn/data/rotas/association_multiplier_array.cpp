@@ -9,22 +9,19 @@ PyTypeObject Array_Type;
 int32_t* data_ptr(Self* self) { return self->data; }
 AssociationMultiplierArray_table table{data_ptr};
 
-PyGetSetDef getset[] = {
-    vorn::view<&Self::data>("data", "The twelve multipliers (a view of the record's own storage)."),
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
+vorn::field fields[] = {
+    {"data", &Self::data, "The twelve multipliers (a view of the record's own storage)."},
 };
 
-int exec(PyObject* m) {
-    return vorn::define_class(
-        m, Array_Type,
-        {.name = "vorn.data.rotas.association_multiplier_array.AssociationMultiplierArray",
-         .size = sizeof(Self),
-         .doc = "The twelve association multipliers (signed 32-bit integers).",
-         .new_ = vorn::new_ignoring_args<&table>,
-         .getset = getset,
-         .table = &table,
-         .refuse_pickling = vorn::nontrivial_cinit});
-}
+vorn::record_spec spec{
+    .name = "vorn.data.rotas.association_multiplier_array.AssociationMultiplierArray",
+    .size = sizeof(Self),
+    .doc = "The twelve association multipliers (signed 32-bit integers).",
+    .fields = fields,
+    .construct = vorn::construction::ignoring_args,
+    .table = &table};
+
+int exec(PyObject* m) { return vorn::define_record<spec>(m, Array_Type); }
 
 }  // namespace
 

@@ -11,24 +11,43 @@
 
 namespace vorn {
 
+// A description may have any number of parameters: up to `inline_params`
+// live in the object itself, longer lists in one raw allocation made when
+// the description is built (a failure there is reported as MemoryError by
+// the first parse, never thrown).
 struct signature {
-    static constexpr int max_params = 32;
+    static constexpr int inline_params = 32;
     const char* func;                  // name in messages ("__cinit__" for constructors)
     int count = 0;
     int required = 0;
-    const char* names[max_params] = {};
-    PyObject* interned[max_params] = {};
+    const char** names = nullptr;      // writable up to inline_params when built from a list
+    PyObject** interned = nullptr;     // filled on first use
+    bool ok = true;                    // false: the long list could not be allocated
 
-    signature(const char* func, int required, std::initializer_list<const char*> params)
-        : func(func), required(required) {
-        for (const char* p : params) names[count++] = p;
-    }
+    signature(const char* func, int required, std::initializer_list<const char*> params);
+    // Names kept by the caller for the life of the description.
+    signature(const char* func, int required, const char* const* names, int count);
+    ~signature();
+    signature(const signature&) = delete;
+    signature& operator=(const signature&) = delete;
+
+private:
+    void* block_ = nullptr;            // the allocation of a long list
+    const char* own_names_[inline_params] = {};
+    PyObject* own_interned_[inline_params] = {};
+    friend bool ready(signature& s);
 };
+
+// Intern the names once; false with the exception set.
+bool ready(signature& s);
 
 // Fill out[0..count) with borrowed references (null for absent optionals).
 bool parse_args(signature& s, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                 PyObject** out);
 bool parse_args(signature& s, PyObject* args, PyObject* kwds, PyObject** out);
+// Positionals in place, keywords (when any) in a dict: tp_new's arguments.
+bool parse_args_dict(signature& s, PyObject* const* args, Py_ssize_t nargs, PyObject* kwds,
+                     PyObject** out);
 
 // Typed unpacking: `unpack(s, objs, a, b, c)` where each target is either a
 // native value (converted with `to`) or an `object_arg` (type-tested after all

@@ -12,4 +12,5 @@
 #include "vorn/runtime/list_buffer.hpp"
 #include "vorn/runtime/pickling.hpp"
 #include "vorn/runtime/view.hpp"
+#include "vorn/runtime/fields.hpp"
 #include "vorn/runtime/record.hpp"

@@ -1,6 +1,6 @@
 // Typed views: a record's inline array seen from Python without a copy. A view
-// is one-dimensional, of doubles (format "d") or signed 32-bit integers
-// ("i"), supports indexing (negative from the end), slicing (a view over the
+// is one-dimensional, of doubles (format "d"), signed 32-bit or 64-bit
+// integers ("i", "q") or 8-bit character codes ("b"), supports indexing (negative from the end), slicing (a view over the
 // same storage), len, shape, ndim, itemsize, nbytes, format and the buffer
 // protocol, and converts element writes as the record's setters do. It holds
 // a reference to the record, so it can never outlive the storage it reads.
@@ -16,6 +16,8 @@ namespace vorn {
 // A new view over `n` elements at `data`, which lie inside `owner`.
 PyObject* make_view(PyObject* owner, double* data, Py_ssize_t n);
 PyObject* make_view(PyObject* owner, int32_t* data, Py_ssize_t n);
+PyObject* make_view(PyObject* owner, int64_t* data, Py_ssize_t n);
+PyObject* make_view(PyObject* owner, char* data, Py_ssize_t n);
 
 // The view class (one per process, shared by every module).
 PyTypeObject* view_type();

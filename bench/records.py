@@ -1,0 +1,41 @@
+"""Record constructors against Vector3's, the package's hand-written
+constructor of the same shape (three optional doubles).
+Run: python bench/records.py
+
+Every line prints ours / peer: the record's time divided by Vector3's for the
+same number and form of arguments; lower is faster for us (goal: 1.3 or
+less)."""
+import timeit
+
+from vexlib.vector3 import Vector3
+from vorn.data.llh import LLH
+from vorn.data.pos_vel_llh import PosVelLLH
+
+CASES = [
+    ("keywords", "LLH(latitude=1.0, longitude=2.0, height=3.0)", "Vector3(x=1.0, y=2.0, z=3.0)"),
+    ("positional", "LLH(1.0, 2.0, 3.0)", "Vector3(1.0, 2.0, 3.0)"),
+    ("no arguments", "LLH()", "Vector3()"),
+    ("arguments ignored", "PosVelLLH()", "Vector3()"),
+]
+
+
+def best_ns(ours, peer, number=200_000, repeat=15):
+    """Best times of the two, timed in alternation so that a busy machine
+    slows both alike."""
+    timers = [timeit.Timer(s, globals=globals()) for s in (ours, peer)]
+    best = [float("inf")] * 2
+    for _ in range(repeat):
+        for i, t in enumerate(timers):
+            best[i] = min(best[i], t.timeit(number))
+    return [b / number * 1e9 for b in best]
+
+
+def main():
+    print(f"{'case':20} {'ours ns':>8} {'peer ns':>8} {'ours / peer (lower is faster)':>30}")
+    for name, ours, peer in CASES:
+        a, b = best_ns(ours, peer)
+        print(f"{name:20} {a:8.1f} {b:8.1f} {a / b:30.2f}")
+
+
+if __name__ == "__main__":
+    main()
