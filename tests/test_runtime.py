@@ -88,3 +88,24 @@ def test_argument_lists_of_any_length():
         forty(*range(41))
     with pytest.raises(TypeError, match="^forty\\(\\) got an unexpected keyword argument 'a40'$"):
         forty(a40=1)
+
+
+def test_long_chain_of_errors_is_released():
+    # Each error holds the previous one; releasing the head must not recurse
+    # a million deep on the C stack (the process would crash).
+    import subprocess
+    code = ("from vorn.data.astro_error import AstroError\n"
+            "e = None\n"
+            "for i in range(1_000_000):\n"
+            "    e = AstroError(e, None, 'm')\n"
+            "del e\n"
+            "print('released')\n")
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+    assert (run.returncode, run.stdout) == (0, "released\n"), run.stderr[-2000:]
+
+
+def test_collected_error_reads_none():
+    from support import tp_clear
+    e = AstroError(1, None, "m")
+    tp_clear(e)
+    assert (e.error_value, e.trace, e.message, str(e)) == (None, None, None, "None")

@@ -27,27 +27,12 @@ PyObject* tp_new(PyTypeObject* t, PyObject* args, PyObject* kwds) {
     return self;
 }
 
-int traverse(PyObject* self, visitproc visit, void* arg) {
-    auto* e = reinterpret_cast<AstroError*>(self);
-    Py_VISIT(e->error_value);
-    Py_VISIT(e->trace);
-    Py_VISIT(e->message);
-    return 0;
-}
-
-int clear(PyObject* self) {
-    auto* e = reinterpret_cast<AstroError*>(self);
-    Py_CLEAR(e->error_value);
-    Py_CLEAR(e->trace);
-    Py_CLEAR(e->message);
-    return 0;
-}
-
-void dealloc(PyObject* self) {
-    PyObject_GC_UnTrack(self);
-    clear(self);
-    Py_TYPE(self)->tp_free(self);
-}
+// Errors hold whatever the caller hands them, other errors included.
+const vorn::object_member members[] = {vorn::member(&AstroError::error_value),
+                                       vorn::member(&AstroError::trace),
+                                       vorn::member(&AstroError::message)};
+const vorn::object_fields fields{members};
+using life = vorn::lifecycle<fields>;
 
 PyObject* repr(PyObject* self) {
     auto* e = reinterpret_cast<AstroError*>(self);
@@ -92,9 +77,9 @@ int exec(PyObject* m) {
                                .size = sizeof(AstroError),
                                .doc = "An error recorded against a key.",
                                .new_ = tp_new,
-                               .dealloc = dealloc,
-                               .traverse = traverse,
-                               .clear = clear,
+                               .dealloc = life::dealloc,
+                               .traverse = life::traverse,
+                               .clear = life::clear,
                                .methods = methods,
                                .getset = getset,
                                .repr = repr,
