@@ -1,0 +1,45 @@
+// TleSp: a special-perturbations two-line element set, built in one call
+// from the fields the element-set service reads.
+#include "vorn/data/sat/elset_numeric.hpp"
+#include "vorn/runtime/runtime.hpp"
+
+namespace {
+
+using S = TleSp;
+PyTypeObject TleSp_Type;
+
+vorn::field fields[] = {
+    {"number", &S::number, "Satellite number"},
+    vorn::field{"security_classification", &S::security_classification,
+                "Security classification U: unclass, C: confidential, S: Secret"}
+        .letter()
+        .init(85),
+    vorn::field{"name", &S::name, "Satellite name A8"}.text().init(""),
+    {"time_year", &S::time_year, "Satellite's epoch year (2 or 4 digits)"},
+    {"time_days", &S::time_days, "Satellite's epoch time fractional day"},
+    {"b_term", &S::b_term, "Ballistic coefficient (m2/kg)"},
+    {"og", &S::og, "Outgassing parameter/Thrust Acceleration (km/s^2)"},
+    {"agom", &S::agom, "Agom (m^2/kg)"},
+    {"elset_num", &S::elset_num, "Element set number"},
+    {"inc", &S::inc, " Orbit inclination (deg)"},
+    {"raan", &S::raan, " Right ascension of asending node (deg)"},
+    {"ecc", &S::ecc, "Eccentricity"},
+    {"aop", &S::aop, "Omega-Argument of perigee (deg)"},
+    {"ma", &S::ma, "Mean anomaly (deg)"},
+    {"mm", &S::mm, "Mean motion (rev/day) (ephType=0: Kozai, ephType=2: Brouwer)"},
+    {"rev_num", &S::rev_num, "Revolution number at epoch"},
+};
+
+vorn::record_spec spec{
+    .name = "vorn.data.sat.elset_numeric.TleSp",
+    .size = sizeof(S),
+    .doc = "Two line element Special Peturbations data corresponds to SPTLE 1l and 2l cards",
+    .fields = fields,
+    .read_only = true,
+};
+
+int exec(PyObject* m) { return vorn::define_record<spec>(m, TleSp_Type); }
+
+}  // namespace
+
+VORN_MODULE(elset_numeric, "vorn.data.sat.elset_numeric", exec)
