@@ -208,73 +208,52 @@ using methods = vorn::method_list<load_default, to_line_4p, load_line_4p>;
 
 // ---- construction ------------------------------------------------------------
 
-vorn::signature new_sig{"__cinit__", 0, {"line_4p"}};
-
-PyObject* tp_new(PyTypeObject* t, PyObject* args, PyObject* kwds) {
-    PyObject* line = nullptr;
-    if (!vorn::parse_args(new_sig, args, kwds, &line)) return nullptr;
-    if (!line) line = Py_None;
-    vorn::ref self = vorn::ref::steal(vorn::new_with_table(t, &table));
-    if (!self) return nullptr;
-    Card4p* c = card(self.get());
+// After the record is allocated, its text fields None: the defaults or the
+// given line, through the table so that a subclass's override runs, then
+// the texts outside the line.
+int finish(PyObject* self, const vorn::arg_value* values) {
+    PyObject* line = values[0].obj;
+    Card4p* c = card(self);
     // Equality, not identity: an object equal to None also asks for the defaults.
     vorn::ref eq = vorn::ref::steal(PyObject_RichCompare(line, Py_None, Py_EQ));
     int is_none = eq ? PyObject_IsTrue(eq.get()) : -1;
-    if (is_none < 0) return nullptr;
+    if (is_none < 0) return -1;
     vorn::ref r = vorn::ref::steal(is_none ? c->__pyx_vtab->load_default(c, 0)
                                            : c->__pyx_vtab->load_line_4p(c, line, 0));
-    if (!r) return nullptr;
+    if (!r) return -1;
     const std::string blanks(512, ' ');
     for (auto field : outside_line) {
         vorn::ref s = vorn::ref::steal(PyUnicode_FromStringAndSize(blanks.data(), 512));
-        if (!s) return nullptr;
+        if (!s) return -1;
         vorn::assign_field(c->*field, s.get());
     }
-    return self.release();
+    return 0;
 }
 
-void dealloc(PyObject* o) {
-    Card4p* c = card(o);
-    Py_CLEAR(c->reference_offset);
-    Py_CLEAR(c->card_type);
-    for (auto field : outside_line) Py_CLEAR(c->*field);
-    Py_TYPE(o)->tp_free(o);
-}
-
-
-PyGetSetDef getset[] = {
-    vorn::rw<&Card4p::geo_model>("geo_model"),
-    vorn::rw<&Card4p::geo_pert>("geo_pert"),
-    vorn::rw<&Card4p::drag_pert>("drag_pert"),
-    vorn::rw<&Card4p::solar_rad_pert>("solar_rad_pert"),
-    vorn::rw<&Card4p::lunar_solar_pert>("lunar_solar_pert"),
-    vorn::rw<&Card4p::f10>("f10"),
-    vorn::rw<&Card4p::f10_avg>("f10_avg"),
-    vorn::rw<&Card4p::ap>("ap"),
-    vorn::rw<&Card4p::geo_trunc>("geo_trunc"),
-    vorn::rw<&Card4p::step_conv>("step_conv"),
-    vorn::rw<&Card4p::og_pert>("og_pert"),
-    vorn::rw<&Card4p::tide_pert>("tide_pert"),
-    vorn::rw<&Card4p::coord_sys>("coord_sys"),
-    vorn::rw<&Card4p::out_coord_sys>("out_coord_sys"),
-    vorn::text<&Card4p::reference_offset>("reference_offset"),
-    vorn::rw<&Card4p::n_terms>("n_terms"),
-    vorn::rw<&Card4p::reeval>("reeval"),
-    vorn::rw<&Card4p::integ_step_mode>("integ_step_mode"),
-    vorn::rw<&Card4p::interp_mode>("interp_mode"),
-    vorn::rw<&Card4p::input_vector>("input_vector"),
-    vorn::rw<&Card4p::_decay_control>("_decay_control"),
-    vorn::rw<&Card4p::step_size_method>("step_size_method"),
-    vorn::rw<&Card4p::init_step_size>("init_step_size"),
-    vorn::text<&Card4p::card_type>("card_type"),
-    vorn::text<&Card4p::dca_file>("dca_file"),
-    vorn::text<&Card4p::flux_file>("flux_file"),
-    vorn::text<&Card4p::geo_file>("geo_file"),
-    vorn::text<&Card4p::jpl_file>("jpl_file"),
-    vorn::text<&Card4p::jpl_start>("jpl_start"),
-    vorn::text<&Card4p::jpl_stop>("jpl_stop"),
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
+#define SETTING(f) vorn::field{#f, &Card4p::f}.not_arg()
+#define TEXT(f) vorn::field{#f, &Card4p::f}.text().not_arg()
+vorn::field fields[] = {
+    vorn::param<PyObject*>("line_4p"),
+    SETTING(geo_model), SETTING(geo_pert), SETTING(drag_pert), SETTING(solar_rad_pert),
+    SETTING(lunar_solar_pert), SETTING(f10), SETTING(f10_avg), SETTING(ap), SETTING(geo_trunc),
+    SETTING(step_conv), SETTING(og_pert), SETTING(tide_pert), SETTING(coord_sys),
+    SETTING(out_coord_sys), TEXT(reference_offset), SETTING(n_terms), SETTING(reeval),
+    SETTING(integ_step_mode), SETTING(interp_mode), SETTING(input_vector), SETTING(_decay_control),
+    SETTING(step_size_method), SETTING(init_step_size), TEXT(card_type),
+    TEXT(dca_file), TEXT(flux_file), TEXT(geo_file), TEXT(jpl_file), TEXT(jpl_start),
+    TEXT(jpl_stop),
 };
+#undef SETTING
+#undef TEXT
+
+vorn::record_spec spec{.name = "vorn.cards.form_four.Card4p",
+                       .size = sizeof(Card4p),
+                       .doc = "Card4p(line_4p=None): the 4P control card, from a line or with "
+                              "default settings.",
+                       .fields = fields,
+                       .table = &table,
+                       .methods = methods::defs(),
+                       .finish = finish};
 
 int exec(PyObject* m) {
     for (size_t i = 0; i < line_columns; ++i) {
@@ -288,18 +267,7 @@ int exec(PyObject* m) {
     default_reference_offset = PyUnicode_FromString(std::string(15, ' ').c_str());
     if (!name_card_type || !default_reference_offset) return -1;
     table = {load_default::table_slot(), to_line_4p::table_slot(), load_line_4p::table_slot()};
-    if (vorn::define_class(m, Card4p_Type,
-                           {.name = "vorn.cards.form_four.Card4p",
-                            .size = sizeof(Card4p),
-                            .doc = "Card4p(line_4p=None): the 4P control card, from a line or "
-                                   "with default settings.",
-                            .new_ = tp_new,
-                            .dealloc = dealloc,
-                            .methods = methods::defs(),
-                            .getset = getset,
-                            .table = &table,
-                            .refuse_pickling = vorn::nontrivial_cinit}) < 0)
-        return -1;
+    if (vorn::define_record<spec>(m, Card4p_Type) < 0) return -1;
     return methods::ready(&Card4p_Type);
 }
 
