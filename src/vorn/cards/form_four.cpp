@@ -208,9 +208,9 @@ using methods = vorn::method_list<load_default, to_line_4p, load_line_4p>;
 
 // ---- construction ------------------------------------------------------------
 
-// After the record is allocated, its text fields None: the defaults or the
-// given line, through the table so that a subclass's override runs, then
-// the texts outside the line.
+// Runs once the record is allocated with its text fields None: the defaults
+// or the given line, through the table so that a subclass's override runs,
+// then the texts outside the line.
 int finish(PyObject* self, const vorn::arg_value* values) {
     PyObject* line = values[0].obj;
     Card4p* c = card(self);
