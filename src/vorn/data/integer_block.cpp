@@ -5,40 +5,37 @@
 
 namespace {
 
-template <int N> struct buffer_class {
-    using Self = IntDataBuffer<N>;
-    static inline PyTypeObject type;
-    static int32_t* data_ptr(Self* self) { return self->data; }
-    static inline IntDataBuffer_table<N> table{data_ptr};
-
-    static int add(PyObject* m, const char* qualname, const char* doc, const char* data_doc) {
-        static PyGetSetDef getset[] = {
-            vorn::view<&Self::data>("data", data_doc),
-            {nullptr, nullptr, nullptr, nullptr, nullptr},
-        };
-        return vorn::define_class(m, type,
-                                  {.name = qualname,
-                                   .size = sizeof(Self),
-                                   .doc = doc,
-                                   .new_ = vorn::new_ignoring_args<&table>,
-                                   .getset = getset,
-                                   .table = &table,
-                                   .refuse_pickling = vorn::nontrivial_cinit});
-    }
-};
-
-#define USED_IN                                                      \
+#define USED_IN                                                           \
     "\n\nUsed as integer input parameters and integer output parameters " \
     "of BatchDC.\n\nUsed in:\n    BatchDCService.BatchDCSetParams\n"     \
     "    BatchDCService.BatchDCGetParams\n    BatchDCService.BatchDCSolve"
 
-int exec(PyObject* m) {
-    if (buffer_class<200>::add(m, "vorn.data.integer_block.IntDataBuffer200",
-                               "Array of 200 integers" USED_IN, "Data array of 200 integers") < 0)
-        return -1;
-    return buffer_class<256>::add(m, "vorn.data.integer_block.IntDataBuffer256",
-                                  "Array of 256 integers" USED_IN, "Data array of 256 integers");
-}
+template <int N, const char* name, const char* doc, const char* data_doc> struct buffer_class {
+    using Self = IntDataBuffer<N>;
+    static inline PyTypeObject type;
+    static int32_t* data_ptr(Self* self) { return self->data; }
+    static inline IntDataBuffer_table<N> table{data_ptr};
+    static inline vorn::field fields[] = {{"data", &Self::data, data_doc}};
+    static inline vorn::record_spec spec{.name = name,
+                                         .size = sizeof(Self),
+                                         .doc = doc,
+                                         .fields = fields,
+                                         .construct = vorn::construction::ignoring_args,
+                                         .table = &table};
+};
+
+#define BUFFER(N)                                                                      \
+    constexpr char name##N[] = "vorn.data.integer_block.IntDataBuffer" #N;              \
+    constexpr char doc##N[] = "Array of " #N " integers" USED_IN;                       \
+    constexpr char data_doc##N[] = "Data array of " #N " integers";                     \
+    using buffer##N = buffer_class<N, name##N, doc##N, data_doc##N>;
+BUFFER(200)
+BUFFER(256)
+
+// Named outside the class template, as define_record needs with GCC 12.
+#define ADD(N) vorn::define_record<buffer##N::spec>(m, buffer##N::type)
+
+int exec(PyObject* m) { return ADD(200) < 0 ? -1 : ADD(256); }
 
 }  // namespace
 

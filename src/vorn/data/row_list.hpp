@@ -11,7 +11,8 @@
 
 namespace data {
 
-// Element records: K doubles starting at `First`, read-only.
+// A new element record of K doubles starting at `First`: the build makes it
+// directly, without a constructor call per row.
 template <auto First, size_t K>
 PyObject* new_element(PyTypeObject* t, const double* values) {
     PyObject* o = t->tp_alloc(t, 0);
@@ -21,17 +22,6 @@ PyObject* new_element(PyTypeObject* t, const double* values) {
         for (size_t i = 0; i < K; ++i) fields[i] = values[i];
     }
     return o;
-}
-
-// Element construction: exactly K doubles, by position or keyword; all are
-// converted before the record exists.
-template <vorn::signature* Sig, auto First, size_t K>
-PyObject* element_new(PyTypeObject* t, PyObject* args, PyObject* kwds) {
-    PyObject* objs[K];
-    double values[K] = {};
-    if (!vorn::parse_args(*Sig, args, kwds, objs) || !vorn::doubles_from_args(objs, values, K))
-        return nullptr;
-    return new_element<First, K>(t, values);
 }
 
 // Self: the list struct (table pointer, `vorn::list_buffer<double> buffer`,

@@ -7,21 +7,19 @@ namespace {
 PyTypeObject KeplarianElements_Type;
 KeplarianElements_table table;
 
+vorn::record_spec spec{.name = "vorn.data.elements.keplarian_elements.KeplarianElements",
+                       .size = sizeof(KeplarianElements),
+                       .doc = "Keplerian orbital elements",
+                       .construct = vorn::construction::inherited,
+                       .table = &table};
+
 int exec(PyObject* m) {
     _AstroElements_table* base_table;
-    PyTypeObject* base = vorn::import_class("vorn.data.elements.orbit_parameters",
-                                            "_AstroElements", sizeof(_AstroElements), base_table);
-    if (!base) return -1;
+    spec.base_type = vorn::import_class("vorn.data.elements.orbit_parameters", "_AstroElements",
+                                        sizeof(_AstroElements), base_table);
+    if (!spec.base_type) return -1;
     table = *base_table;
-    // The base's construction sets the base's table, which is the same.
-    return vorn::define_class(m, KeplarianElements_Type,
-                              {.name = "vorn.data.elements.keplarian_elements.KeplarianElements",
-                               .size = sizeof(KeplarianElements),
-                               .doc = "Keplerian orbital elements",
-                               .base = base,
-                               .new_ = base->tp_new,
-                               .table = &table,
-                               .refuse_pickling = vorn::nontrivial_cinit});
+    return vorn::define_record<spec>(m, KeplarianElements_Type);
 }
 
 }  // namespace

@@ -4,33 +4,32 @@
 
 namespace {
 
+using T = FovTarget;
 PyTypeObject FovTarget_Type;
-vorn::signature target_sig{"__cinit__", 6, {"id", "type", "elem1", "elem2", "elem3", "size"}};
 
 // A row's columns 0-5 are the target's fields in order; columns 6 and 7 feed nothing.
 using List = data::row_list<FovTargetList, FovTargetList_table,
                             &FovTargetList_table::_build_fov_target, &FovTargetList::fov_target,
                             FovTarget, &FovTarget::id, 6, 8, 128>;
 
-PyGetSetDef target_getset[] = {
-    vorn::ro<&FovTarget::id>("id", "Elset# | Target ID"),
-    vorn::ro<&FovTarget::type>("type", "1=ELSET | 2=AZEL | 3=RADEC"),
-    vorn::ro<&FovTarget::elem1>("elem1", "az (deg) | RA (deg)"),
-    vorn::ro<&FovTarget::elem2>("elem2", "el (deg) | Dec (deg)"),
-    vorn::ro<&FovTarget::elem3>("elem3", "equinox indicator"),
-    vorn::ro<&FovTarget::size>("size", "size of array"),
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
+vorn::field target_fields[] = {
+    {"id", &T::id, "Elset# | Target ID"},
+    {"type", &T::type, "1=ELSET | 2=AZEL | 3=RADEC"},
+    {"elem1", &T::elem1, "az (deg) | RA (deg)"},
+    {"elem2", &T::elem2, "el (deg) | Dec (deg)"},
+    {"elem3", &T::elem3, "equinox indicator"},
+    {"size", &T::size, "size of array"},
 };
 
+vorn::record_spec target_spec{.name = "vorn.data.fov.aimpoint_list.FovTarget",
+                              .size = sizeof(T),
+                              .doc = " Fov Target Array\n\nUsed in:\n    FovTargetList",
+                              .fields = target_fields,
+                              .read_only = true,
+                              .required = 6};
+
 int exec(PyObject* m) {
-    if (vorn::define_class(m, FovTarget_Type,
-                           {.name = "vorn.data.fov.aimpoint_list.FovTarget",
-                            .size = sizeof(FovTarget),
-                            .doc = " Fov Target Array\n\nUsed in:\n    FovTargetList",
-                            .new_ = data::element_new<&target_sig, &FovTarget::id, 6>,
-                            .getset = target_getset,
-                            .refuse_pickling = vorn::nontrivial_cinit}) < 0)
-        return -1;
+    if (vorn::define_record<target_spec>(m, FovTarget_Type) < 0) return -1;
     return List::ready(m, &FovTarget_Type,
                        {.qualname = "vorn.data.fov.aimpoint_list.FovTargetList",
                         .to_ptr_qualname = "vorn.data.fov.aimpoint_list.FovTargetList.to_ptr",

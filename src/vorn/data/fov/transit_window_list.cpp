@@ -4,31 +4,34 @@
 
 namespace {
 
+using T = FovEntryMinExitTime;
 PyTypeObject FovEntryMinExitTime_Type;
-vorn::signature time_sig{"__cinit__", 3, {"entry", "min", "exit"}};
 
 using List = data::row_list<FovEntryMinExitTimeList, FovEntryMinExitTimeList_table,
                             &FovEntryMinExitTimeList_table::_build_fov_eme_dat,
                             &FovEntryMinExitTimeList::fov_eme_dat, FovEntryMinExitTime,
                             &FovEntryMinExitTime::entry_time, 3, 3>;
 
-PyGetSetDef time_getset[] = {
-    vorn::ro<&FovEntryMinExitTime::entry_time>("entry_time", "entry time (ds50UTC)"),
-    vorn::ro<&FovEntryMinExitTime::minimum_time>("minimum_time", "minimum time (ds50UTC)"),
-    vorn::ro<&FovEntryMinExitTime::exit_time>("exit_time", "exit time (ds50UTC)"),
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
+// The parameters are named apart from the properties they set.
+vorn::field time_fields[] = {
+    vorn::field{"entry", &T::entry_time}.hidden(),
+    vorn::field{"min", &T::minimum_time}.hidden(),
+    vorn::field{"exit", &T::exit_time}.hidden(),
+    vorn::field{"entry_time", &T::entry_time, "entry time (ds50UTC)"}.not_arg(),
+    vorn::field{"minimum_time", &T::minimum_time, "minimum time (ds50UTC)"}.not_arg(),
+    vorn::field{"exit_time", &T::exit_time, "exit time (ds50UTC)"}.not_arg(),
 };
 
+vorn::record_spec time_spec{
+    .name = "vorn.data.fov.transit_window_list.FovEntryMinExitTime",
+    .size = sizeof(T),
+    .doc = " Fov Entry-Minimum-Exit Time Array\n\nUsed in:\n    FovEntryMinExitTimeList",
+    .fields = time_fields,
+    .read_only = true,
+    .required = 3};
+
 int exec(PyObject* m) {
-    if (vorn::define_class(
-            m, FovEntryMinExitTime_Type,
-            {.name = "vorn.data.fov.transit_window_list.FovEntryMinExitTime",
-             .size = sizeof(FovEntryMinExitTime),
-             .doc = " Fov Entry-Minimum-Exit Time Array\n\nUsed in:\n    FovEntryMinExitTimeList",
-             .new_ = data::element_new<&time_sig, &FovEntryMinExitTime::entry_time, 3>,
-             .getset = time_getset,
-             .refuse_pickling = vorn::nontrivial_cinit}) < 0)
-        return -1;
+    if (vorn::define_record<time_spec>(m, FovEntryMinExitTime_Type) < 0) return -1;
     return List::ready(
         m, &FovEntryMinExitTime_Type,
         {.qualname = "vorn.data.fov.transit_window_list.FovEntryMinExitTimeList",

@@ -4,9 +4,9 @@
 
 namespace {
 
-using Self = ConcurrentViewOptions;
+using S = ConcurrentViewOptions;
 PyTypeObject ConcurrentViewOptions_Type;
-int32_t* data_ptr(Self* self) { return self->sensors; }
+int32_t* data_ptr(S* self) { return self->sensors; }
 ConcurrentViewOptions_table table{data_ptr};
 
 #define VIEW_OPTIONS                                                                       \
@@ -19,33 +19,27 @@ ConcurrentViewOptions_table table{data_ptr};
     "4 = 1 orbiting sensor vs satellite, while 2nd & 3rd sites (MUST both be sites) view " \
     "the same"
 
-PyGetSetDef getset[] = {
-    vorn::rw<&Self::view_option>("view_option", "The view option 0-4\n" VIEW_OPTIONS),
-    vorn::view<&Self::sensors>("sensors", "An array of 3 sensors used in the concurrent view options"),
-    vorn::rw_at<&Self::sensors, 0>("sensor1", "The first sensor SenKey identifier as an int"),
-    vorn::rw_at<&Self::sensors, 1>("sensor2", "The second sensor SenKey identifier as an int"),
-    vorn::rw_at<&Self::sensors, 2>("sensor3", "The third sensor SenKey identifier as an int"),
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
+vorn::field fields[] = {
+    {"view_option", &S::view_option, "The view option 0-4\n" VIEW_OPTIONS},
+    {"sensors", &S::sensors, "An array of 3 sensors used in the concurrent view options"},
+    {"sensor1", &S::sensors, 0, "The first sensor SenKey identifier as an int"},
+    {"sensor2", &S::sensors, 1, "The second sensor SenKey identifier as an int"},
+    {"sensor3", &S::sensors, 2, "The third sensor SenKey identifier as an int"},
 };
 
-const char* doc =
-    "Concurrent view options\n\n"
-    "view_option:\n" VIEW_OPTIONS "\n\n"
-    "sensors: up to 3 sensor SenKey identifiers\n\n"
-    "Used in:\n"
-    "    Lamod.LamodSet3pAll\n"
-    "    Lamod.LamodGet3pAll";
+vorn::record_spec spec{.name = "vorn.data.lamod.joint_view_options.ConcurrentViewOptions",
+                       .size = sizeof(S),
+                       .doc = "Concurrent view options\n\n"
+                              "view_option:\n" VIEW_OPTIONS "\n\n"
+                              "sensors: up to 3 sensor SenKey identifiers\n\n"
+                              "Used in:\n"
+                              "    Lamod.LamodSet3pAll\n"
+                              "    Lamod.LamodGet3pAll",
+                       .fields = fields,
+                       .construct = vorn::construction::ignoring_args,
+                       .table = &table};
 
-int exec(PyObject* m) {
-    return vorn::define_class(m, ConcurrentViewOptions_Type,
-                              {.name = "vorn.data.lamod.joint_view_options.ConcurrentViewOptions",
-                               .size = sizeof(Self),
-                               .doc = doc,
-                               .new_ = vorn::new_ignoring_args<&table>,
-                               .getset = getset,
-                               .table = &table,
-                               .refuse_pickling = vorn::nontrivial_cinit});
-}
+int exec(PyObject* m) { return vorn::define_record<spec>(m, ConcurrentViewOptions_Type); }
 
 }  // namespace
 

@@ -4,28 +4,31 @@
 
 namespace {
 
+using T = RiseCulmSetTime;
 PyTypeObject RiseCulmSetTime_Type;
-vorn::signature time_sig{"__cinit__", 3, {"rise_tai", "culm_tai", "set_tai"}};
 
 using List = data::row_list<RiseCulmSetList, RiseCulmSetList_table,
                             &RiseCulmSetList_table::_build_rise_culm_set_times,
                             &RiseCulmSetList::rise_culm_set_times, RiseCulmSetTime,
                             &RiseCulmSetTime::rise_tai, 3, 3>;
 
-PyGetSetDef time_getset[] = {
-    vorn::ro<&RiseCulmSetTime::rise_tai>("rise_tai", "Rise time in DS1950 TAI"),
-    vorn::ro<&RiseCulmSetTime::culm_tai>("culm_tai", "Culmination time in DS1950 TAI"),
-    vorn::ro<&RiseCulmSetTime::set_tai>("set_tai", "Set time in DS1950 TAI"),
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
+vorn::field time_fields[] = {
+    {"rise_tai", &T::rise_tai, "Rise time in DS1950 TAI"},
+    {"culm_tai", &T::culm_tai, "Culmination time in DS1950 TAI"},
+    {"set_tai", &T::set_tai, "Set time in DS1950 TAI"},
 };
 
-const char* time_doc =
-    "Rise, culmination and set time of one pass\n\n"
-    "    rise_tai: Rise time in DS1950 TAI\n"
-    "    culm_tai: Culmination time in DS1950 TAI\n"
-    "    set_tai: Set time in DS1950 TAI\n\n"
-    "Used in:\n"
-    "    RiseCulmSetList";
+vorn::record_spec time_spec{.name = "vorn.data.lamod.pass_event_list.RiseCulmSetTime",
+                            .size = sizeof(T),
+                            .doc = "Rise, culmination and set time of one pass\n\n"
+                                   "    rise_tai: Rise time in DS1950 TAI\n"
+                                   "    culm_tai: Culmination time in DS1950 TAI\n"
+                                   "    set_tai: Set time in DS1950 TAI\n\n"
+                                   "Used in:\n"
+                                   "    RiseCulmSetList",
+                            .fields = time_fields,
+                            .read_only = true,
+                            .required = 3};
 
 const char* list_doc =
     "List of rise, culmination and set times\n\n"
@@ -35,15 +38,7 @@ const char* list_doc =
     "    LamodService.LamodGetRiseCulmSetTimes";
 
 int exec(PyObject* m) {
-    if (vorn::define_class(
-            m, RiseCulmSetTime_Type,
-            {.name = "vorn.data.lamod.pass_event_list.RiseCulmSetTime",
-             .size = sizeof(RiseCulmSetTime),
-             .doc = time_doc,
-             .new_ = data::element_new<&time_sig, &RiseCulmSetTime::rise_tai, 3>,
-             .getset = time_getset,
-             .refuse_pickling = vorn::nontrivial_cinit}) < 0)
-        return -1;
+    if (vorn::define_record<time_spec>(m, RiseCulmSetTime_Type) < 0) return -1;
     return List::ready(m, &RiseCulmSetTime_Type,
                        {.qualname = "vorn.data.lamod.pass_event_list.RiseCulmSetList",
                         .to_ptr_qualname = "vorn.data.lamod.pass_event_list.RiseCulmSetList.to_ptr",
