@@ -223,3 +223,18 @@ def test_failed_first_construction_is_retried(tmp_path):
 def test_root_service_refuses_pickling(registry):
     with pytest.raises(TypeError, match="no default __reduce__ due to non-trivial __cinit__"):
         DllMainService().__reduce__()
+
+
+def test_registry_code_is_its_own_file():
+    # The class is compiled from services.py, installed beside the module:
+    # tracebacks show its lines and inspect reads it.
+    import inspect
+    import traceback
+    import vorn.services.services as module
+    with pytest.raises(TypeError) as e:
+        Services()._check_service_bin_path(123)
+    frame = traceback.extract_tb(e.value.__traceback__)[1]
+    assert frame.filename == os.path.join(os.path.dirname(module.__file__), "services.py")
+    assert (frame.name, frame.line) == ("_check_service_bin_path",
+                                        "path = os.path.abspath(service_bin_path)")
+    assert inspect.getsource(Services.initialize_service).startswith("    def initialize_service(self, service):")

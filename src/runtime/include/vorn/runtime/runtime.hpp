@@ -14,3 +14,4 @@
 #include "vorn/runtime/view.hpp"
 #include "vorn/runtime/fields.hpp"
 #include "vorn/runtime/record.hpp"
+#include "vorn/runtime/embed.hpp"
