@@ -43,25 +43,7 @@ PyObject* message(void (*fp)(char*)) {
     return PyUnicode_DecodeUTF8(buf, static_cast<Py_ssize_t>(n), "strict");
 }
 
-#define PY_METHOD(name) \
-    PyObject* py_##name(PyObject* self, PyObject*) { return name(self_of(self), 1); }
-#define METHODS(X) X(initialize) X(deinitialize) X(GetLastErrMsg) X(GetLastInfoMsg) X(DllMainGetInfo)
-// Method names, interned at load.
-#define DECLARE_NAME(name) PyObject* name_##name = nullptr;
-METHODS(DECLARE_NAME)
-#define DISPATCH(name)                                                              \
-    PyObject* r;                                                                    \
-    if (vorn::dispatch_override(reinterpret_cast<PyObject*>(self), skip, name_##name, py_##name, r)) \
-        return r;
-
-PyObject* py_initialize(PyObject*, PyObject*);
-PyObject* py_deinitialize(PyObject*, PyObject*);
-PyObject* py_GetLastErrMsg(PyObject*, PyObject*);
-PyObject* py_GetLastInfoMsg(PyObject*, PyObject*);
-PyObject* py_DllMainGetInfo(PyObject*, PyObject*);
-
-PyObject* initialize(Self* self, int skip) {
-    DISPATCH(initialize)
+PyObject* initialize(Self* self) {
     DllMainWrapper* w = self->_dll_main_wrapper;
     vorn::ref done = vorn::ref::steal(w->__pyx_vtab->initialize(reinterpret_cast<PyObject*>(w), 0));
     if (!done) return nullptr;
@@ -70,34 +52,30 @@ PyObject* initialize(Self* self, int skip) {
     Py_RETURN_NONE;
 }
 
-PyObject* deinitialize(Self* self, int skip) {
-    DISPATCH(deinitialize)
+PyObject* deinitialize(Self* self) {
     DllMainWrapper* w = self->_dll_main_wrapper;
     vorn::ref done = vorn::ref::steal(w->__pyx_vtab->deinitialize(reinterpret_cast<PyObject*>(w), 0));
     if (!done) return nullptr;
     Py_RETURN_NONE;
 }
 
-PyObject* GetLastErrMsg(Self* self, int skip) {
-    DISPATCH(GetLastErrMsg)
-    return message(self->_dll_main_wrapper->fp_GetLastErrMsg);
-}
+PyObject* GetLastErrMsg(Self* self) { return message(self->_dll_main_wrapper->fp_GetLastErrMsg); }
+PyObject* GetLastInfoMsg(Self* self) { return message(self->_dll_main_wrapper->fp_GetLastInfoMsg); }
+PyObject* DllMainGetInfo(Self* self) { return message(self->_dll_main_wrapper->fp_DllMainGetInfo); }
 
-PyObject* GetLastInfoMsg(Self* self, int skip) {
-    DISPATCH(GetLastInfoMsg)
-    return message(self->_dll_main_wrapper->fp_GetLastInfoMsg);
-}
+constexpr char initialize_doc[] = "Load DllMain.dll and initialise it.";
+constexpr char deinitialize_doc[] = "Free DllMain.dll.";
+constexpr char GetLastErrMsg_doc[] = "The root library's last error message.";
+constexpr char GetLastInfoMsg_doc[] = "The root library's last information message.";
+constexpr char DllMainGetInfo_doc[] = "The root library's information text.";
 
-PyObject* DllMainGetInfo(Self* self, int skip) {
-    DISPATCH(DllMainGetInfo)
-    return message(self->_dll_main_wrapper->fp_DllMainGetInfo);
-}
-
-PY_METHOD(initialize)
-PY_METHOD(deinitialize)
-PY_METHOD(GetLastErrMsg)
-PY_METHOD(GetLastInfoMsg)
-PY_METHOD(DllMainGetInfo)
+// Every method is overridable from the table, in slot order.
+using methods = vorn::method_list<
+    vorn::method<"initialize", vorn::object_result, initialize, initialize_doc>,
+    vorn::method<"deinitialize", vorn::object_result, deinitialize, deinitialize_doc>,
+    vorn::method<"GetLastErrMsg", vorn::object_result, GetLastErrMsg, GetLastErrMsg_doc>,
+    vorn::method<"GetLastInfoMsg", vorn::object_result, GetLastInfoMsg, GetLastInfoMsg_doc>,
+    vorn::method<"DllMainGetInfo", vorn::object_result, DllMainGetInfo, DllMainGetInfo_doc>>;
 
 PyObject* tp_new(PyTypeObject* t, PyObject*, PyObject*) {
     vorn::ref self = vorn::ref::steal(t->tp_alloc(t, 0));
@@ -133,30 +111,18 @@ void dealloc(PyObject* self) {
     Py_TYPE(self)->tp_free(self);
 }
 
-PyMethodDef methods[] = {
-    {"initialize", py_initialize, METH_NOARGS, "Load DllMain.dll and initialise it."},
-    {"deinitialize", py_deinitialize, METH_NOARGS, "Free DllMain.dll."},
-    {"GetLastErrMsg", py_GetLastErrMsg, METH_NOARGS, "The root library's last error message."},
-    {"GetLastInfoMsg", py_GetLastInfoMsg, METH_NOARGS, "The root library's last information message."},
-    {"DllMainGetInfo", py_DllMainGetInfo, METH_NOARGS, "The root library's information text."},
-    {nullptr, nullptr, 0, nullptr},
-};
-
 PyGetSetDef getset[] = {
     vorn::ro<&Self::apptr>("apptr", "Handle of the initialised root library."),
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 int exec(PyObject* m) {
-#define INTERN_NAME(name) \
-    if (!name_##name && !(name_##name = vorn::intern(#name))) return -1;
-    METHODS(INTERN_NAME)
     Wrapper_Type = vorn::import_class("vorn.wrappers.root_library_wrapper", "DllMainWrapper",
                                       sizeof(DllMainWrapper), wrapper_table);
     if (!Wrapper_Type) return -1;
     if (!(Services_cls = vorn::import_from("vorn.services.services", "Services").release())) return -1;
-    table = {initialize, deinitialize, GetLastErrMsg, GetLastInfoMsg, DllMainGetInfo};
-    return vorn::define_class(m, Service_Type,
+    table = methods::table<_DllMainService_table>();
+    if (vorn::define_class(m, Service_Type,
                               {.name = "vorn.services._root_library_service._DllMainService",
                                .size = sizeof(Self),
                                .doc = "Root-library service: holds DllMain.dll and its handle.",
@@ -164,10 +130,12 @@ int exec(PyObject* m) {
                                .init = tp_init,
                                .dealloc = dealloc,
                                .traverse = traverse,
-                               .methods = methods,
+                               .methods = methods::defs(),
                                .getset = getset,
                                .table = &table,
-                               .refuse_pickling = vorn::nontrivial_cinit});
+                               .refuse_pickling = vorn::nontrivial_cinit}) < 0)
+        return -1;
+    return methods::ready(&Service_Type);
 }
 
 }  // namespace

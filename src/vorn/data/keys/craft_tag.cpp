@@ -10,11 +10,6 @@ using Class = keys::key_class<SatKey, SatKey_table>;
 
 int64_t* key_ptr(SatKey* self) { return &self->key; }
 
-PyMethodDef methods[] = {
-    KEYS_SET_KEY_AND_VERIFY_METHOD(Class),
-    {nullptr, nullptr, 0, nullptr},
-};
-
 PyGetSetDef getset[] = {
     vorn::ro<&SatKey::key>("key", "The kelvaras key for this SatKey as an int64"),
     vorn::truth<&SatKey::is_initialized>("is_initialized",
@@ -35,7 +30,7 @@ const char* doc =
 
 int exec(PyObject* m) {
     Class::table.key_ptr = key_ptr;
-    return Class::ready(m, "vorn.data.keys.craft_tag.SatKey", doc, methods, getset);
+    return Class::ready(m, "vorn.data.keys.craft_tag.SatKey", doc, getset);
 }
 
 }  // namespace

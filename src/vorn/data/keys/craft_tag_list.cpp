@@ -21,7 +21,6 @@ const char* doc =
 
 int exec(PyObject* m) {
     return Class::ready(m, "vorn.data.keys.craft_tag_list.SatKeyList",
-                        "vorn.data.keys.craft_tag_list.SatKeyList.to_ptr",
                         "vorn.data.keys.craft_tag", "SatKey", "craft_tags", "A list of SatKey",
                         doc);
 }

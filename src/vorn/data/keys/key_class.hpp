@@ -7,7 +7,7 @@
 
 namespace keys {
 
-inline constexpr const char* set_key_and_verify_doc =
+inline constexpr char set_key_and_verify_doc[] =
     "Sets the key on the object and verifies it\n"
     "key > 0: Success | key = 0, Warning. key < 0: Error.\n"
     "A valid key marks the object loaded and records no error; any other key is recorded "
@@ -19,19 +19,8 @@ struct key_class {
     static inline PyTypeObject Type;
     static inline PyTypeObject* Base = nullptr;
     static inline Table table;
-    static inline PyObject* name = nullptr;  // "set_key_and_verify"
 
-    static PyObject* py_set_key_and_verify(PyObject* self, PyObject* arg) {
-        Key key;
-        if (!vorn::to(arg, key)) return nullptr;
-        return set_key_and_verify(reinterpret_cast<Self*>(self), key, 1);
-    }
-
-    static PyObject* set_key_and_verify(Self* self, Key key, int skip) {
-        PyObject* r;
-        if (vorn::dispatch_override(reinterpret_cast<PyObject*>(self), skip, name,
-                                    py_set_key_and_verify, r, key))
-            return r;
+    static PyObject* set_key_and_verify(Self* self, Key key) {
         self->key = key;
         _AstroKey* base = &self->__pyx_base;
         if (key > 0) {
@@ -42,6 +31,9 @@ struct key_class {
         if (!value) return nullptr;
         return base->__pyx_vtab->add_error(base, value.get(), 0);
     }
+    using verify = vorn::method<"set_key_and_verify", vorn::object_result, set_key_and_verify,
+                                set_key_and_verify_doc, vorn::arg<Key, "key">>;
+    using methods = vorn::method_list<verify>;
 
     static PyObject* tp_new(PyTypeObject* t, PyObject*, PyObject*) {
         vorn::ref self = vorn::ref::steal(t->tp_alloc(t, 0));
@@ -49,36 +41,32 @@ struct key_class {
         return self.release();
     }
 
-    // Import the base with its table, fill slot 0 from it, make the class.
+    // Import the base with its table, fill slots 0 and 1, make the class.
     // Slots after set_key_and_verify are the caller's to fill before this.
-    static int ready(PyObject* m, const char* qualname, const char* doc, PyMethodDef* methods,
-                     PyGetSetDef* getset) {
-        if (!name && !(name = vorn::intern("set_key_and_verify"))) return -1;
+    static int ready(PyObject* m, const char* qualname, const char* doc, PyGetSetDef* getset) {
         _AstroKey_table* base_table;
         Base = vorn::import_class("vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey),
                                   base_table);
         if (!Base) return -1;
         table.add_error = base_table->add_error;
-        table.set_key_and_verify = set_key_and_verify;
+        table.set_key_and_verify = verify::table_slot();
         // The base's field is the only reference a key holds.
-        return vorn::define_class(m, Type,
-                                  {.name = qualname,
-                                   .size = sizeof(Self),
-                                   .doc = doc,
-                                   .base = Base,
-                                   .new_ = tp_new,
-                                   .dealloc = Base->tp_dealloc,
-                                   .traverse = Base->tp_traverse,
-                                   .clear = Base->tp_clear,
-                                   .methods = methods,
-                                   .getset = getset,
-                                   .table = &table,
-                                   .refuse_pickling = vorn::nontrivial_cinit});
+        if (vorn::define_class(m, Type,
+                               {.name = qualname,
+                                .size = sizeof(Self),
+                                .doc = doc,
+                                .base = Base,
+                                .new_ = tp_new,
+                                .dealloc = Base->tp_dealloc,
+                                .traverse = Base->tp_traverse,
+                                .clear = Base->tp_clear,
+                                .methods = methods::defs(),
+                                .getset = getset,
+                                .table = &table,
+                                .refuse_pickling = vorn::nontrivial_cinit}) < 0)
+            return -1;
+        return methods::ready(&Type);
     }
 };
 
 }  // namespace keys
-
-#define KEYS_SET_KEY_AND_VERIFY_METHOD(CLASS)                                    \
-    {"set_key_and_verify", CLASS::py_set_key_and_verify, METH_O,                 \
-     keys::set_key_and_verify_doc}

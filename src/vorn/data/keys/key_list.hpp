@@ -15,12 +15,14 @@ struct key_list {
     static inline Table table;
     static inline PyTypeObject* KeyType = nullptr;
     static inline KeyTable* key_table = nullptr;
-    static inline const char* to_ptr_name = nullptr;
     static inline vorn::signature sig{"__cinit__", 1, {"size"}};
 
     static Self* self_of(PyObject* o) { return reinterpret_cast<Self*>(o); }
 
-    static Elem* to_ptr(Self* self) { return self->buffer.ptr(to_ptr_name); }
+    // Without a buffer: "Memoryview is not initialized", reported as
+    // unraisable under the slot's qualified name, and a null address.
+    static Elem* to_ptr(Self* self) { return self->buffer.check() ? self->buffer.data : nullptr; }
+    using to_ptr_slot = vorn::plain_method<"to_ptr", vorn::unraisable_result<Elem*>, to_ptr, nullptr>;
 
     static PyObject* build(Self* self) {
         if (!self->buffer.check()) return nullptr;
@@ -71,12 +73,7 @@ struct key_list {
         Py_TYPE(self)->tp_free(self);
     }
 
-    static inline PyMethodDef methods[] = {
-        {nullptr, nullptr, 0, nullptr},
-    };
-
-    static int ready(PyObject* m, const char* qualname, const char* qualified_to_ptr,
-                     const char* key_module, const char* key_name, const char* tags_name,
+    static int ready(PyObject* m, const char* qualname, const char* key_module, const char* key_name, const char* tags_name,
                      const char* tags_doc, const char* doc) {
         // The base first, so the key class's module finds it ready.
         _AstroKey_table* base_table;
@@ -84,24 +81,24 @@ struct key_list {
                                 base_table))
             return -1;
         if (!(KeyType = vorn::import_class(key_module, key_name, sizeof(Key), key_table))) return -1;
-        to_ptr_name = qualified_to_ptr;
-        table = {to_ptr, build};
+        table = {to_ptr_slot::table_slot(), build};
         static PyGetSetDef getset[] = {
             {tags_name, get_tags, nullptr, tags_doc, nullptr},
             {nullptr, nullptr, nullptr, nullptr, nullptr},
         };
-        return vorn::define_class(m, Type,
-                                  {.name = qualname,
-                                   .size = sizeof(Self),
-                                   .doc = doc,
-                                   .new_ = tp_new,
-                                   .dealloc = dealloc,
-                                   .traverse = traverse,
-                                   .clear = clear,
-                                   .methods = methods,
-                                   .getset = getset,
-                                   .table = &table,
-                                   .refuse_pickling = vorn::nontrivial_cinit});
+        if (vorn::define_class(m, Type,
+                               {.name = qualname,
+                                .size = sizeof(Self),
+                                .doc = doc,
+                                .new_ = tp_new,
+                                .dealloc = dealloc,
+                                .traverse = traverse,
+                                .clear = clear,
+                                .getset = getset,
+                                .table = &table,
+                                .refuse_pickling = vorn::nontrivial_cinit}) < 0)
+            return -1;
+        return to_ptr_slot::ready(&Type);
     }
 
     static PyObject* get_tags(PyObject* self, void*) {

@@ -15,7 +15,6 @@ PyObject* name_AstroError = nullptr;
 PyObject* name_DllMainService = nullptr;
 PyObject* name_get_caller_trace = nullptr;
 PyObject* name_GetLastErrMsg = nullptr;
-PyObject* name_add_error = nullptr;
 
 // A module global, looked up at the call as the module's own code would.
 PyObject* global(PyObject* key) {
@@ -24,13 +23,7 @@ PyObject* global(PyObject* key) {
     return v;
 }
 
-PyObject* py_add_error(PyObject* self, PyObject* error_value);
-
-PyObject* add_error(Self* self, PyObject* error_value, int skip) {
-    PyObject* r;
-    if (vorn::dispatch_override(reinterpret_cast<PyObject*>(self), skip, name_add_error, py_add_error, r,
-                                error_value))
-        return r;
+PyObject* add_error(Self* self, PyObject* error_value) {
     self->has_errors = 1;
     PyObject* error_cls = global(name_AstroError);
     if (!error_cls) return nullptr;
@@ -52,9 +45,11 @@ PyObject* add_error(Self* self, PyObject* error_value, int skip) {
     Py_RETURN_NONE;
 }
 
-PyObject* py_add_error(PyObject* self, PyObject* error_value) {
-    return add_error(reinterpret_cast<Self*>(self), error_value, 1);
-}
+constexpr char add_error_doc[] =
+    "Adds an error on the satellite key\n"
+    "error_value is the object which was invalid resulting in the error needing to be recorded";
+using methods = vorn::method_list<vorn::method<"add_error", vorn::object_result, add_error,
+                                               add_error_doc, vorn::object_param<"error_value">>>;
 
 PyObject* tp_new(PyTypeObject* t, PyObject*, PyObject*) {
     vorn::ref self = vorn::ref::steal(t->tp_alloc(t, 0));
@@ -81,13 +76,6 @@ void dealloc(PyObject* self) {
 
 PyObject* get_key(PyObject*, void*) { return PyLong_FromLong(-1); }
 
-PyMethodDef methods[] = {
-    {"add_error", py_add_error, METH_O,
-     "Adds an error on the satellite key\n"
-     "error_value is the object which was invalid resulting in the error needing to be recorded"},
-    {nullptr, nullptr, 0, nullptr},
-};
-
 PyGetSetDef getset[] = {
     {"key", get_key, nullptr, "The kelvaras key for this object int32 or int64", nullptr},
     vorn::ro_object<&Self::errors>("errors", "A list of errors generated using this key"),
@@ -102,15 +90,14 @@ int exec(PyObject* m) {
     for (auto [slot, text] : {std::pair{&name_AstroError, "AstroError"},
                               {&name_DllMainService, "DllMainService"},
                               {&name_get_caller_trace, "get_caller_trace"},
-                              {&name_GetLastErrMsg, "GetLastErrMsg"},
-                              {&name_add_error, "add_error"}})
+                              {&name_GetLastErrMsg, "GetLastErrMsg"}})
         if (!*slot && !(*slot = vorn::intern(text))) return -1;
     vorn::ref error_cls = vorn::import_from("vorn.data.astro_error", "AstroError");
     if (!error_cls || vorn::add_object(m, "AstroError", error_cls.get()) < 0) return -1;
     vorn::ref service_cls = vorn::import_from("vorn.services.root_library_service", "DllMainService");
     if (!service_cls || vorn::add_object(m, "DllMainService", service_cls.get()) < 0) return -1;
-    table = {add_error};
-    return vorn::define_class(m, AstroKey_Type,
+    table = methods::table<_AstroKey_table>();
+    if (vorn::define_class(m, AstroKey_Type,
                               {.name = "vorn.data.keys.root_tag._AstroKey",
                                .size = sizeof(Self),
                                .doc = "Base class of the native library's keys.\n\n"
@@ -123,10 +110,12 @@ int exec(PyObject* m) {
                                .dealloc = dealloc,
                                .traverse = traverse,
                                .clear = clear,
-                               .methods = methods,
+                               .methods = methods::defs(),
                                .getset = getset,
                                .table = &table,
-                               .refuse_pickling = vorn::nontrivial_cinit});
+                               .refuse_pickling = vorn::nontrivial_cinit}) < 0)
+        return -1;
+    return methods::ready(&AstroKey_Type);
 }
 
 }  // namespace

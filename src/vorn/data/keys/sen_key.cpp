@@ -6,11 +6,6 @@ namespace {
 
 using Class = keys::key_class<SenKey, SenKey_table>;
 
-PyMethodDef methods[] = {
-    KEYS_SET_KEY_AND_VERIFY_METHOD(Class),
-    {nullptr, nullptr, 0, nullptr},
-};
-
 PyGetSetDef getset[] = {
     vorn::ro<&SenKey::key>("key", "The kelvaras key for this SenKey as an int32"),
     {nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -22,7 +17,7 @@ const char* doc =
     "    Sensor Service";
 
 int exec(PyObject* m) {
-    return Class::ready(m, "vorn.data.keys.sen_key.SenKey", doc, methods, getset);
+    return Class::ready(m, "vorn.data.keys.sen_key.SenKey", doc, getset);
 }
 
 }  // namespace

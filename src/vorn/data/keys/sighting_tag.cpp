@@ -6,11 +6,6 @@ namespace {
 
 using Class = keys::key_class<ObsKey, ObsKey_table>;
 
-PyMethodDef methods[] = {
-    KEYS_SET_KEY_AND_VERIFY_METHOD(Class),
-    {nullptr, nullptr, 0, nullptr},
-};
-
 PyGetSetDef getset[] = {
     vorn::ro<&ObsKey::key>("key", "The kelvaras key for this object as an int64"),
     {nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -30,7 +25,7 @@ const char* doc =
     "    RotasService";
 
 int exec(PyObject* m) {
-    return Class::ready(m, "vorn.data.keys.sighting_tag.ObsKey", doc, methods, getset);
+    return Class::ready(m, "vorn.data.keys.sighting_tag.ObsKey", doc, getset);
 }
 
 }  // namespace

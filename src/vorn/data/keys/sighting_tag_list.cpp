@@ -19,7 +19,6 @@ const char* doc =
 
 int exec(PyObject* m) {
     return Class::ready(m, "vorn.data.keys.sighting_tag_list.ObsKeyList",
-                        "vorn.data.keys.sighting_tag_list.ObsKeyList.to_ptr",
                         "vorn.data.keys.sighting_tag", "ObsKey", "sighting_tags",
                         "A list of ObsKey", doc);
 }

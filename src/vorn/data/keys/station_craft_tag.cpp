@@ -6,11 +6,6 @@ namespace {
 
 using Class = keys::key_class<SenSatKey, SenSatKey_table>;
 
-PyMethodDef methods[] = {
-    KEYS_SET_KEY_AND_VERIFY_METHOD(Class),
-    {nullptr, nullptr, 0, nullptr},
-};
-
 PyGetSetDef getset[] = {
     vorn::ro<&SenSatKey::key>("key", "The kelvaras key for this SenSatKey as an int64"),
     {nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -22,7 +17,7 @@ const char* doc =
     "    LamodService";
 
 int exec(PyObject* m) {
-    return Class::ready(m, "vorn.data.keys.station_craft_tag.SenSatKey", doc, methods, getset);
+    return Class::ready(m, "vorn.data.keys.station_craft_tag.SenSatKey", doc, getset);
 }
 
 }  // namespace

@@ -17,7 +17,6 @@ const char* doc =
 
 int exec(PyObject* m) {
     return Class::ready(m, "vorn.data.keys.station_tag_list.SenKeyList",
-                        "vorn.data.keys.station_tag_list.SenKeyList.to_ptr",
                         "vorn.data.keys.sen_key", "SenKey", "sen_keys", "A list of SenKey", doc);
 }
 

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <type_traits>
 #include "vorn/runtime/classes.hpp"
+#include "vorn/runtime/method.hpp"
 #include "vorn/runtime/module.hpp"
 
 namespace vorn {
@@ -82,31 +83,17 @@ PyObject* binding_resolve(binding_spec& s, PyObject* self);
 int binding_exec(binding_spec& s, PyObject* module, PyMethodDef* methods, newfunc tp_new,
                  destructor dealloc, traverseproc traverse, inquiry clear);
 
-// The class behaviour of one binding, instantiated per spec.
+// The class behaviour of one binding, instantiated per spec. The three
+// public methods are overridable from the table (so `initialize`'s own call
+// of slot 2 reaches an overriding `_initialize_function_pointers`).
 template <binding_spec& S> struct binding {
-    static PyObject* py_initialize(PyObject* self, PyObject*) { return initialize(self, 1); }
-    static PyObject* py_deinitialize(PyObject* self, PyObject*) { return deinitialize(self, 1); }
-    static PyObject* py_resolve(PyObject* self, PyObject*) { return resolve(self, 1); }
-
-    static inline PyObject* name_initialize = nullptr;
-    static inline PyObject* name_deinitialize = nullptr;
-    static inline PyObject* name_resolve = nullptr;
-
-    static PyObject* initialize(PyObject* self, int skip) {
-        PyObject* r;
-        if (dispatch_override(self, skip, name_initialize, py_initialize, r)) return r;
-        return binding_initialize(S, self);
-    }
-    static PyObject* deinitialize(PyObject* self, int skip) {
-        PyObject* r;
-        if (dispatch_override(self, skip, name_deinitialize, py_deinitialize, r)) return r;
-        return binding_deinitialize(S, self);
-    }
-    static PyObject* resolve(PyObject* self, int skip) {
-        PyObject* r;
-        if (dispatch_override(self, skip, name_resolve, py_resolve, r)) return r;
-        return binding_resolve(S, self);
-    }
+    static PyObject* initialize(PyObject* self) { return binding_initialize(S, self); }
+    static PyObject* deinitialize(PyObject* self) { return binding_deinitialize(S, self); }
+    static PyObject* resolve(PyObject* self) { return binding_resolve(S, self); }
+    using methods = method_list<method<"initialize", object_result, initialize, nullptr>,
+                                method<"deinitialize", object_result, deinitialize, nullptr>,
+                                method<"_initialize_function_pointers", object_result, resolve,
+                                       nullptr>>;
 
     static PyObject* tp_new(PyTypeObject* t, PyObject*, PyObject*) { return binding_new(S, t); }
     static int traverse(PyObject* self, visitproc visit, void* arg) {
@@ -123,22 +110,11 @@ template <binding_spec& S> struct binding {
         Py_TYPE(self)->tp_free(self);
     }
 
-    static inline PyMethodDef methods[] = {
-        {"initialize", py_initialize, METH_NOARGS, nullptr},
-        {"deinitialize", py_deinitialize, METH_NOARGS, nullptr},
-        {"_initialize_function_pointers", py_resolve, METH_NOARGS, nullptr},
-        {nullptr, nullptr, 0, nullptr},
-    };
-
     static int exec(PyObject* module) {
-        if (!(name_initialize = intern("initialize")) ||
-            !(name_deinitialize = intern("deinitialize")) ||
-            !(name_resolve = intern("_initialize_function_pointers")))
+        *S.table = methods::template table<binding_table>();
+        if (binding_exec(S, module, methods::defs(), tp_new, dealloc, traverse, clear) < 0)
             return -1;
-        S.table->initialize = initialize;
-        S.table->deinitialize = deinitialize;
-        S.table->_initialize_function_pointers = resolve;
-        return binding_exec(S, module, methods, tp_new, dealloc, traverse, clear);
+        return methods::ready(&S.type);
     }
 };
 

@@ -321,6 +321,12 @@ template <class... M> struct method_list {
         ((r = r < 0 ? r : M::ready(type)), ...);
         return r;
     }
+    // A method table whose first slots are these methods' slots, in order,
+    // followed by `rest` (plain slots).
+    template <class Table, class... Rest>
+    static Table table(Rest... rest) {
+        return Table{M::table_slot()..., rest...};
+    }
 };
 
 }  // namespace vorn
