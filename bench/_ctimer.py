@@ -8,6 +8,7 @@ with the C compiler on PATH ($CC, else cc) at first use and offers:
 - loop_<form>(address, n, self, *args): call the function at `address` n times
   from C and return the nanoseconds per call; the forms are the slot
   prototypes the benchmarks use (see SOURCE);
+- loop_call(callable, n): callable() n times from C, nanoseconds per call;
 - bare_text(): the least a METH_FASTCALL function can do to return a native
   message, the reference for text-returning methods: one native call that
   fills a 128-byte buffer (set with set_text_export(address)), the blank
@@ -121,6 +122,22 @@ static PyObject* loop_ptr(PyObject* m, PyObject* const* a, Py_ssize_t n) {
     return PyFloat_FromDouble((now_ns() - t0) / count);
 }
 
+/* loop_call(callable, n): callable() from C, as a native caller of a Python
+   method does; the reference for method entries without the interpreter's
+   own call path (which specializes only some callables). */
+static PyObject* loop_call(PyObject* m, PyObject* const* a, Py_ssize_t n) {
+    if (n != 2) return PyErr_Format(PyExc_TypeError, "expected 2 arguments");
+    Py_ssize_t count = PyLong_AsSsize_t(a[1]);
+    if (count <= 0) return PyErr_Occurred() ? NULL : PyErr_Format(PyExc_ValueError, "n <= 0");
+    double t0 = now_ns();
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        PyObject* r = PyObject_CallNoArgs(a[0]);
+        if (!r) return NULL;
+        Py_DECREF(r);
+    }
+    return PyFloat_FromDouble((now_ns() - t0) / count);
+}
+
 static void (*text_export)(char*);
 
 static PyObject* set_text_export(PyObject* m, PyObject* address) {
@@ -147,6 +164,7 @@ static PyMethodDef methods[] = {
     {"loop_obj_i64_flag", (PyCFunction)(void (*)(void))loop_obj_i64_flag, METH_FASTCALL, NULL},
     {"loop_double_flag", (PyCFunction)(void (*)(void))loop_double_flag, METH_FASTCALL, NULL},
     {"loop_ptr", (PyCFunction)(void (*)(void))loop_ptr, METH_FASTCALL, NULL},
+    {"loop_call", (PyCFunction)(void (*)(void))loop_call, METH_FASTCALL, NULL},
     {"set_text_export", set_text_export, METH_O, NULL},
     {"bare_text", (PyCFunction)(void (*)(void))bare_text, METH_FASTCALL, NULL},
     {NULL, NULL, 0, NULL},

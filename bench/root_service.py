@@ -6,6 +6,11 @@ GetLastErrMsg() a bare METH_FASTCALL C function making the same native call
 (compiled at run time, see _ctimer.py) and the export called through ctypes.
 The method-table slot is timed from C, with and without the dispatch flag.
 
+From Python, svc.GetLastErrMsg() also pays for the interpreter: CPython 3.11
+specializes a call of a built-in method only on an instance of the exact class
+that defines it, and DllMainService is a Python subclass by design. The row
+"called from C" compares the two C functions without that difference.
+
 Ratios are ours / peer: lower is faster for us.
 """
 import ctypes
@@ -66,6 +71,8 @@ def main():
              "ctypes GetLastErrMsg + decode", best(via_ctypes)),
             ("bound GetLastErrMsg, no lambda", best(get_last), "bare C function, no lambda",
              best(bare)),
+            ("bound GetLastErrMsg called from C", _ctimer.best(c.loop_call, get_last),
+             "bare C function called from C", _ctimer.best(c.loop_call, bare)),
             ("slot GetLastErrMsg from C, flag 0", _ctimer.best(c.loop_obj_flag, slot, svc, 0),
              "same slot, flag 1", _ctimer.best(c.loop_obj_flag, slot, svc, 1)),
         ]
