@@ -9,6 +9,8 @@ with the C compiler on PATH ($CC, else cc) at first use and offers:
   from C and return the nanoseconds per call; the forms are the slot
   prototypes the benchmarks use (see SOURCE);
 - loop_call(callable, n): callable() n times from C, nanoseconds per call;
+- bare_i32(), bare_double_i32(k): the least a METH_FASTCALL function can do
+  to return a native number from an export (set with set_number_exports);
 - bare_text(): the least a METH_FASTCALL function can do to return a native
   message, the reference for text-returning methods: one native call that
   fills a 128-byte buffer (set with set_text_export(address)), the blank
@@ -138,6 +140,44 @@ static PyObject* loop_call(PyObject* m, PyObject* const* a, Py_ssize_t n) {
     return PyFloat_FromDouble((now_ns() - t0) / count);
 }
 
+/* loop_i32_flag(address, n, self, flag): int32_t f(self, flag) */
+typedef int32_t (*i32_flag_fn)(PyObject*, int);
+static PyObject* loop_i32_flag(PyObject* m, PyObject* const* a, Py_ssize_t n) {
+    void* fn; Py_ssize_t count;
+    if (!parse(a, n, 4, &fn, &count)) return NULL;
+    int flag = (int)PyLong_AsLong(a[3]);
+    volatile int32_t sink = 0;
+    double t0 = now_ns();
+    for (Py_ssize_t i = 0; i < count; ++i) sink += ((i32_flag_fn)fn)(a[2], flag);
+    (void)sink;
+    return PyFloat_FromDouble((now_ns() - t0) / count);
+}
+
+/* The least a METH_FASTCALL function can do to return a native number:
+   bare_i32() calls an int32_t(void) export, bare_double_i32(k) a
+   double(int32_t) one (addresses set with set_number_exports). */
+static int32_t (*i32_export)(void);
+static double (*double_i32_export)(int32_t);
+
+static PyObject* set_number_exports(PyObject* m, PyObject* const* a, Py_ssize_t n) {
+    if (n != 2) return PyErr_Format(PyExc_TypeError, "expected 2 arguments");
+    i32_export = (int32_t (*)(void))PyLong_AsVoidPtr(a[0]);
+    double_i32_export = (double (*)(int32_t))PyLong_AsVoidPtr(a[1]);
+    if (PyErr_Occurred()) return NULL;
+    Py_RETURN_NONE;
+}
+
+static PyObject* bare_i32(PyObject* m, PyObject* const* a, Py_ssize_t n) {
+    return PyLong_FromLong(i32_export());
+}
+
+static PyObject* bare_double_i32(PyObject* m, PyObject* const* a, Py_ssize_t n) {
+    if (n != 1) return PyErr_Format(PyExc_TypeError, "expected 1 argument");
+    long k = PyLong_AsLong(a[0]);
+    if (k == -1 && PyErr_Occurred()) return NULL;
+    return PyFloat_FromDouble(double_i32_export((int32_t)k));
+}
+
 static void (*text_export)(char*);
 
 static PyObject* set_text_export(PyObject* m, PyObject* address) {
@@ -165,6 +205,10 @@ static PyMethodDef methods[] = {
     {"loop_double_flag", (PyCFunction)(void (*)(void))loop_double_flag, METH_FASTCALL, NULL},
     {"loop_ptr", (PyCFunction)(void (*)(void))loop_ptr, METH_FASTCALL, NULL},
     {"loop_call", (PyCFunction)(void (*)(void))loop_call, METH_FASTCALL, NULL},
+    {"loop_i32_flag", (PyCFunction)(void (*)(void))loop_i32_flag, METH_FASTCALL, NULL},
+    {"set_number_exports", (PyCFunction)(void (*)(void))set_number_exports, METH_FASTCALL, NULL},
+    {"bare_i32", (PyCFunction)(void (*)(void))bare_i32, METH_FASTCALL, NULL},
+    {"bare_double_i32", (PyCFunction)(void (*)(void))bare_double_i32, METH_FASTCALL, NULL},
     {"set_text_export", set_text_export, METH_O, NULL},
     {"bare_text", (PyCFunction)(void (*)(void))bare_text, METH_FASTCALL, NULL},
     {NULL, NULL, 0, NULL},

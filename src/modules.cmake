@@ -77,6 +77,8 @@ vorn_add_module(vorn.data.obs)
 # services: service frame, environment constants, time
 vorn_add_standin(TimeFunc)
 vorn_add_module(vorn.wrappers.time_func_wrapper)
+vorn_add_module(vorn.services._earth_model_service)
+vorn_add_module(vorn.services.env_const_service)
 
 # services: facades and their bases, outside bindings
 vorn_add_standin(AstroFunc)

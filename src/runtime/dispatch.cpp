@@ -1,4 +1,6 @@
 #include "vorn/runtime/dispatch.hpp"
+#include <cstring>
+#include <string>
 
 namespace vorn {
 
@@ -25,6 +27,14 @@ int lookup_override(PyObject* self, PyObject* name, PyObject* own, PyCFunction f
     }
     *out = attr;
     return 1;
+}
+
+std::string source_file(PyTypeObject* type) {
+    const char* dot = std::strrchr(type->tp_name, '.');
+    std::string path(type->tp_name, dot ? dot - type->tp_name : 0);
+    for (char& c : path)
+        if (c == '.') c = '/';
+    return path + ".cpp";
 }
 
 ref find_override(PyObject* self, PyObject* name, PyCFunction own) {

@@ -102,8 +102,11 @@ PyObject* pickle_reduce(pickle_spec& spec, PyObject* self) {
     ref checksum = ref::steal(PyLong_FromLong(spec.checksum));
     if (!checksum) return nullptr;
     PyObject* cls = reinterpret_cast<PyObject*>(Py_TYPE(self));
-    if (!d || d.get() == Py_None)
+    if (!d || d.get() == Py_None) {
+        if (spec.by_setstate && spec.by_setstate(self))
+            return Py_BuildValue("O(OOO)O", spec.fn, cls, checksum.get(), Py_None, state.get());
         return Py_BuildValue("O(OOO)", spec.fn, cls, checksum.get(), state.get());
+    }
     ref extended = ref::steal(PyTuple_New(PyTuple_GET_SIZE(state.get()) + 1));
     if (!extended) return nullptr;
     for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(state.get()); ++i)

@@ -6,6 +6,7 @@
 #pragma once
 #include <Python.h>
 #include <cstddef>
+#include <string>
 #include "vorn/runtime/convert.hpp"
 
 namespace vorn {
@@ -23,6 +24,9 @@ inline bool may_override(PyObject* self) {
 // type lookup, plus a dict probe when the instance has a non-empty dict.
 int lookup_override(PyObject* self, PyObject* name, PyObject* own, PyCFunction fn,
                     PyObject** out);
+
+// The source file of a class's module, for traceback entries of its methods.
+std::string source_file(PyTypeObject* type);
 
 // ---- the earlier form, kept until every class describes its methods ------
 

@@ -184,9 +184,12 @@ struct method_desc {
     static inline PyObject* name_obj = nullptr;  // interned
     static inline PyObject* own = nullptr;       // the class's descriptor of the method
     static inline std::string qualname;
+    static inline std::string source;  // the defining module's source file
 
     static R fail() {
         if constexpr (Result::unraisable) {
+            // The method's own entry ends the traceback printed with the report.
+            _PyTraceback_Add(qualname.c_str(), source.c_str(), 0);
             write_unraisable(qualname.c_str());
             return Result::on_error();
         } else {
@@ -294,6 +297,7 @@ struct method_desc {
     static int ready(PyTypeObject* type) {
         if (!name_obj && !(name_obj = intern(Name.value))) return -1;
         qualname = std::string(type->tp_name) + "." + Name.value;
+        source = source_file(type);
         own = PyDict_GetItemWithError(type->tp_dict, name_obj);
         return own || !PyErr_Occurred() ? 0 : -1;
     }

@@ -34,6 +34,9 @@ struct pickle_spec {
     // Apply items 0..count-1 of `state` (a tuple of any length; use
     // `state_item`); false with the exception set.
     bool (*set_members)(PyObject* self, PyObject* state);
+    // When given and true for an instance, `__reduce__` hands the state to
+    // `__setstate__` even without an instance dict (objects held in members).
+    bool (*by_setstate)(PyObject* self) = nullptr;
     PyTypeObject* type = nullptr;   // set by enable_pickling
     PyObject* fn = nullptr;         // the module's reconstruction function
 };

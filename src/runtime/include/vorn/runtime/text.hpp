@@ -1,43 +1,83 @@
 // Text crossing the native boundary.
+//
+// In: strict ASCII, NUL-terminated, and never shorter than the field width the
+// native side reads: shorter text is copied into a zero-filled buffer of that
+// width, so a reader that stops at the terminator sees the same text and a
+// bounded reader never reads past it. The native side gets a read-only
+// pointer: the encoded bytes object may be one the interpreter shares.
+//
+// Out: a zero-filled buffer one byte longer than the declared size (room for
+// a terminator the native side may write), decoded over the declared size as
+// strict UTF-8, zero bytes included.
 #pragma once
 #include <Python.h>
+#include <cstddef>
 #include <cstring>
 #include <memory>
-#include <vector>
+#include <new>
 #include "vorn/runtime/ref.hpp"
 
 namespace vorn {
 
-// Text to a native function: strict ASCII, NUL-terminated, and never shorter
-// than the field width the native side reads (zero-padded copy when it is).
+// Tracebacks of text failures name the shared helpers, as the services'
+// users know them.
+inline void text_traceback(const char* helper) { _PyTraceback_Add(helper, "vorn/data/_common.pxd", 1); }
+
 class ascii_text {
 public:
+    // Encode `str` (a str; None fails with TypeError) for a native reader of
+    // `min_width` bytes. False with the error set; any earlier text is gone
+    // either way.
     bool set(PyObject* str, size_t min_width = 0) {
-        bytes_ = ref::steal(PyUnicode_AsASCIIString(str));
-        if (!bytes_) return false;
+        padded_.reset();
+        bytes_ = ref::steal(PyUnicode_Check(str) ? PyUnicode_AsASCIIString(str) : nullptr);
+        if (!bytes_) {
+            if (!PyErr_Occurred())
+                PyErr_Format(PyExc_TypeError, "descriptor 'encode' for 'str' objects doesn't apply to a '%.200s' object",
+                             Py_TYPE(str)->tp_name);
+            text_traceback("vorn.data._common.to_ascii");
+            return false;
+        }
         size_t n = static_cast<size_t>(PyBytes_GET_SIZE(bytes_.get()));
         if (n < min_width) {
-            padded_.assign(min_width + 1, '\0');
-            std::memcpy(padded_.data(), PyBytes_AS_STRING(bytes_.get()), n);
+            padded_.reset(new (std::nothrow) char[min_width + 1]());
+            if (!padded_) {
+                bytes_.reset();
+                PyErr_NoMemory();
+                return false;
+            }
+            std::memcpy(padded_.get(), PyBytes_AS_STRING(bytes_.get()), n);
         }
         return true;
     }
-    char* c_str() { return padded_.empty() ? PyBytes_AS_STRING(bytes_.get()) : padded_.data(); }
+    // The text for the native call; valid until the next `set` or the end of
+    // this object. Null before a successful `set`.
+    const char* c_str() const {
+        if (padded_) return padded_.get();
+        return bytes_ ? PyBytes_AS_STRING(bytes_.get()) : nullptr;
+    }
 
 private:
     ref bytes_;
-    std::vector<char> padded_;
+    std::unique_ptr<char[]> padded_;
 };
 
-// Text from a native function that fills `size` bytes: the buffer has one
-// spare zero byte for a terminator the native side may write, and is decoded
-// in full as strict UTF-8.
-template <class Fill>
-PyObject* text_from_native(size_t size, Fill&& fill) {
-    std::unique_ptr<char[]> buf(new (std::nothrow) char[size + 1]());
-    if (!buf) return PyErr_NoMemory();
-    fill(buf.get());
-    return PyUnicode_DecodeUTF8(buf.get(), static_cast<Py_ssize_t>(size), "strict");
-}
+// An output buffer of `Size` declared bytes for one native call.
+template <size_t Size>
+struct text_buffer {
+    char data[Size + 1] = {};
+    // The whole declared size as a str (optionally without surrounding
+    // white space); null with UnicodeDecodeError when it is not UTF-8.
+    PyObject* decode(bool strip = false) const {
+        ref s = ref::steal(PyUnicode_DecodeUTF8(data, static_cast<Py_ssize_t>(Size), "strict"));
+        if (!s) {
+            text_traceback("vorn.data._common.cstring_free");
+            return nullptr;
+        }
+        if (!strip) return s.release();
+        static PyObject* strip_name = PyUnicode_InternFromString("strip");
+        return PyObject_CallMethodNoArgs(s.get(), strip_name);
+    }
+};
 
 }  // namespace vorn

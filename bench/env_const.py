@@ -1,0 +1,81 @@
+"""Cost of the environment-constant service's methods and of its slots.
+
+Peers: the same export called through ctypes from Python, and a bare
+METH_FASTCALL C function making the same native call (built by _ctimer).
+Goals: within 1.3 times the bare function, at least 10 times faster than
+ctypes (ratio at most 0.10).
+
+The slot rows time the method-table call of EnvGetGeoIdx from C on a Python
+subclass that does not override it, against the same call on the class
+itself: the difference is what override dispatch costs such a subclass.
+"""
+import ctypes
+import os
+import timeit
+
+import _ctimer
+import vorn.standin
+from vorn.services._earth_model_service import _EnvConstService
+from vorn.services.env_const_service import EnvConstService
+from vorn.services.services import Services
+
+
+class Plain(_EnvConstService):
+    pass
+
+
+def best(stmt, number=300_000, repeat=15, **names):
+    return min(timeit.repeat(stmt, number=number, repeat=repeat, globals=names)) / number * 1e9
+
+
+def main():
+    native = _ctimer.native()
+    Services().initialize(vorn.standin.FOLDER)
+    try:
+        env = EnvConstService()
+        sub = Plain()
+        lib = ctypes.CDLL(os.path.join(vorn.standin.FOLDER, "EnvConst.dll"))
+        lib.EnvGetGeoIdx.restype = ctypes.c_int32
+        lib.EnvGetGeoIdx.argtypes = []
+        lib.EnvGetGeoConst.restype = ctypes.c_double
+        lib.EnvGetGeoConst.argtypes = [ctypes.c_int32]
+        address = lambda f: ctypes.cast(f, ctypes.c_void_p).value
+        native.set_number_exports(address(lib.EnvGetGeoIdx), address(lib.EnvGetGeoConst))
+        bare_i32, bare_double = native.bare_i32, native.bare_double_i32
+        assert env.EnvGetGeoIdx() == bare_i32() and env.EnvGetGeoConst(2) == bare_double(2)
+
+        t_idx = best("f()", f=env.EnvGetGeoIdx)
+        t_const = best("f(2)", f=env.EnvGetGeoConst)
+        t_bare_idx = best("f()", f=bare_i32)
+        t_bare_const = best("f(2)", f=bare_double)
+        t_ctypes_idx = best("f()", f=lib.EnvGetGeoIdx)
+        t_ctypes_const = best("f(2)", f=lib.EnvGetGeoConst)
+        t_singleton = best("S().EnvGetGeoIdx()", S=EnvConstService)
+        # The export's own work (the stand-in records every call for the
+        # tests), called from C; an extra argument is ignored by the callee.
+        t_export = _ctimer.best(native.loop_ptr, address(lib.EnvGetGeoIdx), None,
+                                number=300_000, repeat=25)
+
+        slot = _ctimer.slot_address(_EnvConstService, 9)
+        t_slot = _ctimer.best(native.loop_i32_flag, slot, env, 0, number=300_000, repeat=25)
+        t_slot_sub = _ctimer.best(native.loop_i32_flag, slot, sub, 0, number=300_000, repeat=25)
+
+        _ctimer.report([
+            ("EnvGetGeoIdx()", t_idx, "bare METH_FASTCALL", t_bare_idx),
+            ("EnvGetGeoIdx()", t_idx, "ctypes", t_ctypes_idx),
+            ("EnvGetGeoConst(2)", t_const, "bare METH_FASTCALL", t_bare_const),
+            ("EnvGetGeoConst(2)", t_const, "ctypes", t_ctypes_const),
+            ("EnvConstService().EnvGetGeoIdx()", t_singleton, "bare METH_FASTCALL", t_bare_idx),
+            ("slot EnvGetGeoIdx, Python subclass", t_slot_sub, "slot, the class itself", t_slot),
+        ])
+        print(f"the export itself costs {t_export:.1f} ns; without it, EnvGetGeoIdx() / ctypes = "
+              f"{(t_idx - t_export) / (t_ctypes_idx - t_export):.2f}, / bare = "
+              f"{(t_idx - t_export) / (t_bare_idx - t_export):.2f}")
+        print(f"override dispatch on a subclass without an override: {t_slot_sub - t_slot:+.1f} ns "
+              "per slot call (goal: at most 5 ns)")
+    finally:
+        Services().deinitialize()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,61 @@
+#include "vorn/runtime/service.hpp"
+
+namespace vorn {
+
+ref import_name(const char* module, const char* name) {
+    ref m = ref::steal(PyImport_ImportModule(module));
+    if (!m) return {};
+    ref v = ref::steal(PyObject_GetAttrString(m.get(), name));
+    if (!v && PyErr_ExceptionMatches(PyExc_AttributeError)) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_ImportError, "cannot import name %s", name);
+    }
+    return v;
+}
+
+PyObject* module_global(PyObject* globals, PyObject* name) {
+    PyObject* v = PyDict_GetItemWithError(globals, name);
+    if (v || PyErr_Occurred()) return v;
+    v = PyDict_GetItemWithError(PyEval_GetBuiltins(), name);
+    if (!v && !PyErr_Occurred()) PyErr_Format(PyExc_NameError, "name '%U' is not defined", name);
+    return v;
+}
+
+bool construct_services(PyObject* globals, PyObject* const* names, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        PyObject* cls = module_global(globals, names[i]);
+        if (!cls) return false;
+        ref made = ref::steal(PyObject_CallNoArgs(cls));
+        if (!made) return false;
+    }
+    return true;
+}
+
+bool register_service(PyObject* globals, PyObject* self) {
+    static PyObject* services = intern("Services");
+    static PyObject* initialize_service = intern("initialize_service");
+    PyObject* cls = module_global(globals, services);
+    if (!cls) return false;
+    ref registry = ref::steal(PyObject_CallNoArgs(cls));
+    if (!registry) return false;
+    return bool(ref::steal(PyObject_CallMethodOneArg(registry.get(), initialize_service, self)));
+}
+
+bool root_handle(PyObject* globals, int64_t& out) {
+    static PyObject* root = intern("DllMainService");
+    static PyObject* apptr = intern("apptr");
+    PyObject* cls = module_global(globals, root);
+    if (!cls) return false;
+    ref service = ref::steal(PyObject_CallNoArgs(cls));
+    if (!service) return false;
+    ref handle = ref::steal(PyObject_GetAttr(service.get(), apptr));
+    return handle && to_int64(handle.get(), out);
+}
+
+bool binding_present(PyObject* binding, const char* attr) {
+    if (binding != Py_None) return true;
+    PyErr_Format(PyExc_AttributeError, "'NoneType' object has no attribute '%s'", attr);
+    return false;
+}
+
+}  // namespace vorn

@@ -1,0 +1,132 @@
+// _EnvConstService: environment constants of the native library, one method
+// per export.
+#include "vorn/services/_earth_model_service.hpp"
+
+namespace {
+
+struct env_const_spec {
+    using object = _EnvConstService;
+    using binding = EnvConstWrapper;
+    using binding_table = EnvConstWrapper_table;
+    static constexpr auto member = &_EnvConstService::_earth_model_wrapper;
+    static constexpr const char* module = "vorn.services._earth_model_service";
+    static constexpr const char* name = "vorn.services._earth_model_service._EnvConstService";
+    static constexpr const char* binding_module = "vorn.wrappers.earth_model_wrapper";
+    static constexpr const char* binding_class = "EnvConstWrapper";
+    static constexpr const char* dll = "EnvConst.dll";
+    static constexpr auto init = &EnvConstWrapper_table::EnvInit;
+    static constexpr auto init_fp = &EnvConstWrapper::fp_EnvInit;
+    static constexpr const char* required[] = {"DllMainService"};
+    static constexpr int32_t checksum = 0xbc45686;
+    static constexpr const char* members = "_earth_model_wrapper";
+    static constexpr const char* unpickle = "__unpickle__EnvConstService";
+};
+
+constexpr char doc_EnvInit[] =
+    "EnvInit\n"
+    "Initializes Environment data - Earth Constants defaulted to WGS-72 and fundamental "
+    "catalogue to FK5\n"
+    "Parameters:\n"
+    "    apPtr (int64): The handle that was returned from DllMainInit()\n"
+    "Returns:\n"
+    "    int: 0 if EnvConst.dll is initialized successfully, non-0 if there is an error";
+constexpr char doc_EnvGetInfo[] =
+    "EnvGetInfo\n"
+    "Returns information about the current version of EnvConst.dll. The information is "
+    "placed in the string\n"
+    "parameter you pass in\n"
+    "Parameters:\n"
+    "    none\n"
+    "Returns:\n"
+    "    infoStr (str, internal data of a 128-character array): A string to hold the "
+    "information about EnvConst.dll";
+constexpr char doc_EnvLoadFile[] =
+    "EnvLoadFile\n"
+    "Reads GEO model and FK model settings from a file\n"
+    "Parameters:\n"
+    "    envFile (str, internal data of a 512-character array): The name of the input file\n"
+    "Returns:\n"
+    "    int: 0 if the input file is read successfully, non-0 if there is an error";
+constexpr char doc_EnvSaveFile[] =
+    "EnvSaveFile\n"
+    "Saves the current GEO model and FK model settings to a file\n"
+    "Parameters:\n"
+    "    envConstFile (str, internal data of a 512-character array): The name of the file in "
+    "which to save the settings\n"
+    "    saveMode (int): Specifies whether to create a new file or append to an existing one "
+    "(0 = create, 1= append)\n"
+    "    saveForm (int): Specifies the mode in which to save the file (0 = text format, 1 = not "
+    "yet implemented, reserved for future)\n"
+    "Returns:\n"
+    "    int: 0 if the data is successfully saved to the file, non-0 if there is an error";
+constexpr char doc_EnvGetFkIdx[] =
+    "EnvGetFkIdx\n"
+    "This function returns the current FK setting\n"
+    "Parameters:\n"
+    "    none\n"
+    "Returns:\n"
+    "    xf_FkMod (int): The current FK setting, expressed as an integer (4 = FK4, 5 = FK5)";
+constexpr char doc_EnvSetFkIdx[] =
+    "EnvSetFkIdx\n"
+    "Changes the FK setting to the specified value\n"
+    "Parameters:\n"
+    "    xf_FkMod (int): Specify the FK model to use (4 = FK4, 5 = FK5)\n"
+    "Returns:\n"
+    "    None";
+constexpr char doc_EnvGetGeoIdx[] =
+    "EnvGetGeoIdx\n"
+    "Returns the current GEO setting\n"
+    "Parameters:\n"
+    "    none\n"
+    "Returns:\n"
+    "    xf_GeoMod (int): current GEO setting (84=WGS-84, 72=WGS-72, 96=EGM-96, ...)";
+constexpr char doc_EnvSetGeoIdx[] =
+    "EnvSetGeoIdx\n"
+    "Changes the GEO setting to the specified value (defaulted to WGS-72)\n"
+    "Parameters:\n"
+    "    xf_GeoMod (int): specify the GEO model to use (84=WGS-84, 72=WGS-72, 96=EGM-96, ...)\n"
+    "Returns:\n"
+    "    None";
+constexpr char doc_EnvGetGeoStr[] =
+    "EnvGetGeoStr\n"
+    "Returns string representation of the current earth constants, eg \"WGS-72\", \"EGM-96\"\n"
+    "Parameters:\n"
+    "    none\n"
+    "Returns:\n"
+    "    geoStr (str, internal data of a 6-character array): A string to store the name of "
+    "the current GEO model";
+constexpr char doc_EnvSetGeoStr[] =
+    "EnvSetGeoStr\n"
+    "Changes the GEO setting to the model specified by a string literal, eg \"WGS-72\", "
+    "\"EGM-96\"\n"
+    "Parameters:\n"
+    "    geoStr (str, internal data of a 6-character array): The GEO model to use, expressed "
+    "as a string\n"
+    "Returns:\n"
+    "    None";
+constexpr char doc_EnvGetGeoConst[] =
+    "EnvGetGeoConst\n"
+    "Retrieves the value of one of the constants from the current GEO model\n"
+    "Parameters:\n"
+    "    xf_GeoCon (int): An index specifying the constant you wish to retrieve\n"
+    "Returns:\n"
+    "    retVal (float): Value of the requested GEO constant";
+constexpr char doc_EnvGetFkConst[] =
+    "EnvGetFkConst\n"
+    "Retrieves the value of one of the constants from the current FK model\n"
+    "Parameters:\n"
+    "    xf_FkCon (int): An index specifying the constant you wish to retrieve (1=C1, "
+    "2=C1DOT, 3=THGR70)\n"
+    "Returns:\n"
+    "    retVal (float): Value of the requested FK constant";
+constexpr char doc_EnvGetFkPtr[] =
+    "EnvGetFkPtr\n"
+    "Returns a handle that can be used to access the FK data structure\n"
+    "Parameters:\n"
+    "    none\n"
+    "Returns:\n"
+    "    fkPtr (int64): A handle which can be used to access the FK data structure";
+
+}  // namespace
+
+VORN_SERVICE_MODULE(_earth_model_service, env_const_spec, VORN_ENV_CONST_METHODS)
