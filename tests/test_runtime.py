@@ -1,5 +1,6 @@
 """Rules every module follows: import once per process and interpreter,
 argument messages, the singleton metaclass and the error record."""
+import gc
 import importlib
 import pickle
 import sys
@@ -109,3 +110,39 @@ def test_collected_error_reads_none():
     e = AstroError(1, None, "m")
     tp_clear(e)
     assert (e.error_value, e.trace, e.message, str(e)) == (None, None, None, "None")
+
+
+def test_module_exec_on_a_foreign_module_object_is_refused():
+    import ctypes
+    api = ctypes.pythonapi
+    api.PyModule_GetDef.restype, api.PyModule_GetDef.argtypes = ctypes.c_void_p, [ctypes.py_object]
+    api.PyModule_New.restype, api.PyModule_New.argtypes = ctypes.py_object, [ctypes.c_char_p]
+    api.PyModule_ExecDef.restype = ctypes.c_int
+    api.PyModule_ExecDef.argtypes = [ctypes.py_object, ctypes.c_void_p]
+    llh = importlib.import_module("vorn.data.llh")
+    intruder = api.PyModule_New(b"intruder")
+    with pytest.raises(RuntimeError) as e:
+        api.PyModule_ExecDef(intruder, api.PyModule_GetDef(llh))
+    assert str(e.value) == ("Module 'llh' has already been imported. "
+                            "Re-initialisation is not supported.")
+    assert not hasattr(intruder, "LLH")
+
+
+def test_reimport_costs_nothing():
+    name = "vorn.data.llh"
+    module = importlib.import_module(name)
+
+    def reimport(times):
+        for _ in range(times):
+            del sys.modules[name]
+            assert importlib.import_module(name) is module
+
+    try:
+        reimport(50)
+        gc.collect()
+        before = sys.getallocatedblocks()
+        reimport(2000)
+        gc.collect()
+        assert sys.getallocatedblocks() - before < 500     # was one block per re-import
+    finally:
+        sys.modules[name] = module

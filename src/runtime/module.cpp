@@ -28,17 +28,32 @@ PyObject* create(PyObject* spec, PyModuleDef* pd) {
                         "into one interpreter per process.");
         return nullptr;
     }
-    // A re-import (after removal from sys.modules) gets the module it already has.
-    if (d.module) return Py_NewRef(d.module);
+    // A re-import (after removal from sys.modules) gets the module it already
+    // has. The interpreter may forget that module's (empty) state block when
+    // it takes it back and allocate a new one: remember the old one, freed
+    // in exec when it was replaced, or every re-import would leak a block.
+    if (d.module) {
+        d.old_state = PyModule_GetState(d.module);
+        return Py_NewRef(d.module);
+    }
     ref name = ref::steal(PyObject_GetAttrString(spec, "name"));
     if (!name) return nullptr;
     return PyModule_NewObject(name.get());
 }
 
-int exec(PyObject* m) {
-    module_def& d = def_of(PyModule_GetDef(m));
+}  // namespace
+
+int exec_module(module_def& d, PyObject* m) {
+    // `d` comes from the module's own exec slot, not from `m`: a module object
+    // made elsewhere (PyModule_New, then PyModule_ExecDef with this module's
+    // definition) has no definition of its own to look at.
     if (d.module) {
-        if (d.module == m) return 0;
+        if (d.module == m) {
+            void* old = d.old_state;
+            d.old_state = nullptr;
+            if (old && old != PyModule_GetState(m)) PyMem_Free(old);
+            return 0;
+        }
         PyErr_Format(PyExc_RuntimeError,
                      "Module '%s' has already been imported. Re-initialisation is not supported.",
                      short_name(d.name));
@@ -57,16 +72,18 @@ int exec(PyObject* m) {
     return 0;
 }
 
-}  // namespace
-
-PyObject* init_module(module_def& d) {
-    d.def.m_base = PyModuleDef_HEAD_INIT;
-    d.def.m_name = d.name;
-    d.def.m_size = 0;
-    d.slots[0] = {Py_mod_create, reinterpret_cast<void*>(&create)};
-    d.slots[1] = {Py_mod_exec, reinterpret_cast<void*>(&exec)};
-    d.slots[2] = {0, nullptr};
-    d.def.m_slots = d.slots;
+PyObject* init_module(module_def& d, int (*exec_slot)(PyObject*)) {
+    // Set up once: a re-import calls PyInit again and must find the
+    // definition as the interpreter left it.
+    if (!d.def.m_name) {
+        d.def.m_base = PyModuleDef_HEAD_INIT;
+        d.def.m_name = d.name;
+        d.def.m_size = 0;
+        d.slots[0] = {Py_mod_create, reinterpret_cast<void*>(&create)};
+        d.slots[1] = {Py_mod_exec, reinterpret_cast<void*>(exec_slot)};
+        d.slots[2] = {0, nullptr};
+        d.def.m_slots = d.slots;
+    }
     return PyModuleDef_Init(&d.def);
 }
 

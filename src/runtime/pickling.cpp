@@ -3,6 +3,36 @@
 
 namespace vorn {
 
+namespace {
+
+// Bound to the class's message and installed as an instance method: called
+// with the instance (and, for __setstate__, the state).
+PyObject* refuse(PyObject* message, PyObject*) {
+    PyErr_SetObject(PyExc_TypeError, message);
+    return nullptr;
+}
+
+PyMethodDef refuse_defs[] = {
+    {"__reduce__", refuse, METH_VARARGS, nullptr},
+    {"__setstate__", refuse, METH_VARARGS, nullptr},
+};
+
+}  // namespace
+
+int refuse_pickling(PyTypeObject* type, const char* message) {
+    ref text = ref::steal(PyUnicode_FromString(message));
+    if (!text) return -1;
+    for (PyMethodDef& def : refuse_defs) {
+        ref fn = ref::steal(PyCFunction_NewEx(&def, text.get(), nullptr));
+        if (!fn) return -1;
+        ref method = ref::steal(PyInstanceMethod_New(fn.get()));
+        if (!method || PyDict_SetItemString(type->tp_dict, def.ml_name, method.get()) < 0)
+            return -1;
+    }
+    PyType_Modified(type);
+    return 0;
+}
+
 PyObject* state_item(PyObject* state, Py_ssize_t i) {
     if (i < PyTuple_GET_SIZE(state)) return PyTuple_GET_ITEM(state, i);
     PyErr_SetString(PyExc_IndexError, "tuple index out of range");
@@ -70,14 +100,16 @@ bool apply_state(pickle_spec& spec, PyObject* self, PyObject* state) {
     }
     if (!spec.set_members(self, state)) return false;
     if (PyTuple_GET_SIZE(state) <= spec.count) return true;
-    static PyObject* dict_name = intern("__dict__");
+    static PyObject* dict_name = nullptr;
+    if (!dict_name && !(dict_name = intern("__dict__"))) return false;
     ref d = ref::steal(PyObject_GetAttr(self, dict_name));
     if (!d) {
         if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;
         PyErr_Clear();
         return true;
     }
-    static PyObject* update = intern("update");
+    static PyObject* update = nullptr;
+    if (!update && !(update = intern("update"))) return false;
     ref r = ref::steal(PyObject_CallMethodOneArg(d.get(), update, PyTuple_GET_ITEM(state, spec.count)));
     return bool(r);
 }
@@ -93,7 +125,8 @@ bool check_tuple(PyObject* state) {
 PyObject* pickle_reduce(pickle_spec& spec, PyObject* self) {
     ref state = ref::steal(spec.get_state(self));
     if (!state) return nullptr;
-    static PyObject* dict_name = intern("__dict__");
+    static PyObject* dict_name = nullptr;
+    if (!dict_name && !(dict_name = intern("__dict__"))) return nullptr;
     ref d = ref::steal(PyObject_GetAttr(self, dict_name));
     if (!d) {
         if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return nullptr;
@@ -133,7 +166,8 @@ PyObject* pickle_unpickle(pickle_spec& spec, signature& sig, PyObject* const* ar
                      static_cast<unsigned>(spec.checksum), spec.members);
         return nullptr;
     }
-    static PyObject* new_name = intern("__new__");
+    static PyObject* new_name = nullptr;
+    if (!new_name && !(new_name = intern("__new__"))) return nullptr;
     ref make = ref::steal(PyObject_GetAttr(reinterpret_cast<PyObject*>(spec.type), new_name));
     if (!make) return nullptr;
     ref obj = ref::steal(PyObject_CallOneArg(make.get(), a[0]));

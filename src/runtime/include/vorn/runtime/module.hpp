@@ -17,6 +17,7 @@ struct module_def {
     bool test_dict;                // set `__test__ = {}`
     PyObject* module = nullptr;    // the one module object of the process
     int64_t interpreter = -1;
+    void* old_state = nullptr;     // the module's state block before a re-import
 
     module_def(const char* name, int (*exec)(PyObject*), bool test_dict = true,
                PyMethodDef* methods = nullptr)
@@ -25,7 +26,9 @@ struct module_def {
     }
 };
 
-PyObject* init_module(module_def& d);
+// The module's PyInit and its exec slot (both made by VORN_MODULE).
+PyObject* init_module(module_def& d, int (*exec_slot)(PyObject*));
+int exec_module(module_def& d, PyObject* module);
 
 // Helpers for a module's exec function.
 int add_type(PyObject* module, PyTypeObject* type, const char* name = nullptr);
@@ -40,6 +43,11 @@ PyObject* intern(const char* s);
 }  // namespace vorn
 
 // Defines PyInit_<SHORT> for a module whose exec function is EXEC.
-#define VORN_MODULE(SHORT, ...)                                   \
-    static vorn::module_def SHORT##_module_def{__VA_ARGS__};       \
-    PyMODINIT_FUNC PyInit_##SHORT() { return vorn::init_module(SHORT##_module_def); }
+#define VORN_MODULE(SHORT, ...)                                                  \
+    static vorn::module_def SHORT##_module_def{__VA_ARGS__};                      \
+    static int SHORT##_exec_slot(PyObject* m) {                                   \
+        return vorn::exec_module(SHORT##_module_def, m);                          \
+    }                                                                             \
+    PyMODINIT_FUNC PyInit_##SHORT() {                                             \
+        return vorn::init_module(SHORT##_module_def, SHORT##_exec_slot);          \
+    }

@@ -1,3 +1,8 @@
+// Pickling: refusal, and the checksum protocol.
+//
+// Refusal: `__reduce__` and `__setstate__` of the class (and its subclasses)
+// raise TypeError with the class's message, which the two methods carry.
+//
 // The checksum pickling protocol. A class describes its state once (checksum,
 // member list, how to read and apply its members) and gets `__reduce__`,
 // `__setstate__` and the module-level reconstruction function
@@ -23,6 +28,11 @@
 #include "vorn/runtime/ref.hpp"
 
 namespace vorn {
+
+inline constexpr const char* nontrivial_cinit = "no default __reduce__ due to non-trivial __cinit__";
+
+// Refuse pickling of a readied class with `message`.
+int refuse_pickling(PyTypeObject* type, const char* message);
 
 struct pickle_spec {
     const char* function;    // name of the reconstruction function
