@@ -7,7 +7,7 @@ import pickle
 
 import pytest
 
-from support import last_call, slot, standin_open, unraisable
+from support import last_call, slot, standin_open, tp_clear, unraisable
 from vorn.services import _earth_model_service as module
 from vorn.services._earth_model_service import _EnvConstService
 from vorn.services.env_const_service import EnvConstService
@@ -173,6 +173,14 @@ def test_object_results_without_library(unloaded, method, args):
         getattr(unloaded, method)(*args)
 
 
+def test_collector_clear_leaves_no_binding():
+    svc = module.__unpickle__EnvConstService(_EnvConstService, 0xbc45686, (EnvConstWrapper(),))
+    tp_clear(svc)
+    with pytest.raises(RuntimeError, match="EnvConst.dll is not loaded"):
+        svc.EnvGetInfo()
+    assert svc.__reduce__()[1] == (_EnvConstService, 0xbc45686, (None,))
+
+
 def test_lifecycle_methods_without_binding(registry):
     svc = module.__unpickle__EnvConstService(_EnvConstService, 0xbc45686, None)
     for name in ("initialize", "deinitialize"):
@@ -245,6 +253,17 @@ def test_subclass_without_override_runs_the_body(registry):
     assert call_slot(svc, 9) == 72 and call_slot(svc, 13, 1) == 6378.135
     svc.EnvGetGeoIdx = lambda: 84  # the instance dict shadows the class's method
     assert call_slot(svc, 9) == 84 and call_slot(svc, 9, skip=1) == 72
+
+
+def test_lookup_through_a_custom_getattribute(registry):
+    class Custom(_EnvConstService):
+        def __getattribute__(self, name):
+            if name == "EnvGetGeoIdx":
+                return lambda: 99
+            return super().__getattribute__(name)
+
+    svc = Custom()
+    assert call_slot(svc, 9) == 99 and call_slot(svc, 7) == 5
 
 
 def test_overrides_run_through_the_table(registry):

@@ -37,13 +37,4 @@ std::string source_file(PyTypeObject* type) {
     return path + ".cpp";
 }
 
-ref find_override(PyObject* self, PyObject* name, PyCFunction own) {
-    ref attr = ref::steal(PyObject_GetAttr(self, name));
-    if (!attr) return {};
-    if (PyCFunction_Check(attr.get()) && PyCFunction_GET_FUNCTION(attr.get()) == own &&
-        PyCFunction_GET_SELF(attr.get()) == self)
-        return {};
-    return attr;
-}
-
 }  // namespace vorn

@@ -37,6 +37,7 @@
 #include <tuple>
 #include <type_traits>
 #include "vorn/runtime/binding.hpp"
+#include "vorn/runtime/fields.hpp"
 #include "vorn/runtime/method.hpp"
 #include "vorn/runtime/pickling.hpp"
 #include "vorn/runtime/text.hpp"
@@ -273,6 +274,9 @@ struct export_method {
 // ---- the class --------------------------------------------------------------
 
 template <class S, class... M> struct service;
+// The one object member, the binding: visited, cleared to None.
+template <class S> inline const object_member service_member[] = {{offset_of(S::member)}};
+template <class S> inline const object_fields service_fields{service_member<S>};
 template <class Service> inline pickle_spec service_pickle{
     Service::spec::unpickle, Service::spec::checksum, Service::spec::members, 1,
     Service::get_state,      Service::set_members,    Service::member_set};
@@ -351,20 +355,7 @@ struct service {
         field = reinterpret_cast<W*>(Py_NewRef(v));
         Py_XDECREF(old);
     }
-    static int traverse(PyObject* self, visitproc visit, void* arg) {
-        Py_VISIT(reinterpret_cast<PyObject*>(reinterpret_cast<C*>(self)->*S::member));
-        return 0;
-    }
-    static int clear(PyObject* self) {
-        assign_member(self, Py_None);
-        return 0;
-    }
-    static void dealloc(PyObject* self) {
-        PyObject_GC_UnTrack(self);
-        auto& field = reinterpret_cast<C*>(self)->*S::member;
-        Py_CLEAR(field);
-        Py_TYPE(self)->tp_free(self);
-    }
+    using life = lifecycle<service_fields<S>>;
 
     // Pickling: the state is the binding member.
     static PyObject* get_state(PyObject* self) {
@@ -394,9 +385,9 @@ struct service {
                           .size = sizeof(C),
                           .new_ = tp_new,
                           .init = tp_init,
-                          .dealloc = dealloc,
-                          .traverse = traverse,
-                          .clear = clear,
+                          .dealloc = life::dealloc,
+                          .traverse = life::traverse,
+                          .clear = life::clear,
                           .methods = defs,
                           .table = &table}) < 0 ||
             methods::ready(&type) < 0)

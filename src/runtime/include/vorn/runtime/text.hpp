@@ -21,7 +21,9 @@ namespace vorn {
 
 // Tracebacks of text failures name the shared helpers, as the services'
 // users know them.
-inline void text_traceback(const char* helper) { _PyTraceback_Add(helper, "vorn/data/_common.pxd", 1); }
+inline void text_traceback(const char* helper) {
+    _PyTraceback_Add(helper, "vorn/runtime/text.hpp", 0);
+}
 
 class ascii_text {
 public:
@@ -33,7 +35,9 @@ public:
         bytes_ = ref::steal(PyUnicode_Check(str) ? PyUnicode_AsASCIIString(str) : nullptr);
         if (!bytes_) {
             if (!PyErr_Occurred())
-                PyErr_Format(PyExc_TypeError, "descriptor 'encode' for 'str' objects doesn't apply to a '%.200s' object",
+                PyErr_Format(PyExc_TypeError,
+                             "descriptor 'encode' for 'str' objects doesn't apply to a "
+                             "'%.200s' object",
                              Py_TYPE(str)->tp_name);
             text_traceback("vorn.data._common.to_ascii");
             return false;
