@@ -29,7 +29,8 @@ struct BaseOb_table;
 // record holds nothing. `pos` is None when a constructor was given None;
 // `sighting_tag`, `vel` and `ext_arr` are None only after the garbage
 // collector cleared the record in a reference cycle. Text fields hold a str
-// (normally one character) or None.
+// (normally one character) or None, set from Python. Test an object field's
+// type before reading it as its class or calling its slots.
 struct BaseOb {
     PyObject_HEAD
     BaseOb_table* __pyx_vtab;
