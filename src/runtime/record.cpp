@@ -457,11 +457,21 @@ int prepare_record(record_spec& s) {
         PyErr_NoMemory();
         return -1;
     }
+    // A field listed under several names (here or in the base) is one
+    // member: the collector must visit each reference once.
+    auto listed = [&](Py_ssize_t offset, int upto) {
+        for (int k = 0; k < upto; ++k)
+            if (members[k].offset == offset) return true;
+        for (const object_fields* b = s.base ? &s.base->objects : nullptr; b; b = b->base)
+            for (const object_member& m : b->members)
+                if (m.offset == offset) return true;
+        return false;
+    };
     int j = 0;
     for (const field& f : s.fields)
-        if (f.offset >= 0 && is_object(f.kind))
+        if (f.offset >= 0 && is_object(f.kind) && !listed(f.offset, j))
             members[j++] = {f.offset, f.to_none, f.kind == field_kind::object};
-    s.objects = {std::span<const object_member>(members, static_cast<size_t>(nobj)),
+    s.objects = {std::span<const object_member>(members, static_cast<size_t>(j)),
                  s.base ? &s.base->objects : nullptr};
     // Pickle members and their checksum text.
     int count = 0;
