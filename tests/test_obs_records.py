@@ -529,6 +529,14 @@ def test_collector_clears_objects_but_not_text():
     assert rec.obs_type is text and rec.security_classification == "S"
 
 
+@pytest.mark.parametrize("cls, code, args, extra, raw_extra", TYPES, ids=type_ids)
+def test_collector_visits_each_object_once(cls, code, args, extra, raw_extra):
+    rec = cls(*COMMON_VALUES, **args)
+    r = raw(rec)
+    assert sorted(map(id, gc.get_referents(rec))) == sorted([r.sighting_tag, r.pos, r.vel,
+                                                             r.ext_arr])
+
+
 def test_cycles_through_the_record_are_collected():
     class Key(ObsKey):
         pass

@@ -2,7 +2,6 @@
 // the factory CreateObservationFromFields that native callers use to turn
 // the fields of a loaded observation into the record of its type.
 #include "vorn/data/obs.hpp"
-#include <array>
 #include <type_traits>
 #include <utility>
 #include "vexlib/import_all.hpp"
@@ -19,29 +18,27 @@ PyTypeObject* Buffer128_Type = nullptr;
 
 Self* rec(PyObject* o) { return reinterpret_cast<Self*>(o); }
 
-// Store a new reference (null: failure, the field unchanged) in an object field.
-bool put(PyObject*& field, PyObject* new_ref) {
-    if (!new_ref) return false;
-    PyObject* old = field;
-    field = new_ref;
-    Py_XDECREF(old);
-    return true;
-}
-
 // ---- BaseOb ----------------------------------------------------------------
 
 // chr() of a character code taken as signed: ValueError below 0, as chr says.
-PyObject* char_text(char code) { return PyUnicode_FromOrdinal(static_cast<signed char>(code)); }
+bool put_char(PyObject*& field, char code) {
+    PyObject* text = PyUnicode_FromOrdinal(static_cast<signed char>(code));
+    if (!text) return false;
+    PyObject* old = field;
+    field = text;
+    Py_XDECREF(old);
+    return true;
+}
 
 PyObject* set_base_data(Self* self, char security_classification, int32_t sat_number,
                         int32_t sen_number, double time_utc, char obs_type,
                         int32_t track_indicator, int32_t astat, int32_t site_tag,
                         int32_t spadoc_tag) {
-    if (!put(self->security_classification, char_text(security_classification))) return nullptr;
+    if (!put_char(self->security_classification, security_classification)) return nullptr;
     self->sat_number = sat_number;
     self->sen_number = sen_number;
     self->time_utc = time_utc;
-    if (!put(self->obs_type, char_text(obs_type))) return nullptr;
+    if (!put_char(self->obs_type, obs_type)) return nullptr;
     self->track_indicator = track_indicator;
     self->astat = astat;
     self->site_tag = site_tag;
@@ -55,222 +52,162 @@ PyObject* set_sighting_tag(Self* self, ObsKey* key) {
     Py_RETURN_NONE;
 }
 
-// A new record with BaseOb's starting values; arguments play no part.
-PyObject* make_record(PyTypeObject* t) {
-    vorn::ref o = vorn::ref::steal(t->tp_alloc(t, 0));
-    if (!o) return nullptr;
-    Self* r = rec(o.get());
-    r->__pyx_vtab = &table;
-    for (PyObject** f : {&r->sighting_tag, &r->security_classification, &r->obs_type, &r->pos,
-                         &r->vel, &r->ext_arr})
-        *f = Py_NewRef(Py_None);
-    if (!put(r->sighting_tag, PyObject_CallNoArgs(reinterpret_cast<PyObject*>(ObsKey_Type))) ||
-        !put(r->security_classification, char_text('U')) || !put(r->obs_type, char_text('X')) ||
-        !put(r->pos, PyObject_CallNoArgs(reinterpret_cast<PyObject*>(Vector3_Type))) ||
-        !put(r->vel, PyObject_CallNoArgs(reinterpret_cast<PyObject*>(Vector3_Type))) ||
-        !put(r->ext_arr, PyObject_CallNoArgs(reinterpret_cast<PyObject*>(Buffer128_Type))))
-        return nullptr;
-    return o.release();
-}
-
-PyObject* base_new(PyTypeObject* t, PyObject*, PyObject*) { return make_record(t); }
-PyObject* base_vectorcall(PyObject* t, PyObject* const*, size_t, PyObject*) {
-    return make_record(reinterpret_cast<PyTypeObject*>(t));
-}
-
-// The key, the vectors and the buffer take part in collection and are
-// replaced by None when it clears a record; the two texts cannot form cycles.
-int traverse(PyObject* self, visitproc visit, void* arg) {
-    Self* r = rec(self);
-    Py_VISIT(r->sighting_tag);
-    Py_VISIT(r->pos);
-    Py_VISIT(r->vel);
-    Py_VISIT(r->ext_arr);
-    return 0;
-}
-
-int clear(PyObject* self) {
-    Self* r = rec(self);
-    for (PyObject** f : {&r->sighting_tag, &r->pos, &r->vel, &r->ext_arr})
-        vorn::assign_field(*f, Py_None);
-    return 0;
-}
-
-void dealloc(PyObject* self) {
-    PyObject_GC_UnTrack(self);
-    Self* r = rec(self);
-    Py_CLEAR(r->sighting_tag);
-    Py_CLEAR(r->security_classification);
-    Py_CLEAR(r->obs_type);
-    Py_CLEAR(r->pos);
-    Py_CLEAR(r->vel);
-    Py_CLEAR(r->ext_arr);
-    Py_TYPE(self)->tp_free(self);
-}
-
-PyGetSetDef base_getset[] = {
-    vorn::ro_object<&Self::sighting_tag>("sighting_tag",
-                                         "the observation key associated with this record"),
-    vorn::text<&Self::security_classification>("security_classification",
-                                               "security classification"),
-    vorn::rw<&Self::sat_number>("sat_number", "satellite number"),
-    vorn::rw<&Self::sen_number>("sen_number", "sensor number"),
-    vorn::rw<&Self::time_utc>("time_utc", "observation time in days since 1950 UTC"),
-    vorn::text<&Self::obs_type>("obs_type", "observation type"),
-    vorn::rw<&Self::track_indicator>(
-        "track_indicator",
-        "track position indicator: 3 start of track, 4 in track, 5 end of track"),
-    vorn::rw<&Self::astat>("astat", "association status"),
-    vorn::rw<&Self::site_tag>("site_tag", "satellite number as the observing site reported it"),
-    vorn::rw<&Self::spadoc_tag>("spadoc_tag",
-                                "tag number assigned by the outside cataloguing system"),
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
+// Only the shared fields are properties here; the measurements and the
+// position are the type classes' own, vel and ext_arr nobody's. The key, the
+// vectors and the buffer take part in collection (cleared to None); the two
+// texts cannot form cycles.
+vorn::field base_fields[] = {
+    vorn::field{"sighting_tag", &Self::sighting_tag,
+                "the observation key associated with this record"}
+        .ro()
+        .init_new(&ObsKey_Type),
+    vorn::field{"security_classification", &Self::security_classification,
+                "security classification"}
+        .text()
+        .init("U"),
+    {"sat_number", &Self::sat_number, "satellite number"},
+    {"sen_number", &Self::sen_number, "sensor number"},
+    {"time_utc", &Self::time_utc, "observation time in days since 1950 UTC"},
+    vorn::field{"obs_type", &Self::obs_type, "observation type"}.text().init("X"),
+    {"track_indicator", &Self::track_indicator,
+     "track position indicator: 3 start of track, 4 in track, 5 end of track"},
+    {"astat", &Self::astat, "association status"},
+    {"site_tag", &Self::site_tag, "satellite number as the observing site reported it"},
+    {"spadoc_tag", &Self::spadoc_tag, "tag number assigned by the outside cataloguing system"},
+    vorn::field{"pos", &Self::pos}.hidden().init_new(&Vector3_Type),
+    vorn::field{"vel", &Self::vel}.hidden().init_new(&Vector3_Type),
+    vorn::field{"ext_arr", &Self::ext_arr}.hidden().init_new(&Buffer128_Type),
 };
+vorn::record_spec base_spec{
+    .name = "vorn.data.obs.BaseOb",
+    .size = sizeof(Self),
+    .doc = "Observation record: every field of an observation as the native observation "
+           "library exchanges it, whatever its type.",
+    .fields = base_fields,
+    .construct = vorn::construction::ignoring_args,
+    .table = &table};
 
 // ---- the observation type classes ------------------------------------------
 
-// Measurement properties, with the wording of their documentation.
-constexpr PyGetSetDef el = vorn::rw<&Self::el>("el", "elevation (deg)");
-constexpr PyGetSetDef az = vorn::rw<&Self::az>("az", "azimuth (deg)");
-constexpr PyGetSetDef el_in_degrees = vorn::rw<&Self::el>("el", "elevation in degrees");
-constexpr PyGetSetDef az_in_degrees = vorn::rw<&Self::az>("az", "azimuth in degrees");
-constexpr PyGetSetDef ra = vorn::rw<&Self::az>("ra", "right-ascension (deg)");
-constexpr PyGetSetDef dec = vorn::rw<&Self::el>("dec", "declination (deg)");
-constexpr PyGetSetDef rng = vorn::rw<&Self::rng>("rng", "range (km)");
-constexpr PyGetSetDef rng_rate = vorn::rw<&Self::rng_rate>("rng_rate", "range rate (km/s)");
-constexpr PyGetSetDef el_rate = vorn::rw<&Self::el_rate>("el_rate", "elevation rate (deg/s)");
-constexpr PyGetSetDef az_rate = vorn::rw<&Self::az_rate>("az_rate", "azimuth rate (deg/s)");
-constexpr PyGetSetDef rng_accel =
-    vorn::rw<&Self::rng_accel>("rng_accel", "range acceleration (km/s^2)");
+// Every type class with a constructor takes these first; they reach the
+// record through _set_base_data with the class's type character.
+#define COMMON_ARGS                                                                       \
+    vorn::param<char>("security_classification"), vorn::param<int32_t>("sat_number"),     \
+        vorn::param<int32_t>("sen_number"), vorn::param<double>("time_utc"),              \
+        vorn::param<int32_t>("track_indicator"), vorn::param<int32_t>("astat"),           \
+        vorn::param<int32_t>("site_tag"), vorn::param<int32_t>("spadoc_tag")
+constexpr int common_count = 8;
+constexpr int most_args = common_count + 7;  // ObType4's; the factory's argument array
+
+// The measurements, each a property and a parameter stored in its field.
+const vorn::field el{"el", &Self::el, "elevation (deg)"}, az{"az", &Self::az, "azimuth (deg)"},
+    ra{"ra", &Self::az, "right-ascension (deg)"}, dec{"dec", &Self::el, "declination (deg)"},
+    rng{"rng", &Self::rng, "range (km)"},
+    rng_rate{"rng_rate", &Self::rng_rate, "range rate (km/s)"},
+    el_rate{"el_rate", &Self::el_rate, "elevation rate (deg/s)"},
+    az_rate{"az_rate", &Self::az_rate, "azimuth rate (deg/s)"},
+    rng_accel{"rng_accel", &Self::rng_accel, "range acceleration (km/s^2)"};
 constexpr const char* position_doc =
     "position XYZ (km)\nWhether the frame is ECI or EFG is not yet decided.";
-constexpr PyGetSetDef pos_efg = vorn::typed<&Self::pos, &Vector3_Type>("pos_efg", position_doc);
-constexpr PyGetSetDef sensor_efg =
-    vorn::typed<&Self::pos, &Vector3_Type>("sensor_efg", position_doc);
+const vorn::field sensor_efg =
+    vorn::field{"sensor_efg", &Self::pos, position_doc}.typed(&Vector3_Type);
 
-// A constructor argument after the eight common ones: the double field it is
-// stored in, or none for the position (stored in `pos`).
-struct measurement {
-    const char* name = nullptr;
-    double Self::*field = nullptr;
-};
+vorn::field type0[] = {COMMON_ARGS, rng_rate};
+vorn::field type1[] = {COMMON_ARGS, {"el", &Self::el, "elevation in degrees"},
+                       {"az", &Self::az, "azimuth in degrees"}};
+vorn::field type2[] = {COMMON_ARGS, el, az, rng};
+vorn::field type3[] = {COMMON_ARGS, el, az, rng, rng_rate};
+vorn::field type4[] = {COMMON_ARGS, el, az, rng, rng_rate, el_rate, az_rate, rng_accel};
+vorn::field type5[] = {COMMON_ARGS, ra, dec};
+vorn::field type6[] = {COMMON_ARGS, rng};
+// Argument `pos`, property `pos_efg`.
+vorn::field type7[] = {
+    COMMON_ARGS, vorn::field{"pos", &Self::pos}.typed(&Vector3_Type).hidden(),
+    vorn::field{"pos_efg", &Self::pos, position_doc}.typed(&Vector3_Type).not_arg()};
+vorn::field type8[] = {COMMON_ARGS, el, az, sensor_efg, rng};
+vorn::field type9[] = {COMMON_ARGS, ra, dec, sensor_efg, rng};
+vorn::field typeM[] = {COMMON_ARGS, el, az, sensor_efg, rng};
 
-constexpr int common_count = 8;
-constexpr int max_measurements = 7;
-
+// One class per observation type. `code` is the obs_type its constructor
+// records (0: none, BaseOb's construction); `required` counts the common
+// arguments, and a class whose last argument is optional (default 0.0) gets
+// it from the factory by keyword.
 struct ob_class {
-    const char* name;  // dotted module + class name
-    char code;  // the obs_type its constructor records; 0: none (BaseOb's construction)
-    const char* doc;
-    std::array<measurement, max_measurements> args{};
-    bool last_optional = false;  // the last argument defaults to 0.0
-    std::array<PyGetSetDef, max_measurements + 1> getset{};
-    // Filled at module load.
+    char code;
+    vorn::record_spec spec;
     PyTypeObject type{};
-    vorn::signature sig{"__cinit__", 0, {}};
-    PyObject* kwnames = nullptr;  // (last argument,) when it is optional: the factory's keyword
-
-    int measurement_count() const {
-        int n = 0;
-        while (n < max_measurements && args[n].name) ++n;
-        return n;
-    }
+    PyObject* kwnames = nullptr;  // (last argument,) when it is optional
 };
 
-constexpr measurement m_el{"el", &Self::el}, m_az{"az", &Self::az}, m_ra{"ra", &Self::az},
-    m_dec{"dec", &Self::el}, m_rng{"rng", &Self::rng}, m_rng_rate{"rng_rate", &Self::rng_rate},
-    m_el_rate{"el_rate", &Self::el_rate}, m_az_rate{"az_rate", &Self::az_rate},
-    m_rng_accel{"rng_accel", &Self::rng_accel}, m_pos{"pos"}, m_sensor_efg{"sensor_efg"};
+#define OB_CLASS(NAME, CODE, DOC, FIELDS, REQUIRED)                                       \
+    {CODE,                                                                                \
+     {.name = "vorn.data.obs." NAME, .size = sizeof(Self), .doc = DOC, .fields = FIELDS,  \
+      .required = REQUIRED, .base = &base_spec, .table = &table}}
+#define NOT_IMPLEMENTED(NAME, DOC)                                                        \
+    {0,                                                                                   \
+     {.name = "vorn.data.obs." NAME, .size = sizeof(Self), .doc = DOC, .fields = {},      \
+      .construct = vorn::construction::inherited, .base = &base_spec, .table = &table}}
 
 ob_class classes[] = {
-    {"vorn.data.obs.ObType0", '0', "Type 0 Observation", {m_rng_rate}, false, {rng_rate}},
-    {"vorn.data.obs.ObType1", '1', "Type 1 Observation", {m_el, m_az}, false, {el_in_degrees, az_in_degrees}},
-    {"vorn.data.obs.ObType2", '2', "Type 2 Observation", {m_el, m_az, m_rng}, false, {el, az, rng}},
-    {"vorn.data.obs.ObType3", '3', "Type 3 Observation", {m_el, m_az, m_rng, m_rng_rate}, false,
-     {el, az, rng, rng_rate}},
-    {"vorn.data.obs.ObType4", '4', "Type 4 observation\nrng_accel is not used",
-     {m_el, m_az, m_rng, m_rng_rate, m_el_rate, m_az_rate, m_rng_accel}, true,
-     {el, az, rng, rng_rate, el_rate, az_rate, rng_accel}},
-    {"vorn.data.obs.ObType5", '5', "Type 5 Observation", {m_ra, m_dec}, false, {ra, dec}},
-    {"vorn.data.obs.ObType6", '6', "Type 6 Observation", {m_rng}, false, {rng}},
-    {"vorn.data.obs.ObType7", '7', "Type 7 Observation\nConverted to Type 4 Upon Entering Kelvara", {m_pos},
-     false, {pos_efg}},
-    {"vorn.data.obs.ObType8", '8', "Type 8 Observation\n" "Rng used for External Type M, Internal Type 18\n"
-                     "Rng not used for External Type 8, Internal Type 8",
-     {m_el, m_az, m_sensor_efg, m_rng}, true, {el, az, rng, sensor_efg}},
-    {"vorn.data.obs.ObType9", '9', "Type 9 Observation\n" "Rng used for External Type O, Internal Type 19\n"
-                     "Rng not used for External Type 9, Internal Type 9",
-     {m_ra, m_dec, m_sensor_efg, m_rng}, true, {ra, dec, rng, sensor_efg}},
-    {"vorn.data.obs.ObTypeM", 'M', "class ObTypeM\nType M/8 Observation\n" "Rng used for External Type M, "
-                     "Internal Type 18\nRng not used for External Type 8, Internal Type 8",
-     {m_el, m_az, m_sensor_efg, m_rng}, true, {el, az, rng, sensor_efg}},
-    {"vorn.data.obs.ObTypeV", 0, "Type V Observation\nNot Implemented"},
-    {"vorn.data.obs.ObTypeP", 0, "Type P Observation\nNot Implemented"},
-    {"vorn.data.obs.ObType16", 0, "Type 16 Observation\nNot Implemented"},
-    {"vorn.data.obs.ObTypeO", 0, "Type O Observation\nNot Implemented"},
+    OB_CLASS("ObType0", '0', "Type 0 Observation", type0, 9),
+    OB_CLASS("ObType1", '1', "Type 1 Observation", type1, 10),
+    OB_CLASS("ObType2", '2', "Type 2 Observation", type2, 11),
+    OB_CLASS("ObType3", '3', "Type 3 Observation", type3, 12),
+    OB_CLASS("ObType4", '4', "Type 4 observation\nrng_accel is not used", type4, 14),
+    OB_CLASS("ObType5", '5', "Type 5 Observation", type5, 10),
+    OB_CLASS("ObType6", '6', "Type 6 Observation", type6, 9),
+    OB_CLASS("ObType7", '7', "Type 7 Observation\nConverted to Type 4 Upon Entering Kelvara",
+             type7, 9),
+    OB_CLASS("ObType8", '8',
+             "Type 8 Observation\nRng used for External Type M, Internal Type 18\n"
+             "Rng not used for External Type 8, Internal Type 8",
+             type8, 11),
+    OB_CLASS("ObType9", '9',
+             "Type 9 Observation\nRng used for External Type O, Internal Type 19\n"
+             "Rng not used for External Type 9, Internal Type 9",
+             type9, 11),
+    OB_CLASS("ObTypeM", 'M',
+             "class ObTypeM\nType M/8 Observation\nRng used for External Type M, Internal "
+             "Type 18\nRng not used for External Type 8, Internal Type 8",
+             typeM, 11),
+    NOT_IMPLEMENTED("ObTypeV", "Type V Observation\nNot Implemented"),
+    NOT_IMPLEMENTED("ObTypeP", "Type P Observation\nNot Implemented"),
+    NOT_IMPLEMENTED("ObType16", "Type 16 Observation\nNot Implemented"),
+    NOT_IMPLEMENTED("ObTypeO", "Type O Observation\nNot Implemented"),
 };
 constexpr size_t class_count = std::size(classes);
 
-// Construction of a type class: a BaseOb record first, then the arguments
-// bound, converted (common ones, then measurements in argument order), the
-// position type-tested, the measurements stored and the shared fields set
-// through slot 0 with the class's type character.
-template <class Parse>
-PyObject* construct(PyTypeObject* t, ob_class& c, Parse&& parse) {
-    vorn::ref o = vorn::ref::steal(make_record(t));
-    if (!o) return nullptr;
-    PyObject* objs[common_count + max_measurements];
-    if (!parse(c.sig, objs)) return nullptr;
-    char security_classification;
-    int32_t sat_number, sen_number, track_indicator, astat, site_tag, spadoc_tag;
-    double time_utc;
-    if (!vorn::unpack(c.sig, objs, security_classification, sat_number, sen_number, time_utc,
-                      track_indicator, astat, site_tag, spadoc_tag))
-        return nullptr;
-    int n = c.measurement_count();
-    PyObject** given = objs + common_count;
-    double values[max_measurements] = {};
-    for (int i = 0; i < n; ++i)
-        if (c.args[i].field && given[i] && !vorn::to_double(given[i], values[i])) return nullptr;
-    PyObject* pos = nullptr;
-    for (int i = 0; i < n; ++i) {
-        if (c.args[i].field) continue;
-        if (!vorn::check_arg_type(given[i], Vector3_Type, c.args[i].name)) return nullptr;
-        pos = given[i];
-    }
-    Self* r = rec(o.get());
-    for (int i = 0; i < n; ++i)
-        if (c.args[i].field) r->*c.args[i].field = values[i];
-    if (pos) vorn::assign_field(r->pos, pos);
+// After the measurements are stored: the shared fields through slot 0, with
+// the class's type character.
+template <size_t I>
+int set_common(PyObject* self, const vorn::arg_value* v) {
+    Self* r = rec(self);
     vorn::ref done = vorn::ref::steal(r->__pyx_vtab->_set_base_data(
-        r, security_classification, sat_number, sen_number, time_utc, c.code, track_indicator,
-        astat, site_tag, spadoc_tag));
-    if (!done) return nullptr;
-    return o.release();
+        r, v[0].chr, v[1].i32, v[2].i32, v[3].f64, classes[I].code, v[4].i32, v[5].i32,
+        v[6].i32, v[7].i32));
+    return done ? 0 : -1;
 }
 
-// tp_new serves Python subclasses (which inherit it); calls of the class
-// itself take the vectorcall path.
 template <size_t I>
-PyObject* type_new(PyTypeObject* t, PyObject* args, PyObject* kwds) {
-    return construct(t, classes[I], [&](vorn::signature& s, PyObject** objs) {
-        return vorn::parse_args(s, args, kwds, objs);
-    });
-}
-template <size_t I>
-PyObject* type_vectorcall(PyObject* t, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
-    return construct(reinterpret_cast<PyTypeObject*>(t), classes[I],
-                     [&](vorn::signature& s, PyObject** objs) {
-                         return vorn::parse_args(s, args, PyVectorcall_NARGS(nargsf), kwnames,
-                                                 objs);
-                     });
+int define_type_class(PyObject* m) {
+    ob_class& c = classes[I];
+    if (c.code) c.spec.finish = set_common<I>;
+    if (vorn::define_record<classes[I].spec>(m, c.type) < 0) return -1;
+    const vorn::record_spec& s = c.spec;
+    if (s.nparams > most_args) {
+        PyErr_Format(PyExc_SystemError, "%s takes more than %d arguments", s.name, most_args);
+        return -1;
+    }
+    if (c.code && s.required < s.nparams &&
+        !(c.kwnames = Py_BuildValue("(O)", vorn::intern(s.params[s.nparams - 1]->name))))
+        return -1;
+    return 0;
 }
 
 template <size_t... I>
-constexpr auto constructors(std::index_sequence<I...>) {
-    return std::array{std::pair<newfunc, vectorcallfunc>{type_new<I>, type_vectorcall<I>}...};
+int define_type_classes(PyObject* m, std::index_sequence<I...>) {
+    return ((define_type_class<I>(m) < 0) || ...) ? -1 : 0;
 }
-constexpr auto class_constructors = constructors(std::make_index_sequence<class_count>());
 
 // ---- factory ---------------------------------------------------------------
 
@@ -292,7 +229,8 @@ BaseOb* CreateObservationFromFields(ObsKey* key, char security_classification,
                      static_cast<int>(static_cast<signed char>(obs_type)));
         return nullptr;
     }
-    // The native doubles by the record field each one fills.
+    // The native doubles in the record fields they fill: a measurement
+    // parameter reads the field it is stored in.
     Self fields{};
     fields.el = el_or_dec;
     fields.az = az_or_ra;
@@ -302,9 +240,10 @@ BaseOb* CreateObservationFromFields(ObsKey* key, char security_classification,
     fields.az_rate = az_rate;
     fields.rng_accel = rng_accel;
 
-    vorn::ref held[common_count + max_measurements];
-    held[0] = vorn::ref::steal(vorn::from(static_cast<int32_t>(
-        static_cast<signed char>(security_classification))));
+    const vorn::record_spec& s = c->spec;
+    vorn::ref held[most_args];
+    held[0] = vorn::ref::steal(
+        vorn::from(static_cast<int32_t>(static_cast<signed char>(security_classification))));
     held[1] = vorn::ref::steal(vorn::from(sat_number));
     held[2] = vorn::ref::steal(vorn::from(sen_number));
     held[3] = vorn::ref::steal(vorn::from(time_utc));
@@ -312,28 +251,30 @@ BaseOb* CreateObservationFromFields(ObsKey* key, char security_classification,
     held[5] = vorn::ref::steal(vorn::from(astat));
     held[6] = vorn::ref::steal(vorn::from(site_tag));
     held[7] = vorn::ref::steal(vorn::from(spadoc_tag));
-    int n = c->measurement_count();
     PyObject* position = pos ? reinterpret_cast<PyObject*>(pos) : Py_None;
-    for (int i = 0; i < n; ++i) {
-        const measurement& m = c->args[i];
-        held[common_count + i] =
-            m.field ? vorn::ref::steal(vorn::from(fields.*m.field)) : vorn::ref::borrow(position);
+    for (int i = common_count; i < s.nparams; ++i) {
+        const vorn::field& f = *s.params[i];
+        held[i] = f.kind == vorn::field_kind::object
+                      ? vorn::ref::borrow(position)
+                      : vorn::ref::steal(vorn::from(*reinterpret_cast<const double*>(
+                            reinterpret_cast<const char*>(&fields) + f.offset)));
     }
-    PyObject* args[common_count + max_measurements];
-    for (int i = 0; i < common_count + n; ++i) {
+    PyObject* args[most_args];
+    for (int i = 0; i < s.nparams; ++i) {
         if (!held[i]) return nullptr;
         args[i] = held[i].get();
     }
-    size_t positional = common_count + n - (c->last_optional ? 1 : 0);
-    vorn::ref made = vorn::ref::steal(PyObject_Vectorcall(
-        reinterpret_cast<PyObject*>(&c->type), args, positional, c->last_optional ? c->kwnames : nullptr));
+    size_t positional = static_cast<size_t>(s.nparams) - (c->kwnames ? 1 : 0);
+    vorn::ref made = vorn::ref::steal(
+        PyObject_Vectorcall(reinterpret_cast<PyObject*>(&c->type), args, positional, c->kwnames));
     if (!made) return nullptr;
     Self* r = rec(made.get());
     vorn::ref done = vorn::ref::steal(r->__pyx_vtab->set_sighting_tag(r, key));
     if (!done) return nullptr;
     return reinterpret_cast<BaseOb*>(made.release());
 }
-static_assert(std::is_same_v<decltype(&CreateObservationFromFields), CreateObservationFromFields_t>);
+static_assert(
+    std::is_same_v<decltype(&CreateObservationFromFields), CreateObservationFromFields_t>);
 
 // ---- module ----------------------------------------------------------------
 
@@ -367,54 +308,12 @@ int import_classes() {
     return 0;
 }
 
-int add_type_class(PyObject* m, size_t index) {
-    ob_class& c = classes[index];
-    int n = c.measurement_count();
-    c.sig.count = common_count + n;
-    c.sig.required = c.sig.count - (c.last_optional ? 1 : 0);
-    const char* common[] = {"security_classification", "sat_number", "sen_number",
-                            "time_utc", "track_indicator", "astat", "site_tag", "spadoc_tag"};
-    for (int i = 0; i < common_count; ++i) c.sig.names[i] = common[i];
-    for (int i = 0; i < n; ++i) c.sig.names[common_count + i] = c.args[i].name;
-    if (c.last_optional) {
-        c.kwnames = Py_BuildValue("(O)", vorn::intern(c.args[n - 1].name));
-        if (!c.kwnames) return -1;
-    }
-    auto [tp_new, vectorcall] = class_constructors[index];
-    return vorn::define_class(m, c.type,
-                              {.name = c.name,
-                               .size = sizeof(Self),
-                               .doc = c.doc,
-                               .base = &BaseOb_Type,
-                               .new_ = c.code ? tp_new : base_new,
-                               .vectorcall = c.code ? vectorcall : base_vectorcall,
-                               .dealloc = dealloc,
-                               .traverse = traverse,
-                               .clear = clear,
-                               .getset = c.getset.data(),
-                               .table = &table,
-                               .refuse_pickling = vorn::nontrivial_cinit});
-}
-
 int exec(PyObject* m) {
     if (import_classes() < 0) return -1;
     table = {set_base_data, set_sighting_tag};
-    if (vorn::define_class(m, BaseOb_Type,
-                           {.name = "vorn.data.obs.BaseOb",
-                            .size = sizeof(Self),
-                            .doc = "Observation record: every field of an observation as the "
-                                   "native observation library exchanges it, whatever its type.",
-                            .new_ = base_new,
-                            .vectorcall = base_vectorcall,
-                            .dealloc = dealloc,
-                            .traverse = traverse,
-                            .clear = clear,
-                            .getset = base_getset,
-                            .table = &table,
-                            .refuse_pickling = vorn::nontrivial_cinit}) < 0)
+    if (vorn::define_record<base_spec>(m, BaseOb_Type) < 0 ||
+        define_type_classes(m, std::make_index_sequence<class_count>()) < 0)
         return -1;
-    for (size_t i = 0; i < class_count; ++i)
-        if (add_type_class(m, i) < 0) return -1;
     return vorn::export_function(m, "CreateObservationFromFields",
                                  reinterpret_cast<void*>(CreateObservationFromFields),
                                  CreateObservationFromFields_sig);
