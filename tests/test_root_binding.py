@@ -180,3 +180,11 @@ def test_override_exception_reaches_the_table_caller(n, name):
     setattr(Failing, name, boom)
     with pytest.raises(ValueError, match=name):
         support.slot(DllMainWrapper, n, ctypes.py_object, ctypes.c_int)(Failing(), 0)
+
+
+def test_root_service_class_reads_from_its_source_file():
+    import inspect
+    from vorn.services.root_library_service import DllMainService
+    path = inspect.getsourcefile(DllMainService.deinitialize)
+    assert path.endswith(os.path.join("vorn", "services", "root_library_service.py"))
+    assert "_deleteInstance(DllMainService)" in inspect.getsource(DllMainService)

@@ -98,18 +98,11 @@ int tp_init(PyObject* self, PyObject* args, PyObject* kwds) {
     return r ? 0 : -1;
 }
 
-int traverse(PyObject* self, visitproc visit, void* arg) {
-    Py_VISIT(self_of(self)->_dll_main_wrapper);
-    return 0;
-}
-
 // No tp_clear: the binding never refers back to the service, so no cycle runs
 // through it, and the methods may rely on it being there.
-void dealloc(PyObject* self) {
-    PyObject_GC_UnTrack(self);
-    Py_CLEAR(self_of(self)->_dll_main_wrapper);
-    Py_TYPE(self)->tp_free(self);
-}
+const vorn::object_member members[] = {{vorn::offset_of(&Self::_dll_main_wrapper)}};
+const vorn::object_fields fields{members};
+using life = vorn::lifecycle<fields>;
 
 PyGetSetDef getset[] = {
     vorn::ro<&Self::apptr>("apptr", "Handle of the initialised root library."),
@@ -128,8 +121,8 @@ int exec(PyObject* m) {
                                .doc = "Root-library service: holds DllMain.dll and its handle.",
                                .new_ = tp_new,
                                .init = tp_init,
-                               .dealloc = dealloc,
-                               .traverse = traverse,
+                               .dealloc = life::dealloc,
+                               .traverse = life::traverse,
                                .methods = methods::defs(),
                                .getset = getset,
                                .table = &table,

@@ -1,22 +1,10 @@
-// DllMainService: the process's one root-library service.
+// DllMainService: the process's one root-library service, an ordinary Python
+// class (root_library_service.py) over the extension base.
 #include "vorn/services/_root_library_service.hpp"
 #include "vorn/runtime/runtime.hpp"
+#include "vorn/services/root_library_service.py.hpp"
 
 namespace {
-
-const char* source = R"PY(
-from vorn.wrappers.root_library_wrapper import DllMainWrapper
-from vorn.services._root_library_service import _DllMainService
-from vorn.metasingleton import Metasingleton
-
-
-class DllMainService(_DllMainService, metaclass=Metasingleton):
-    __metaclass__ = Metasingleton
-
-    def deinitialize(self):
-        super(DllMainService, self).deinitialize()
-        DllMainService._deleteInstance(DllMainService)
-)PY";
 
 int exec(PyObject* m) {
     // Both classes are taken with the layout this package was built against.
@@ -26,7 +14,7 @@ int exec(PyObject* m) {
     if (!vorn::import_class("vorn.services._root_library_service", "_DllMainService",
                             sizeof(_DllMainService)))
         return -1;
-    return vorn::run_source(m, source);
+    return vorn::run_embedded(m, root_library_service_py);
 }
 
 }  // namespace

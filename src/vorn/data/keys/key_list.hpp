@@ -54,23 +54,15 @@ struct key_list {
         return self.release();
     }
 
-    static int traverse(PyObject* self, visitproc visit, void* arg) {
-        Py_VISIT(self_of(self)->*Tags);
-        return 0;
-    }
-
     // The buffer stays: only dealloc frees it, so a pointer from to_ptr
     // outlives anything the collector does.
-    static int clear(PyObject* self) {
-        vorn::assign_field(self_of(self)->*Tags, Py_None);
-        return 0;
-    }
+    static inline const vorn::object_member members[] = {vorn::member(Tags)};
+    static inline const vorn::object_fields fields{members};
+    using life = vorn::lifecycle<fields>;
 
     static void dealloc(PyObject* self) {
-        PyObject_GC_UnTrack(self);
-        Py_CLEAR(self_of(self)->*Tags);
         self_of(self)->buffer.release();
-        Py_TYPE(self)->tp_free(self);
+        life::dealloc(self);
     }
 
     static int ready(PyObject* m, const char* qualname, const char* key_module, const char* key_name, const char* tags_name,
@@ -92,8 +84,8 @@ struct key_list {
                                 .doc = doc,
                                 .new_ = tp_new,
                                 .dealloc = dealloc,
-                                .traverse = traverse,
-                                .clear = clear,
+                                .traverse = life::traverse,
+                                .clear = life::clear,
                                 .getset = getset,
                                 .table = &table,
                                 .refuse_pickling = vorn::nontrivial_cinit}) < 0)

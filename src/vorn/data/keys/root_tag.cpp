@@ -57,22 +57,10 @@ PyObject* tp_new(PyTypeObject* t, PyObject*, PyObject*) {
     return self.release();
 }
 
-int traverse(PyObject* self, visitproc visit, void* arg) {
-    Py_VISIT(reinterpret_cast<Self*>(self)->errors);
-    return 0;
-}
-
 // A key cleared by the collector keeps None in its place.
-int clear(PyObject* self) {
-    vorn::assign_field(reinterpret_cast<Self*>(self)->errors, Py_None);
-    return 0;
-}
-
-void dealloc(PyObject* self) {
-    PyObject_GC_UnTrack(self);
-    Py_CLEAR(reinterpret_cast<Self*>(self)->errors);
-    Py_TYPE(self)->tp_free(self);
-}
+const vorn::object_member members[] = {vorn::member(&Self::errors)};
+const vorn::object_fields fields{members};
+using life = vorn::lifecycle<fields>;
 
 PyObject* get_key(PyObject*, void*) { return PyLong_FromLong(-1); }
 
@@ -107,9 +95,9 @@ int exec(PyObject* m) {
                                       "    SenKey: sensors\n"
                                       "    SenSatKey: sensor satellite pairs",
                                .new_ = tp_new,
-                               .dealloc = dealloc,
-                               .traverse = traverse,
-                               .clear = clear,
+                               .dealloc = life::dealloc,
+                               .traverse = life::traverse,
+                               .clear = life::clear,
                                .methods = methods::defs(),
                                .getset = getset,
                                .table = &table,

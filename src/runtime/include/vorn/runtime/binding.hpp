@@ -12,6 +12,7 @@
 #include <iterator>
 #include <type_traits>
 #include "vorn/runtime/classes.hpp"
+#include "vorn/runtime/fields.hpp"
 #include "vorn/runtime/method.hpp"
 #include "vorn/runtime/module.hpp"
 
@@ -96,23 +97,16 @@ template <binding_spec& S> struct binding {
                                        nullptr>>;
 
     static PyObject* tp_new(PyTypeObject* t, PyObject*, PyObject*) { return binding_new(S, t); }
-    static int traverse(PyObject* self, visitproc visit, void* arg) {
-        Py_VISIT(reinterpret_cast<binding_object*>(self)->lib);
-        return 0;
-    }
-    static int clear(PyObject* self) {
-        assign_field(reinterpret_cast<binding_object*>(self)->lib, Py_None);
-        return 0;
-    }
-    static void dealloc(PyObject* self) {
-        PyObject_GC_UnTrack(self);
-        Py_CLEAR(reinterpret_cast<binding_object*>(self)->lib);
-        Py_TYPE(self)->tp_free(self);
-    }
+    // `lib` is the only object a binding holds (None when cleared).
+    static inline const object_member members[] = {
+        {static_cast<Py_ssize_t>(offsetof(binding_object, lib))}};
+    static inline const object_fields fields{members};
+    using life = lifecycle<fields>;
 
     static int exec(PyObject* module) {
         *S.table = methods::template table<binding_table>();
-        if (binding_exec(S, module, methods::defs(), tp_new, dealloc, traverse, clear) < 0)
+        if (binding_exec(S, module, methods::defs(), tp_new, life::dealloc, life::traverse,
+                         life::clear) < 0)
             return -1;
         return methods::ready(&S.type);
     }
