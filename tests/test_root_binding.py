@@ -187,4 +187,4 @@ def test_root_service_class_reads_from_its_source_file():
     from vorn.services.root_library_service import DllMainService
     path = inspect.getsourcefile(DllMainService.deinitialize)
     assert path.endswith(os.path.join("vorn", "services", "root_library_service.py"))
-    assert "_deleteInstance(DllMainService)" in inspect.getsource(DllMainService)
+    assert "_deleteInstance(DllMainService)" in inspect.getsource(DllMainService.deinitialize)
