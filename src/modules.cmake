@@ -52,6 +52,9 @@ vorn_add_module(vorn.cards.form_two)
 
 # astro: conversions, Lambert solvers, maneuver planning
 vorn_add_module(vorn.astro.convert)
+vorn_add_module(vorn.astro.lambert SOURCES src/vorn/astro/lambert.cpp src/vorn/astro/lambert_izzo.cpp)
+vorn_add_module(vorn.astro.lambert_pykep
+  SOURCES src/vorn/astro/lambert_pykep.cpp src/vorn/astro/lambert_izzo.cpp)
 
 # data records: elements, sat, lamod, fov, astro_func, integer buffers
 vorn_add_module(vorn.data.elements.orbit_snapshot)

@@ -1,0 +1,278 @@
+// Single-revolution Lambert solvers about the earth: Izzo's method going
+// prograde (lambert_omfes), universal variables (lambert_u) and Battin's
+// method (lambert_battin). Each returns the departure and arrival velocities
+// of the transfer orbit between two positions for a time of flight.
+#include "vorn/astro/lambert.hpp"
+#include <cmath>
+#include <vector>
+#include "vorn/astro/lambert_izzo.hpp"
+#include "vorn/runtime/runtime.hpp"
+
+namespace {
+
+using lambert::vec;
+
+PyTypeObject* Vector3_Type = nullptr;
+Vector3_table* vector_table = nullptr;
+
+PyObject* pair(vec v1, vec v2) {
+    vorn::ref a = vorn::ref::steal(lambert::new_vector(Vector3_Type, vector_table, v1));
+    if (!a) return nullptr;
+    vorn::ref b = vorn::ref::steal(lambert::new_vector(Vector3_Type, vector_table, v2));
+    if (!b) return nullptr;
+    return PyTuple_Pack(2, a.get(), b.get());
+}
+
+// The velocities from the Lagrange coefficients f, g and gdot.
+PyObject* velocities(const lambert::geometry& g, double f, double gg, double gdot) {
+    vec v1 = (1 / gg) * (g.r2 - f * g.r1);
+    vec v2 = (1 / gg) * (gdot * g.r2 - g.r1);
+    if (!g.conic(v1, v2, lambert::mu_earth)) {
+        PyErr_SetString(PyExc_ValueError, lambert::unresolved);
+        return nullptr;
+    }
+    return pair(v1, v2);
+}
+
+PyObject* no_orbit() {
+    PyErr_SetString(PyExc_ValueError, lambert::unresolved);
+    return nullptr;
+}
+
+// ---- universal variables --------------------------------------------------
+
+// Stumpff functions C(z) and S(z); series near zero, where the closed forms
+// cancel.
+void stumpff(double z, double& c, double& s) {
+    if (std::fabs(z) < 1e-3) {
+        c = 1.0 / 2 - z / 24 + z * z / 720 - z * z * z / 40320;
+        s = 1.0 / 6 - z / 120 + z * z / 5040 - z * z * z / 362880;
+    } else if (z > 0) {
+        double q = std::sqrt(z);
+        c = (1 - std::cos(q)) / z;
+        s = (q - std::sin(q)) / (z * q);
+    } else {
+        double q = std::sqrt(-z);
+        c = (std::cosh(q) - 1) / -z;
+        s = (std::sinh(q) - q) / (-z * q);
+    }
+}
+
+// The time of flight for z, or a negative value where y(z) < 0 (no orbit;
+// such z lie below the solution).
+struct universal {
+    double r1n, r2n, A, sqrt_mu;
+    double y(double z) const {
+        double c, s;
+        stumpff(z, c, s);
+        return r1n + r2n + A * (z * s - 1) / std::sqrt(c);
+    }
+    double tof(double z) const {
+        double c, s;
+        stumpff(z, c, s);
+        double yz = r1n + r2n + A * (z * s - 1) / std::sqrt(c);
+        if (yz < 0) return -1;
+        double chi = std::sqrt(yz / c);
+        return (chi * chi * chi * s + A * std::sqrt(yz)) / sqrt_mu;
+    }
+};
+
+PyObject* solve_universal(Vector3* p1, Vector3* p2, double tof, bool prograde) {
+    lambert::geometry g;
+    if (!g.check(p1, p2, tof, lambert::mu_earth)) return nullptr;
+    double dnu = g.transfer_angle(prograde);
+    // sin(dnu) / sqrt(1 - cos(dnu)) without the cancellation near 0 and 2 pi.
+    double half = std::sin(dnu / 2);
+    universal u{g.r1n, g.r2n,
+                std::sin(dnu) * std::sqrt(g.r1n * g.r2n / 2) / std::fabs(half),
+                std::sqrt(lambert::mu_earth)};
+    // The time of flight grows with z on (-inf, 4 pi^2): bracket, then bisect.
+    // The lower end stops where cosh would overflow.
+    const double z_top = 4 * M_PI * M_PI;
+    double lo = -z_top, hi = z_top;
+    while (u.tof(lo) > tof) {
+        if (lo < -4e5) {
+            return no_orbit();
+        }
+        lo *= 2;
+    }
+    for (int i = 0; i < 200; ++i) {
+        double mid = (lo + hi) / 2;
+        if (mid <= lo || mid >= hi) break;
+        (u.tof(mid) < tof ? lo : hi) = mid;
+    }
+    double z = (lo + hi) / 2;
+    // Where y(z) meets zero too steeply the bracket closes off the time.
+    if (!(std::fabs(u.tof(z) - tof) <= 1e-9 * tof)) return no_orbit();
+    double y = u.y(z);
+    return velocities(g, 1 - y / g.r1n, u.A * std::sqrt(y / lambert::mu_earth), 1 - y / g.r2n);
+}
+
+// ---- Battin's method -----------------------------------------------------
+
+// Battin's xi(x) by its continued fraction in eta, evaluated from the tail.
+double battin_xi(double x) {
+    double sq = std::sqrt(1 + x);
+    double eta = x / ((1 + sq) * (1 + sq));
+    double inner = 1;
+    for (int n = 40; n >= 4; --n) inner = 1 + (n * n / (4.0 * n * n - 1)) * eta / inner;
+    double frac = 5 + eta + (9.0 / 7) * eta / inner;
+    return 8 * (1 + sq) / (3 + 1 / frac);
+}
+
+// Battin's K(u), the continued fraction that solves his cubic in y.
+double battin_k(double u) {
+    double inner = 1;
+    for (int n = 19; n >= 0; --n) {
+        double even = 2.0 * (3 * n + 4) * (6 * n + 5) / (9.0 * (4 * n + 3) * (4 * n + 5));
+        double odd = 2.0 * (3 * n + 2) * (6 * n + 1) / (9.0 * (4 * n + 1) * (4 * n + 3));
+        inner = 1 + even * u / inner;
+        inner = 1 + odd * u / inner;
+    }
+    return (1.0 / 3) / inner;
+}
+
+PyObject* solve_battin(Vector3* p1, Vector3* p2, double tof, bool prograde) {
+    lambert::geometry g;
+    const double mu = lambert::mu_earth;
+    if (!g.check(p1, p2, tof, mu)) return nullptr;
+    double dnu = g.transfer_angle(prograde);
+    double ratio = g.r2n / g.r1n;
+    double eps = ratio - 1;
+    double tan2w = eps * eps / 4 / (std::sqrt(ratio) + ratio * (2 + std::sqrt(ratio)));
+    double s4 = std::sin(dnu / 4), c4 = std::cos(dnu / 4);
+    double rop = std::sqrt(g.r1n * g.r2n) * (c4 * c4 + tan2w);
+    double l = dnu < M_PI
+                   ? (s4 * s4 + tan2w) / (s4 * s4 + tan2w + std::cos(dnu / 2))
+                   : (c4 * c4 + tan2w - std::cos(dnu / 2)) / (c4 * c4 + tan2w);
+    double m = mu * tof * tof / (8 * rop * rop * rop);
+    double x = l, y = 0, step = INFINITY;
+    for (int i = 0; i < 100 && step > 1e-15 * std::max(1.0, std::fabs(x)); ++i) {
+        double xi = battin_xi(x);
+        double den = (1 + 2 * x + l) * (4 * x + xi * (3 + x));
+        double h1 = (l + x) * (l + x) * (1 + 3 * x + xi) / den;
+        double h2 = m * (x - l + xi) / den;
+        double b = 27 * h2 / (4 * std::pow(1 + h1, 3));
+        double u = b / (2 * (std::sqrt(1 + b) + 1));
+        double k = battin_k(u);
+        y = (1 + h1) / 3 * (2 + std::sqrt(1 + b) / (1 + 2 * u * k * k));
+        double next = std::sqrt((1 - l) * (1 - l) / 4 + m / (y * y)) - (1 + l) / 2;
+        if (!std::isfinite(next)) break;
+        step = std::fabs(next - x);
+        x = next;
+    }
+    // Rounding can keep the last digits cycling; the orbit is checked below.
+    if (!(step <= 1e-10 * std::max(1.0, std::fabs(x)))) return no_orbit();
+    double a = mu * tof * tof / (16 * rop * rop * x * y * y);
+    double f, gg, gdot;
+    if (a > 0) {
+        double beta = 2 * std::asin(std::min(1.0, std::sqrt((g.s - g.c) / (2 * a))));
+        if (dnu > M_PI) beta = -beta;
+        double amin = g.s / 2;
+        double tmin = std::sqrt(amin * amin * amin / mu) * (M_PI - beta + std::sin(beta));
+        double alpha = 2 * std::asin(std::min(1.0, std::sqrt(g.s / (2 * a))));
+        if (tof > tmin) alpha = 2 * M_PI - alpha;
+        double de = alpha - beta;
+        f = 1 - a / g.r1n * (1 - std::cos(de));
+        gg = tof - std::sqrt(a * a * a / mu) * (de - std::sin(de));
+        gdot = 1 - a / g.r2n * (1 - std::cos(de));
+    } else {
+        double alpha = 2 * std::asinh(std::sqrt(g.s / (-2 * a)));
+        double beta = 2 * std::asinh(std::sqrt((g.s - g.c) / (-2 * a)));
+        if (dnu > M_PI) beta = -beta;
+        double dh = alpha - beta;
+        f = 1 - a / g.r1n * (1 - std::cosh(dh));
+        gg = tof - std::sqrt(-a * a * a / mu) * (std::sinh(dh) - dh);
+        gdot = 1 - a / g.r2n * (1 - std::cosh(dh));
+    }
+    return velocities(g, f, gg, gdot);
+}
+
+// ---- entry points and Python functions ------------------------------------
+
+// Entry points test their vectors too: a native caller's null or foreign
+// object must not be read as a Vector3.
+bool vectors_ok(Vector3* r1, Vector3* r2) {
+    auto obj = [](Vector3* v) { return v ? reinterpret_cast<PyObject*>(v) : Py_None; };
+    return vorn::check_arg_type(obj(r1), Vector3_Type, "r1", false) &&
+           vorn::check_arg_type(obj(r2), Vector3_Type, "r2", false);
+}
+
+PyObject* lambert_omfes(Vector3* r1, Vector3* r2, double tof, int) {
+    if (!vectors_ok(r1, r2)) return nullptr;
+    lambert::geometry g;
+    std::vector<lambert::solution> out;
+    if (!g.check(r1, r2, tof, lambert::mu_earth) ||
+        !lambert::izzo(g, tof, lambert::mu_earth, true, 0, out))
+        return nullptr;
+    return pair(out[0].v1, out[0].v2);
+}
+
+PyObject* lambert_u(Vector3* r1, Vector3* r2, double tof, int prograde, int) {
+    if (!vectors_ok(r1, r2)) return nullptr;
+    return solve_universal(r1, r2, tof, prograde != 0);
+}
+
+PyObject* lambert_battin(Vector3* r1, Vector3* r2, double tof, int prograde, int) {
+    if (!vectors_ok(r1, r2)) return nullptr;
+    return solve_battin(r1, r2, tof, prograde != 0);
+}
+
+vorn::signature omfes_args{"lambert_omfes", 3, {"r1", "r2", "tof"}};
+vorn::signature u_args{"lambert_u", 3, {"r1", "r2", "tof", "prograde"}};
+vorn::signature battin_args{"lambert_battin", 3, {"r1", "r2", "tof", "prograde"}};
+
+// The Python forms: (r1, r2, tof[, prograde=True]).
+template <vorn::signature* Sig, auto Solver>
+PyObject* py_solver(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    PyObject* objs[4];
+    PyObject *r1 = nullptr, *r2 = nullptr;
+    double tof = 0;
+    bool prograde = true;
+    if (!vorn::parse_args(*Sig, args, nargs, kwnames, objs)) return nullptr;
+    if (Sig->count == 3) objs[3] = nullptr;
+    if (!vorn::unpack(*Sig, objs, vorn::object_arg{r1, Vector3_Type, false},
+                      vorn::object_arg{r2, Vector3_Type, false}, tof, prograde))
+        return nullptr;
+    auto* v1 = reinterpret_cast<Vector3*>(r1);
+    auto* v2 = reinterpret_cast<Vector3*>(r2);
+    if constexpr (Sig == &omfes_args)
+        return Solver(v1, v2, tof, 0);
+    else
+        return Solver(v1, v2, tof, prograde, 0);
+}
+
+PyMethodDef functions[] = {
+    {"lambert_omfes", reinterpret_cast<PyCFunction>(py_solver<&omfes_args, lambert_omfes>),
+     METH_FASTCALL | METH_KEYWORDS,
+     "lambert_omfes(r1, r2, tof) -> (v1, v2)\n\n"
+     "Zero-revolution prograde transfer about the earth from position r1 to r2 (km) in tof "
+     "seconds: the departure and arrival velocities (km/s)."},
+    {"lambert_u", reinterpret_cast<PyCFunction>(py_solver<&u_args, lambert_u>),
+     METH_FASTCALL | METH_KEYWORDS,
+     "lambert_u(r1, r2, tof, prograde=True) -> (v1, v2)\n\n"
+     "Zero-revolution transfer about the earth by universal variables; prograde picks the "
+     "direction of motion about +z."},
+    {"lambert_battin", reinterpret_cast<PyCFunction>(py_solver<&battin_args, lambert_battin>),
+     METH_FASTCALL | METH_KEYWORDS,
+     "lambert_battin(r1, r2, tof, prograde=True) -> (v1, v2)\n\n"
+     "Zero-revolution transfer about the earth by Battin's method; prograde picks the "
+     "direction of motion about +z."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+int exec(PyObject* m) {
+    if (vorn::export_function(m, "lambert_omfes", reinterpret_cast<void*>(lambert_omfes),
+                              lambert::omfes_sig) < 0 ||
+        vorn::export_function(m, "lambert_u", reinterpret_cast<void*>(lambert_u),
+                              lambert::solver_sig) < 0 ||
+        vorn::export_function(m, "lambert_battin", reinterpret_cast<void*>(lambert_battin),
+                              lambert::solver_sig) < 0)
+        return -1;
+    Vector3_Type = vorn::import_class("vexlib.vector3", "Vector3", sizeof(Vector3), vector_table);
+    return Vector3_Type ? 0 : -1;
+}
+
+}  // namespace
+
+VORN_MODULE(lambert, "vorn.astro.lambert", exec, true, functions)

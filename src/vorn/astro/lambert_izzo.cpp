@@ -1,0 +1,223 @@
+// Izzo's method for the multi-revolution Lambert problem: one time-of-flight
+// equation in x for every revolution count, solved with Householder
+// iterations, with Lancaster's and Battin's forms where each is well
+// conditioned.
+#include "vorn/astro/lambert_izzo.hpp"
+#include <algorithm>
+#include <cmath>
+
+namespace lambert {
+
+namespace {
+
+// More revolutions than this would only fill memory with solutions no one
+// can use; the problem is refused instead of hanging.
+constexpr long max_solved_revs = 100000;
+
+// ---- the non-dimensional time-of-flight equation ----------------------------
+
+// Gauss' hypergeometric 2F1(3, 1; 5/2; z), for the series form near x = 1.
+double hypergeometric(double z) {
+    double sum = 1, term = 1;
+    for (int j = 0; j < 200; ++j) {
+        term *= (3 + j) * (1 + j) / (2.5 + j) * z / (j + 1);
+        sum += term;
+        if (std::fabs(term) <= 1e-16 * std::fabs(sum)) break;
+    }
+    return sum;
+}
+
+struct problem {
+    double lambda, T;  // geometry parameter and non-dimensional time
+
+    // Time of flight for x on revolution count n.
+    double tof(double x, long n) const {
+        double dist = std::fabs(x - 1);
+        if (dist > 0.01 && dist < 0.2) {
+            // Lagrange's form: well conditioned away from x = 1 and from
+            // the far branches.
+            double a = 1 / (1 - x * x);
+            if (a > 0) {
+                double alpha = 2 * std::acos(std::clamp(x, -1.0, 1.0));
+                double beta = 2 * std::asin(std::min(1.0, std::sqrt(lambda * lambda / a)));
+                if (lambda < 0) beta = -beta;
+                return a * std::sqrt(a) *
+                       ((alpha - std::sin(alpha)) - (beta - std::sin(beta)) + 2 * M_PI * n) / 2;
+            }
+            double alpha = 2 * std::acosh(x);
+            double beta = 2 * std::asinh(std::sqrt(-lambda * lambda / a));
+            if (lambda < 0) beta = -beta;
+            return -a * std::sqrt(-a) * ((beta - std::sinh(beta)) - (alpha - std::sinh(alpha))) / 2;
+        }
+        double k = lambda * lambda;
+        double e = x * x - 1;
+        double rho = std::fabs(e);
+        double z = std::sqrt(1 + k * e);
+        if (dist < 0.01) {
+            // Battin's series: exact at the parabola x = 1.
+            double eta = z - lambda * x;
+            double s1 = (1 - lambda - x * eta) / 2;
+            double q = 4.0 / 3 * hypergeometric(s1);
+            return (eta * eta * eta * q + 4 * lambda * eta) / 2 + n * M_PI / std::pow(rho, 1.5);
+        }
+        double y = std::sqrt(rho);
+        double g = x * z - lambda * e;
+        double d;
+        if (e < 0) {
+            d = n * M_PI + std::acos(std::clamp(g, -1.0, 1.0));
+        } else {
+            double f = y * (z - lambda * x);
+            d = std::log(f + g);
+        }
+        return (x - lambda * z - d / y) / e;
+    }
+
+    // First three derivatives of the time of flight in x.
+    void derivatives(double x, double t, double& d1, double& d2, double& d3) const {
+        double l2 = lambda * lambda, l3 = l2 * lambda;
+        double umx2 = 1 - x * x;
+        double y = std::sqrt(1 - l2 * umx2);
+        double y2 = y * y, y3 = y2 * y;
+        d1 = (3 * t * x - 2 + 2 * l3 * x / y) / umx2;
+        d2 = (3 * t + 5 * x * d1 + 2 * (1 - l2) * l3 / y3) / umx2;
+        d3 = (7 * x * d2 + 8 * d1 - 6 * (1 - l2) * l3 * l2 * x / (y3 * y2)) / umx2;
+    }
+
+    // Householder iterations from x0 for time T on revolution count n;
+    // NaN when they end away from a root (or, past zero revolutions, off the
+    // ellipses, where multi-revolution roots lie).
+    double solve(double x0, long n) const {
+        double x = iterate(x0, n);
+        bool root = std::fabs(tof(x, n) - T) <= 1e-9 * T;
+        return root && (n == 0 || std::fabs(x) < 1) ? x : NAN;
+    }
+
+    double iterate(double x0, long n) const {
+        double x = x0;
+        for (int it = 0; it < 30; ++it) {
+            double t = tof(x, n);
+            double d1, d2, d3;
+            derivatives(x, t, d1, d2, d3);
+            double dt = t - T;
+            double step = dt * (d1 * d1 - dt * d2 / 2) /
+                          (d1 * (d1 * d1 - dt * d2) + d3 * dt * dt / 6);
+            if (!std::isfinite(step)) break;
+            x -= step;
+            double tol = n == 0 ? 1e-13 : 1e-11;
+            if (std::fabs(step) < tol) break;
+        }
+        return x;
+    }
+
+    // Whether revolution count n has solutions: the minimum time of flight
+    // on that count (Halley iterations on dT/dx = 0) is below T.
+    bool has_revs(long n) const {
+        double x = 0;
+        double tmin = tof(x, n);
+        for (int it = 0; it < 12; ++it) {
+            double d1, d2, d3;
+            derivatives(x, tmin, d1, d2, d3);
+            if (d1 == 0) break;
+            double next = x - d1 * d2 / (d2 * d2 - d1 * d3 / 2);
+            if (!std::isfinite(next)) break;
+            bool done = std::fabs(x - next) < 1e-13;
+            x = next;
+            tmin = tof(x, n);
+            if (done) break;
+        }
+        return tmin <= T;
+    }
+};
+
+}  // namespace
+
+bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs,
+          std::vector<solution>& out) {
+    vec ir1 = (1 / g.r1n) * g.r1, ir2 = (1 / g.r2n) * g.r2;
+    vec ih = (1 / g.hn) * g.h;
+    double lambda = std::sqrt(std::max(0.0, 1 - g.c / g.s));
+    vec it1, it2;
+    if (g.h.z < 0) {
+        // The short way is retrograde about +z: lambda < 0 is the long way.
+        lambda = -lambda;
+        it1 = cross(ir1, ih);
+        it2 = cross(ir2, ih);
+    } else {
+        it1 = cross(ih, ir1);
+        it2 = cross(ih, ir2);
+    }
+    if (!prograde) {
+        lambda = -lambda;
+        it1 = -1 * it1;
+        it2 = -1 * it2;
+    }
+    problem p{lambda, std::sqrt(2 * mu / (g.s * g.s * g.s)) * tof};
+    double T = p.T;
+
+    // Revolution counts that fit: at most T / pi, one fewer when the minimum
+    // time of the last count is above T.
+    double t00 = std::acos(lambda) + lambda * std::sqrt(1 - lambda * lambda);
+    double fit = std::floor(T / M_PI);
+    long nmax = 0;
+    if (fit >= 1) {
+        if (fit > static_cast<double>(max_revs)) {
+            // Every count up to max_revs has its minimum time below T.
+            nmax = max_revs;
+        } else {
+            nmax = static_cast<long>(fit);
+            if (T < t00 + nmax * M_PI && !p.has_revs(nmax)) --nmax;
+        }
+    }
+    if (nmax > max_solved_revs) {
+        PyErr_Format(PyExc_ValueError,
+                     "more than %ld revolutions fit the time of flight; lower max_revs",
+                     max_solved_revs);
+        return false;
+    }
+
+    double gamma = std::sqrt(mu * g.s / 2);
+    double rho = (g.r1n - g.r2n) / g.c;
+    double sigma = std::sqrt(std::max(0.0, 1 - rho * rho));
+    // The velocities of root x, when x is a root and they make one conic.
+    auto add = [&](double x) {
+        if (std::isnan(x)) return false;
+        double y = std::sqrt(1 - lambda * lambda + lambda * lambda * x * x);
+        double vr1 = gamma * ((lambda * y - x) - rho * (lambda * y + x)) / g.r1n;
+        double vr2 = -gamma * ((lambda * y - x) + rho * (lambda * y + x)) / g.r2n;
+        double vt = gamma * sigma * (y + lambda * x);
+        solution s{vr1 * ir1 + (vt / g.r1n) * it1, vr2 * ir2 + (vt / g.r2n) * it2};
+        if (!g.conic(s.v1, s.v2, mu)) return false;
+        out.push_back(s);
+        return true;
+    };
+
+    double t1 = 2.0 / 3 * (1 - lambda * lambda * lambda);
+    double x0;
+    if (T >= t00)
+        x0 = -(T - t00) / (T - t00 + 4);
+    else if (T <= t1)
+        x0 = t1 * (t1 - T) / (2.0 / 5 * (1 - std::pow(lambda, 5)) * T) + 1;
+    else
+        x0 = std::pow(T / t00, std::log2(t1 / t00)) - 1;
+    if (!add(p.solve(x0, 0))) {
+        PyErr_SetString(PyExc_ValueError, unresolved);
+        return false;
+    }
+    for (long n = 1; n <= nmax; ++n) {
+        double tmp = std::pow((n * M_PI + M_PI) / (8 * T), 2.0 / 3);
+        double left = p.solve((tmp - 1) / (tmp + 1), n);
+        tmp = std::pow(8 * T / (n * M_PI), 2.0 / 3);
+        double right = p.solve((tmp - 1) / (tmp + 1), n);
+        // Where the minimum-time test was fooled by a nearly rectilinear
+        // geometry there is no root: this count and those above it have no
+        // solutions.
+        size_t before = out.size();
+        if (!add(left) || !add(right)) {
+            out.resize(before);
+            break;
+        }
+    }
+    return true;
+}
+
+}  // namespace lambert

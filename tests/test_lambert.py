@@ -1,0 +1,280 @@
+"""Lambert solvers: published cases, every solution flown with an independent
+Kepler propagator, pykep as a reference where it loads, and the inputs that
+have no transfer."""
+import ctypes
+import gc
+import math
+import os
+import pickle
+
+import pytest
+from hypothesis import given, settings, strategies as st
+
+from support import capi, slot, tp_clear
+from support.kepler import MU, propagate, pykep
+from vexlib.vector3 import Vector3
+from vorn.astro import lambert
+from vorn.astro.lambert import lambert_battin, lambert_omfes, lambert_u
+from vorn.astro.lambert_pykep import LambertProblem
+
+SOLVERS = [lambert_omfes, lambert_u, lambert_battin]
+needs_pykep = pytest.mark.skipif(pykep is None, reason="pykep's compiled core does not load")
+
+
+def xyz(v):
+    return [v.x, v.y, v.z]
+
+
+def lands(r1, v1, r2, tof, rel=0.0):
+    """Flying (r1, v1) for tof seconds ends within 1 m of r2 (plus `rel`
+    times the straight path length, for conditioning-limited cases)."""
+    end = propagate(xyz(r1), xyz(v1), tof)
+    return math.dist(end, xyz(r2)) < 1e-3 + rel * v1.magnitude() * abs(tof)
+
+
+def period(r, v):
+    alpha = 2 / math.hypot(*xyz(r)) - sum(c * c for c in xyz(v)) / MU
+    return 2 * math.pi / (math.sqrt(MU) * alpha ** 1.5)
+
+
+def periapsis(r, v):
+    r, v = xyz(r), xyz(v)
+    h2 = sum(c * c for c in [r[1] * v[2] - r[2] * v[1], r[2] * v[0] - r[0] * v[2],
+                             r[0] * v[1] - r[1] * v[0]])
+    energy = sum(c * c for c in v) / 2 - MU / math.hypot(*r)
+    e = math.sqrt(max(0.0, 1 + 2 * energy * h2 / MU ** 2))
+    return h2 / MU / (1 + e)
+
+
+# (name, r1, r2, tof, published v1, v2, digits of the publication)
+PUBLISHED = [
+    ("Curtis 5.2", (5000, 10000, 2100), (-14600, 2500, 7000), 3600,
+     (-5.9925, 1.9254, 3.2456), (-3.3125, -4.1966, -0.38529), 4e-4),
+    ("Vallado 7-5", (15945.34, 0, 0), (12214.83899, 10249.46731, 0), 76 * 60,
+     (2.058913, 2.915965, 0), (-3.451565, 0.910315, 0), 2e-6),
+]
+
+
+@pytest.mark.parametrize("name, r1, r2, tof, v1, v2, tol", PUBLISHED, ids=[p[0] for p in PUBLISHED])
+def test_published_cases(name, r1, r2, tof, v1, v2, tol):
+    r1, r2 = Vector3(*r1), Vector3(*r2)
+    answers = [f(r1, r2, tof) for f in SOLVERS]
+    problem = LambertProblem(r1, r2, tof, MU, True, 3)
+    assert len(problem.departure_velocities) == 1
+    answers.append((problem.departure_velocities[0], problem.arrival_velocities[0]))
+    for d, a in answers:
+        assert type(d) is Vector3 and type(a) is Vector3
+        assert xyz(d) == pytest.approx(v1, abs=tol)
+        assert xyz(a) == pytest.approx(v2, abs=tol)
+        assert lands(r1, d, r2, tof)
+
+
+MULTI = [  # r1, r2, tof, max_revs, solutions
+    ((7000, 0, 0), (0, 8000, 100), 20000, 5, 7),
+    ((7000, 1000, -300), (-3000, -6500, 2000), 50000, 5, 11),
+    ((7000, 1000, -300), (-3000, -6500, 2000), 50000, 2, 5),
+    ((42164, 0, 0), (-30000, 30000, 500), 86400 * 3, 10, 5),
+]
+
+
+@pytest.mark.parametrize("prograde", [True, False])
+@pytest.mark.parametrize("r1, r2, tof, max_revs, count", MULTI)
+def test_every_multi_revolution_solution_lands(r1, r2, tof, max_revs, count, prograde):
+    r1, r2 = Vector3(*r1), Vector3(*r2)
+    problem = LambertProblem(r1, r2, tof, MU, prograde, max_revs)
+    dep, arr = problem.departure_velocities, problem.arrival_velocities
+    assert len(dep) == len(arr) == count
+    revs = []
+    for d, a in zip(dep, arr):
+        assert lands(r1, d, r2, tof)
+        # The arrival velocity is the departure state flown to r2.
+        assert lands(r2, a, r1, -tof)
+        h = [r1.y * d.z - r1.z * d.y, r1.z * d.x - r1.x * d.z, r1.x * d.y - r1.y * d.x]
+        assert (h[2] > 0) == prograde
+        revs.append(int(tof // period(r1, d)))
+    # Zero revolutions first, then both branches of each count in turn.
+    assert revs == [0] + [n for n in range(1, (count - 1) // 2 + 1) for _ in (0, 1)]
+
+
+@needs_pykep
+@pytest.mark.parametrize("prograde", [True, False])
+@pytest.mark.parametrize("r1, r2, tof, max_revs, count", MULTI)
+def test_solutions_match_pykep(r1, r2, tof, max_revs, count, prograde):
+    ours = LambertProblem(Vector3(*r1), Vector3(*r2), tof, MU, prograde, max_revs)
+    peer = pykep.lambert_problem(r1, r2, tof, MU, not prograde, max_revs)
+    assert len(ours.departure_velocities) == len(peer.v0)
+    for mine, theirs in [(ours.departure_velocities, peer.v0), (ours.arrival_velocities, peer.v1)]:
+        for v, w in zip(mine, theirs):
+            assert xyz(v) == pytest.approx(w, abs=1e-9)
+
+
+def sin_angle(r1, r2):
+    return math.hypot(*xyz(r1.cross(r2))) / (r1.magnitude() * r2.magnitude())
+
+
+def pykep_count(p1, p2, tof, prograde, max_revs):
+    """pykep's solutions that land (it can list a NaN or stray branch)."""
+    peer = pykep.lambert_problem(p1, p2, tof, MU, not prograde, max_revs)
+    return sum(1 for v in peer.v0 if not math.isnan(v[0]) and
+               lands(Vector3(*p1), Vector3(*v), Vector3(*p2), tof, rel=1e-8))
+
+
+EXAMPLES = int(os.environ.get("LAMBERT_EXAMPLES", 60))
+position = st.tuples(*[st.floats(-50000, 50000)] * 3).filter(
+    lambda p: 6500 < math.hypot(*p) < 50000)
+
+
+@settings(max_examples=EXAMPLES, deadline=None)
+@given(position, position, st.floats(600, 200000), st.booleans())
+def test_random_problems_land_and_solvers_agree(p1, p2, tof, prograde):
+    r1, r2 = Vector3(*p1), Vector3(*p2)
+    # Well posed: well away from 0 and 180 degrees.
+    if sin_angle(r1, r2) < 0.01:
+        return
+    problem = LambertProblem(r1, r2, tof, MU, prograde, 3)
+    # Draws of several hundred km/s fly far enough for rounding to show.
+    for d in problem.departure_velocities:
+        assert lands(r1, d, r2, tof, rel=1e-8)
+    d0 = problem.departure_velocities[0]
+    if prograde:
+        assert xyz(lambert_omfes(r1, r2, tof)[0]) == xyz(d0)
+    # Lagrange's g, which the other two divide by, vanishes at 0, 180 and
+    # 360 degrees: they are held to full accuracy away from those.
+    if sin_angle(r1, r2) > 0.1:
+        for f in (lambert_u, lambert_battin):
+            v1, _ = f(r1, r2, tof, prograde)
+            assert lands(r1, v1, r2, tof, rel=1e-8)
+            assert xyz(v1) == pytest.approx(xyz(d0), rel=1e-6, abs=1e-6)
+    if pykep is not None and abs(r1.x * r2.y - r1.y * r2.x) > 1e-3:  # pykep needs h_z != 0
+        assert pykep_count(p1, p2, tof, prograde, 3) == len(problem.departure_velocities)
+
+
+@settings(max_examples=EXAMPLES, deadline=None)
+@given(st.floats(6500, 50000), st.floats(-1e-3, 1e-3), st.floats(0.999, 1.001),
+       st.sampled_from([0.0, math.pi]), st.floats(3000, 100000), st.booleans())
+def test_nearly_degenerate_problems_answer_right_or_raise(r, tilt, stretch, turn, tof, prograde):
+    # Second position next to the first or opposite it, slightly off.
+    r1 = Vector3(r, 0, 0)
+    r2 = Vector3(r * stretch * math.cos(turn + tilt), r * stretch * math.sin(turn + tilt), tilt)
+    for f in (lambert_u, lambert_battin):
+        try:
+            v1, v2 = f(r1, r2, tof, prograde)
+        except ValueError:
+            continue
+        assert all(math.isfinite(c) for c in xyz(v1) + xyz(v2))
+    try:
+        v1, _ = lambert_omfes(r1, r2, tof)
+    except ValueError:
+        pass
+    else:
+        assert lands(r1, v1, r2, tof, rel=1e-8)
+    try:
+        problem = LambertProblem(r1, r2, tof, MU, prograde, 3)
+    except ValueError:
+        return
+    for d in problem.departure_velocities:
+        assert lands(r1, d, r2, tof, rel=1e-8)
+
+
+A, B = Vector3(7000, 0, 0), Vector3(0, 8000, 100)
+BAD = [  # r1, r2, tof, message
+    (A, B, 0.0, "time of flight must be positive"),
+    (A, B, -60.0, "time of flight must be positive"),
+    (A, B, math.nan, "time of flight must be positive"),
+    (A, B, math.inf, "time of flight must be positive"),
+    (A, Vector3(7000, 0, 0), 600.0, "coincide"),
+    (A, Vector3(-8000, 0, 0), 600.0, "collinear"),
+    (A, Vector3(14000, 0, 0), 600.0, "collinear"),
+    (A, Vector3(), 600.0, "zero vector"),
+    (A, Vector3(math.nan, 1, 0), 600.0, "finite"),
+    (A, Vector3(1e200, 1e200, 0), 600.0, "finite"),
+    (A, Vector3(0, 1e-300, 0), 600.0, "factor 1e10"),
+]
+
+
+@pytest.mark.parametrize("r1, r2, tof, message", BAD)
+def test_inputs_without_a_transfer_raise(r1, r2, tof, message):
+    for call in [lambda: f(r1, r2, tof) for f in SOLVERS] + [
+            lambda: LambertProblem(r1, r2, tof, MU, True, 5)]:
+        with pytest.raises(ValueError, match=message):
+            call()
+
+
+def test_problem_arguments():
+    with pytest.raises(ValueError, match="gravitational parameter"):
+        LambertProblem(A, B, 600.0, 0.0)
+    with pytest.raises(ValueError, match="max_revs must not be negative"):
+        LambertProblem(A, B, 600.0, MU, True, -1)
+    with pytest.raises(OverflowError):
+        LambertProblem(A, B, 600.0, MU, True, 2 ** 31)
+    with pytest.raises(TypeError, match=r"Argument 'r2' has incorrect type \(expected "
+                                        r"vexlib.vector3.Vector3, got tuple\)"):
+        LambertProblem(A, (1, 2, 3), 600.0, MU)
+    with pytest.raises(TypeError, match=r"__cinit__\(\) takes at least 4 positional arguments \(3 given\)"):
+        LambertProblem(A, B, 600.0)
+    with pytest.raises(TypeError, match="no default __reduce__"):
+        pickle.dumps(LambertProblem(A, B, 600.0, MU))
+    p = LambertProblem(A, B, 600.0, MU)
+    assert (p.tof, p.mu, p.prograde, p.max_revs) == (600.0, MU, True, 0)
+
+
+def test_huge_revolution_counts_end_quickly():
+    # Ten days in low orbit hold about 160 revolutions: all are solved.
+    p = LambertProblem(A, B, 864000.0, MU, True, 2 ** 31 - 1)
+    n = len(p.departure_velocities)
+    assert 300 < n < 400 and n % 2 == 1
+    # Thirty years would fill memory with solutions: refused.
+    with pytest.raises(ValueError, match="more than 100000 revolutions"):
+        LambertProblem(A, B, 1e9, MU, True, 2 ** 31 - 1)
+    p = LambertProblem(A, B, 1e7, MU, True, 3)
+    assert len(p.departure_velocities) == 7
+    assert all(lands(A, d, B, 1e7) for d in p.departure_velocities)
+    # There, the zero-revolution orbit is beyond double precision.
+    with pytest.raises(ValueError, match="no transfer orbit could be resolved"):
+        LambertProblem(A, B, 1e9, MU, True, 3)
+
+
+def test_solution_count_slot_and_collector_clearing():
+    p = LambertProblem(A, B, 20000.0, MU, True, 5)
+    count = slot(LambertProblem, 0, ctypes.c_ssize_t)
+    assert count(p) == 7
+    p.departure_velocities.append(p)  # a cycle the collector must break
+    tp_clear(p)
+    assert p.departure_velocities is None and p.arrival_velocities is None
+    with pytest.raises(TypeError):
+        count(p)
+    gc.collect()
+
+
+def test_solver_python_arguments():
+    with pytest.raises(TypeError, match=r"lambert_omfes\(\) takes exactly 3 positional arguments \(4 given\)"):
+        lambert_omfes(A, B, 600.0, True)
+    with pytest.raises(TypeError, match=r"Argument 'r1' has incorrect type"):
+        lambert_u(None, B, 600.0)
+    with pytest.raises(TypeError, match="must be real number"):
+        lambert_battin(A, B, "600")
+    # Retrograde goes the other way round: the long way for this pair.
+    v1, _ = lambert_u(A, B, 20000.0, False)
+    assert v1.y < 0
+    assert xyz(lambert_battin(A, B, 20000.0, prograde=False)[0]) == pytest.approx(xyz(v1))
+
+
+ENTRY = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.py_object, ctypes.py_object, ctypes.c_double,
+                          ctypes.c_int)
+ENTRY5 = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.py_object, ctypes.py_object, ctypes.c_double,
+                           ctypes.c_int, ctypes.c_int)
+
+
+def test_entry_points():
+    address, sig = capi(lambert, "lambert_omfes")
+    assert sig == "PyObject *(Vector3 *, Vector3 *, double, int)"
+    omfes = ENTRY(address)
+    assert xyz(omfes(A, B, 3000.0, 1)[0]) == xyz(lambert_omfes(A, B, 3000.0)[0])
+    with pytest.raises(TypeError, match="Argument 'r2' has incorrect type"):
+        omfes(A, None, 3000.0, 1)
+    for name, f in [("lambert_u", lambert_u), ("lambert_battin", lambert_battin)]:
+        address, sig = capi(lambert, name)
+        assert sig == "PyObject *(Vector3 *, Vector3 *, double, int, int)"
+        entry = ENTRY5(address)
+        assert xyz(entry(A, B, 20000.0, 0, 0)[1]) == xyz(f(A, B, 20000.0, False)[1])
+    assert lambert.__test__ == {}
