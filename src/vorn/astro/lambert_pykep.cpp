@@ -60,25 +60,11 @@ PyObject* tp_new(PyTypeObject* t, PyObject* args, PyObject* kwds) {
     return o;
 }
 
-int traverse(PyObject* self, visitproc visit, void* arg) {
-    Py_VISIT(reinterpret_cast<Self*>(self)->departure_velocities);
-    Py_VISIT(reinterpret_cast<Self*>(self)->arrival_velocities);
-    return 0;
-}
-
 // A problem cleared by the collector keeps None in place of its lists.
-int clear(PyObject* self) {
-    vorn::assign_field(reinterpret_cast<Self*>(self)->departure_velocities, Py_None);
-    vorn::assign_field(reinterpret_cast<Self*>(self)->arrival_velocities, Py_None);
-    return 0;
-}
-
-void dealloc(PyObject* self) {
-    PyObject_GC_UnTrack(self);
-    Py_CLEAR(reinterpret_cast<Self*>(self)->departure_velocities);
-    Py_CLEAR(reinterpret_cast<Self*>(self)->arrival_velocities);
-    Py_TYPE(self)->tp_free(self);
-}
+const vorn::object_member members[] = {vorn::member(&Self::departure_velocities),
+                                       vorn::member(&Self::arrival_velocities)};
+const vorn::object_fields fields{members};
+using life = vorn::lifecycle<fields>;
 
 Py_ssize_t solution_count(Self* self) { return PyObject_Length(self->departure_velocities); }
 
@@ -108,9 +94,9 @@ int exec(PyObject* m) {
                 "revolutions: zero revolutions first, then for each revolution count that has "
                 "solutions its two branches. prograde: counterclockwise about +z.",
          .new_ = tp_new,
-         .dealloc = dealloc,
-         .traverse = traverse,
-         .clear = clear,
+         .dealloc = life::dealloc,
+         .traverse = life::traverse,
+         .clear = life::clear,
          .getset = getset,
          .table = &table,
          .refuse_pickling = vorn::nontrivial_cinit});
