@@ -9,6 +9,8 @@ with the C compiler on PATH ($CC, else cc) at first use and offers:
   from C and return the nanoseconds per call; the forms are the slot
   prototypes the benchmarks use (see SOURCE);
 - loop_call(callable, n): callable() n times from C, nanoseconds per call;
+- loop_observation(address, n, key, pos, vel, ext_arr): the observation
+  factory, building one type 2 record per call;
 - bare_i32(), bare_double_i32(k): the least a METH_FASTCALL function can do
   to return a native number from an export (set with set_number_exports);
 - bare_text(): the least a METH_FASTCALL function can do to return a native
@@ -197,6 +199,18 @@ static PyObject* bare_text(PyObject* m, PyObject* const* a, Py_ssize_t n) {
     return PyUnicode_DecodeUTF8(buf, (Py_ssize_t)len, "strict");
 }
 
+/* loop_observation(address, n, key, pos, vel, ext_arr): the observation
+   factory's prototype, building a type 2 record from fixed fields. */
+typedef PyObject* (*observation_fn)(PyObject*, char, int32_t, int32_t, double, double, double,
+    double, double, double, double, double, char, int32_t, int32_t, int32_t, int32_t,
+    PyObject*, PyObject*, PyObject*);
+static PyObject* loop_observation(PyObject* m, PyObject* const* a, Py_ssize_t n) {
+    void* fn; Py_ssize_t count;
+    if (!parse(a, n, 6, &fn, &count)) return NULL;
+    OBJECT_LOOP(((observation_fn)fn)(a[2], 'U', 12345, 211, 25000.5, 10.0, 200.0, 500.0, 0, 0,
+                                     0, 0, '2', 3, 0, 0, 0, a[3], a[4], a[5]))
+}
+
 static PyMethodDef methods[] = {
     {"loop_obj", (PyCFunction)(void (*)(void))loop_obj, METH_FASTCALL, NULL},
     {"loop_obj_flag", (PyCFunction)(void (*)(void))loop_obj_flag, METH_FASTCALL, NULL},
@@ -206,6 +220,7 @@ static PyMethodDef methods[] = {
     {"loop_ptr", (PyCFunction)(void (*)(void))loop_ptr, METH_FASTCALL, NULL},
     {"loop_call", (PyCFunction)(void (*)(void))loop_call, METH_FASTCALL, NULL},
     {"loop_i32_flag", (PyCFunction)(void (*)(void))loop_i32_flag, METH_FASTCALL, NULL},
+    {"loop_observation", (PyCFunction)(void (*)(void))loop_observation, METH_FASTCALL, NULL},
     {"set_number_exports", (PyCFunction)(void (*)(void))set_number_exports, METH_FASTCALL, NULL},
     {"bare_i32", (PyCFunction)(void (*)(void))bare_i32, METH_FASTCALL, NULL},
     {"bare_double_i32", (PyCFunction)(void (*)(void))bare_double_i32, METH_FASTCALL, NULL},

@@ -3,18 +3,17 @@ CreateObservationFromFields against a plain Python class holding the same
 twenty fields (a new ObsKey, two Vector3 and a DoubleDataBuffer128 each, as
 ours) and a plain Python factory over it.
 
-The factory is a native entry point: it is timed from C, in a loop compiled
-here at run time (ctypes would add several times its cost), and through
-ctypes for reference. Ratios are ours / peer: below 1 we are faster.
+The factory is a native entry point: it is timed from C (bench/_ctimer.py;
+ctypes would add several times its cost), and through ctypes for reference.
+Ratios are ours / peer: below 1 we are faster.
 Run: python bench/obs_records.py
 """
 import ctypes
 import os
-import pathlib
-import subprocess
 import sys
-import tempfile
 import timeit
+
+import _ctimer
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests"))
 from support import capi  # noqa: E402
@@ -67,43 +66,6 @@ def plain_create(key, sec, sat, sen, time, el_or_dec, az_or_ra, rng, rng_rate, e
     return rec
 
 
-# A C loop over the entry point: ns per call, every record released.
-TIMER = r"""
-#include <stdint.h>
-#include <time.h>
-typedef struct _object PyObject;
-extern "C" void Py_DecRef(PyObject*);
-typedef PyObject* (*create_t)(PyObject*, char, int32_t, int32_t, double, double, double,
-    double, double, double, double, double, char, int32_t, int32_t, int32_t, int32_t,
-    PyObject*, PyObject*, PyObject*);
-extern "C" double time_create(void* fn, long n, PyObject* key, PyObject* pos, PyObject* vel,
-                              PyObject* ext) {
-    create_t create = (create_t)fn;
-    struct timespec a, b;
-    clock_gettime(CLOCK_MONOTONIC, &a);
-    for (long i = 0; i < n; ++i) {
-        PyObject* r = create(key, 'U', 12345, 211, 25000.5, 10.0, 200.0, 500.0, 0, 0, 0, 0,
-                             '2', 3, 0, 0, 0, pos, vel, ext);
-        if (!r) return -1.0;
-        Py_DecRef(r);
-    }
-    clock_gettime(CLOCK_MONOTONIC, &b);
-    return ((b.tv_sec - a.tv_sec) * 1e9 + (b.tv_nsec - a.tv_nsec)) / n;
-}
-"""
-
-
-def c_timer(folder):
-    src, lib = pathlib.Path(folder) / "timer.cpp", pathlib.Path(folder) / "timer.so"
-    src.write_text(TIMER)
-    subprocess.run([os.environ.get("CXX", "c++"), "-O2", "-shared", "-fPIC", str(src),
-                    "-o", str(lib)], check=True)
-    fn = ctypes.PyDLL(str(lib)).time_create
-    fn.restype = ctypes.c_double
-    fn.argtypes = [ctypes.c_void_p, ctypes.c_long] + [ctypes.py_object] * 4
-    return fn
-
-
 ARGS = (85, 12345, 211, 25000.5, 3, 0, 0, 0, 10.0, 200.0, 500.0)
 key, pos, vel, ext = ObsKey(), Vector3(), Vector3(), DoubleDataBuffer128()
 address, _ = capi(obs, "CreateObservationFromFields")
@@ -124,19 +86,14 @@ def best_ns(stmt, number=100_000, repeat=7):
 def main():
     assert vars(PlainType2(*ARGS))["obs_type"] == ObType2(*ARGS).obs_type == "2"
     assert type(create_ctypes(*FIELDS)) is ObType2 and plain_create(*FIELDS).sighting_tag is key
-    rows = []
-    rows.append(("ObType2(...) construction", best_ns("ObType2(*ARGS)"),
-                 best_ns("PlainType2(*ARGS)")))
-    with tempfile.TemporaryDirectory() as folder:
-        timer = c_timer(folder)
-        ours = min(timer(address, 100_000, key, pos, vel, ext) for _ in range(7))
-    rows.append(("factory, type 2 (ours from C)", ours, best_ns("plain_create(*FIELDS)")))
-    rows.append(("factory, type 2 (ours via ctypes)", best_ns("create_ctypes(*FIELDS)"),
-                 rows[-1][2]))
-    print(f"{'operation':36} {'ours ns':>9} {'peer ns':>9} {'ours / peer':>12}")
-    for name, ours, peer in rows:
-        print(f"{name:36} {ours:9.1f} {peer:9.1f} {ours / peer:12.2f}")
-    print("(ours / peer: lower is faster for us)")
+    peer_factory = best_ns("plain_create(*FIELDS)")
+    from_c = _ctimer.best(_ctimer.native().loop_observation, address, key, pos, vel, ext,
+                          number=100_000)
+    _ctimer.report([
+        ("ObType2(...)", best_ns("ObType2(*ARGS)"), "plain class", best_ns("PlainType2(*ARGS)")),
+        ("factory from C", from_c, "plain factory", peer_factory),
+        ("factory via ctypes", best_ns("create_ctypes(*FIELDS)"), "plain factory", peer_factory),
+    ])
 
 
 if __name__ == "__main__":
