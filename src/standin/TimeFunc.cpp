@@ -149,30 +149,42 @@ bool time_parts(double ds50, int64_t per_second, parts& p) {
 
 enum class dtg { d20, d19, d17, d15 };
 
+// Fixed-width fields, zero-filled: cheaper than a format string, and a
+// date-time group is nothing else.
+struct field_writer {
+    char* p;
+    field_writer& num(int64_t v, int width) {
+        for (int k = width - 1; k >= 0; --k, v /= 10) p[k] = static_cast<char>('0' + v % 10);
+        p += width;
+        return *this;
+    }
+    field_writer& lit(const char* s) {
+        while (*s) *p++ = *s++;
+        return *this;
+    }
+};
+
 void write_dtg(dtg form, double ds50, char* out, size_t width, const char* who) {
-    char text[64] = "";
+    char text[32] = "";
+    field_writer w{text};
     parts p;
     bool ok;
     if (form == dtg::d17) {
         int64_t day, units;
-        ok = split(ds50, 100000000, day, units);
-        if (ok) {
+        if ((ok = split(ds50, 100000000, day, units))) {
             const date cal = civil(day);
-            std::snprintf(text, sizeof text, "%04d/%03d.%08lld", cal.y,
-                          static_cast<int>(day - day_number(cal.y, 1, 1) + 1),
-                          static_cast<long long>(units));
+            w.num(cal.y, 4).lit("/").num(day - day_number(cal.y, 1, 1) + 1, 3).lit(".");
+            w.num(units, 8);
         }
     } else if ((ok = time_parts(ds50, 1000, p))) {
-        const int ss = static_cast<int>(p.sub / 1000), ms = static_cast<int>(p.sub % 1000);
         if (form == dtg::d20)
-            std::snprintf(text, sizeof text, "%04d/%03d %02d%02d %02d.%03d", p.cal.y, p.doy, p.hh,
-                          p.mm, ss, ms);
+            w.num(p.cal.y, 4).lit("/").num(p.doy, 3).lit(" ").num(p.hh, 2).num(p.mm, 2).lit(" ");
         else if (form == dtg::d19)
-            std::snprintf(text, sizeof text, "%04d%s%02d%02d%02d%02d.%03d", p.cal.y,
-                          month_names[p.cal.m - 1], p.cal.d, p.hh, p.mm, ss, ms);
+            w.num(p.cal.y, 4).lit(month_names[p.cal.m - 1]).num(p.cal.d, 2).num(p.hh, 2)
+                .num(p.mm, 2);
         else
-            std::snprintf(text, sizeof text, "%02d%03d%02d%02d%02d.%03d", p.cal.y % 100, p.doy,
-                          p.hh, p.mm, ss, ms);
+            w.num(p.cal.y % 100, 2).num(p.doy, 3).num(p.hh, 2).num(p.mm, 2);
+        w.num(p.sub / 1000, 2).lit(".").num(p.sub % 1000, 3);
     }
     if (!ok) {
         char msg[128];
