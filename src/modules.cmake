@@ -82,6 +82,8 @@ vorn_add_standin(TimeFunc)
 vorn_add_module(vorn.wrappers.time_func_wrapper)
 vorn_add_module(vorn.services._earth_model_service)
 vorn_add_module(vorn.services.env_const_service)
+vorn_add_module(vorn.services._clock_service)
+vorn_add_module(vorn.services.time_func_service)
 
 # services: facades and their bases, outside bindings
 vorn_add_standin(AstroFunc)
