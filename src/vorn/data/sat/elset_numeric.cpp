@@ -9,12 +9,7 @@ using S = TleSp;
 PyTypeObject TleSp_Type;
 
 vorn::field fields[] = {
-    {"number", &S::number, "Satellite number"},
-    vorn::field{"security_classification", &S::security_classification,
-                "Security classification U: unclass, C: confidential, S: Secret"}
-        .letter()
-        .init(85),
-    vorn::field{"name", &S::name, "Satellite name A8"}.text().init(""),
+    VORN_SAT_IDENTITY_FIELDS(S)
     {"time_year", &S::time_year, "Satellite's epoch year (2 or 4 digits)"},
     {"time_days", &S::time_days, "Satellite's epoch time fractional day"},
     {"b_term", &S::b_term, "Ballistic coefficient (m2/kg)"},

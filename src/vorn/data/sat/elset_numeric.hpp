@@ -2,12 +2,11 @@
 #pragma once
 #include <Python.h>
 #include <cstdint>
+#include "vorn/data/sat/identity.hpp"
 
 struct TleSp {
     PyObject_HEAD
-    int32_t number;
-    char security_classification;  // character code; 85 reads "U"
-    PyObject* name;                // str or None
+    VORN_SAT_IDENTITY_MEMBERS
     int32_t time_year;
     double time_days;
     double b_term;
