@@ -13,6 +13,18 @@
 #include "vexlib/vector4f.hpp"
 #include "vorn/runtime/classes.hpp"
 
+// The package's classes in its fixed order, as {module, class, instance size}.
+#define VEXLIB_CLASSES                                \
+    {"vexlib.vector2", "Vector2", sizeof(Vector2)},       \
+    {"vexlib.quaternionf", "Quaternionf", sizeof(Quaternionf)}, \
+    {"vexlib.matrix4f", "Matrix4f", sizeof(Matrix4f)},    \
+    {"vexlib.vector3f", "Vector3f", sizeof(Vector3f)},    \
+    {"vexlib.vector4f", "Vector4f", sizeof(Vector4f)},    \
+    {"vexlib.vector4", "Vector4", sizeof(Vector4)},       \
+    {"vexlib.quaternion", "Quaternion", sizeof(Quaternion)}, \
+    {"vexlib.matrix4", "Matrix4", sizeof(Matrix4)},       \
+    {"vexlib.vector3", "Vector3", sizeof(Vector3)}
+
 namespace vexlib {
 
 // The Vector3 class, or null with the import's error set.
@@ -23,17 +35,7 @@ inline PyTypeObject* import_vector_classes() {
         const char* name;
         size_t size;
     };
-    const cls run[] = {
-        {"vexlib.vector2", "Vector2", sizeof(Vector2)},
-        {"vexlib.quaternionf", "Quaternionf", sizeof(Quaternionf)},
-        {"vexlib.matrix4f", "Matrix4f", sizeof(Matrix4f)},
-        {"vexlib.vector3f", "Vector3f", sizeof(Vector3f)},
-        {"vexlib.vector4f", "Vector4f", sizeof(Vector4f)},
-        {"vexlib.vector4", "Vector4", sizeof(Vector4)},
-        {"vexlib.quaternion", "Quaternion", sizeof(Quaternion)},
-        {"vexlib.matrix4", "Matrix4", sizeof(Matrix4)},
-        {"vexlib.vector3", "Vector3", sizeof(Vector3)},
-    };
+    const cls run[] = {VEXLIB_CLASSES};
     PyTypeObject* last = nullptr;
     for (const cls& c : run)
         if (!(last = vorn::import_class(c.module, c.name, c.size, &table))) return nullptr;

@@ -15,14 +15,7 @@ vorn::field fields[] = {
     {"b_term", &S::b_term, "Ballistic coefficient (m2/kg)"},
     {"og", &S::og, "Outgassing parameter/Thrust Acceleration (km/s^2)"},
     {"agom", &S::agom, "Agom (m^2/kg)"},
-    {"elset_num", &S::elset_num, "Element set number"},
-    {"inc", &S::inc, " Orbit inclination (deg)"},
-    {"raan", &S::raan, " Right ascension of asending node (deg)"},
-    {"ecc", &S::ecc, "Eccentricity"},
-    {"aop", &S::aop, "Omega-Argument of perigee (deg)"},
-    {"ma", &S::ma, "Mean anomaly (deg)"},
-    {"mm", &S::mm, "Mean motion (rev/day) (ephType=0: Kozai, ephType=2: Brouwer)"},
-    {"rev_num", &S::rev_num, "Revolution number at epoch"},
+    VORN_TLE_ELEMENT_FIELDS(S)
 };
 
 vorn::record_spec spec{

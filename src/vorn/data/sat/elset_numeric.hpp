@@ -12,12 +12,5 @@ struct TleSp {
     double b_term;
     double og;
     double agom;
-    int32_t elset_num;
-    double inc;
-    double raan;
-    double ecc;
-    double aop;
-    double ma;
-    double mm;
-    int32_t rev_num;
+    VORN_TLE_ELEMENT_MEMBERS
 };

@@ -16,14 +16,7 @@ vorn::field fields[] = {
     {"n2dot", &S::n2dot, "Mean motion second derivative (rev/day^3 / 6)"},
     {"bstar", &S::bstar, "B* drag term (1/er)"},
     {"ephem_type", &S::ephem_type, "Ephemeris type (0: SGP, 2: SGP4)"},
-    {"elset_num", &S::elset_num, "Element set number"},
-    {"inc", &S::inc, "Orbit inclination (deg)"},
-    {"raan", &S::raan, "Right ascension of ascending node (deg)"},
-    {"ecc", &S::ecc, "Eccentricity"},
-    {"aop", &S::aop, "Argument of perigee (deg)"},
-    {"ma", &S::ma, "Mean anomaly (deg)"},
-    {"mm", &S::mm, "Mean motion (rev/day)"},
-    {"rev_num", &S::rev_num, "Revolution number at epoch"},
+    VORN_TLE_ELEMENT_FIELDS(S)
 };
 
 vorn::record_spec spec{.name = "vorn.data.sat.tle_gp.TleGp",

@@ -13,12 +13,5 @@ struct TleGp {
     double n2dot;
     double bstar;
     int32_t ephem_type;
-    int32_t elset_num;
-    double inc;
-    double raan;
-    double ecc;
-    double aop;
-    double ma;
-    double mm;
-    int32_t rev_num;
+    VORN_TLE_ELEMENT_MEMBERS
 };

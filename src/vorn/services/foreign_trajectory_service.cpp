@@ -1,0 +1,14 @@
+// ExtEphemService: the process's one external-ephemeris service.
+#include "vorn/services/facade_imports.hpp"
+#include "vorn/data/keys/craft_tag_list.hpp"
+#include "vorn/services/_foreign_trajectory_service.hpp"
+#include "vorn/wrappers/ext_ephem_wrapper.hpp"
+
+VORN_FACADE_MODULE(foreign_trajectory_service, ExtEphemService,
+                   {"vorn.wrappers.ext_ephem_wrapper", "ExtEphemWrapper", sizeof(ExtEphemWrapper)},
+                   VORN_KEY_PAIR,
+                   {"vorn.data.keys.craft_tag_list", "SatKeyList", sizeof(SatKeyList)},
+                   VEXLIB_CLASSES,
+                   VORN_COVARIANCE_CLASSES,
+                   VORN_DOUBLE_BUFFERS,
+                   VORN_FACADE_BASE(_foreign_trajectory_service, _ExtEphemService))

@@ -1,0 +1,18 @@
+// SpPropService: the process's one special-perturbations propagator service.
+#include "vorn/services/facade_imports.hpp"
+#include "vorn/data/llh.hpp"
+#include "vorn/data/sat/numeric_craft_data.hpp"
+#include "vorn/data/sat/numeric_flight_data.hpp"
+#include "vorn/services/_numeric_flight_service.hpp"
+#include "vorn/wrappers/sp_prop_wrapper.hpp"
+
+VORN_FACADE_MODULE(numeric_flight_service, SpPropService,
+                   {"vorn.wrappers.sp_prop_wrapper", "SpPropWrapper", sizeof(SpPropWrapper)},
+                   VORN_KEY_PAIR,
+                   VEXLIB_CLASSES,
+                   {"vorn.data.llh", "LLH", sizeof(LLH)},
+                   VORN_COVARIANCE_CLASSES,
+                   VORN_DOUBLE_BUFFERS,
+                   {"vorn.data.sat.numeric_flight_data", "SpPropData", sizeof(SpPropData), false},
+                   {"vorn.data.sat.numeric_craft_data", "SpSatData", sizeof(SpSatData), false},
+                   VORN_FACADE_BASE(_numeric_flight_service, _SpPropService))

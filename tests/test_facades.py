@@ -1,0 +1,204 @@
+"""The singleton facades over their service bases: one instance per class
+until deinitialize, construction that brings the library up and registers
+it, the class each module builds and how its import fails."""
+import importlib
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+from support import last_call
+from vorn.metasingleton import Metasingleton
+from vorn.services.root_library_service import DllMainService
+
+# (facade module, class, base module, library, init export)
+FACADES = [
+    ("orbit_math_service", "AstroFuncService", "AstroFunc", "AstroFuncInit"),
+    ("numeric_flight_service", "SpPropService", "SpProp", "SpPropInit"),
+    ("foreign_trajectory_service", "ExtEphemService", "ExtEphem", "ExtEphemInit"),
+    ("gaze_service", "LamodService", "Lamod", "LamodInit"),
+    ("covstate_service", "VcmService", "Vcm", "VcmInit"),
+    ("sighting_tools_service", "ObsOpsService", "ObsOps", "ObsOpsInit"),
+    ("station_service", "SensorService", "Sensor", "SensorInit"),
+    ("numeric_vector_service", "SpVecService", "SpVec", "SpVecInit"),
+    ("orbit_fit_service", "BatchDCService", "BatchDC", "BatchDCInit"),
+    ("elset_service", "TleService", "Tle", "TleInit"),
+    ("analytic_flight_service", "Sgp4PropService", "Sgp4Prop", "Sgp4Init"),
+    ("sat_state_service", "SatStateService", "SatState", "SatStateInit"),
+]
+IDS = [f[1] for f in FACADES]
+
+
+def facade(short, name):
+    return getattr(importlib.import_module("vorn.services." + short), name)
+
+
+def run_child(code):
+    """Run `code` in a fresh interpreter; its output is returned, a failure
+    raises with its output."""
+    proc = subprocess.run([sys.executable, "-c", textwrap.dedent(code)],
+                          capture_output=True, text=True, timeout=60)
+    assert proc.returncode == 0, proc.stdout + proc.stderr
+    return proc.stdout
+
+
+@pytest.mark.parametrize("short, name, lib, init", FACADES, ids=IDS)
+def test_the_class_each_module_builds(short, name, lib, init):
+    module = importlib.import_module("vorn.services." + short)
+    cls = getattr(module, name)
+    base = importlib.import_module("vorn.services._" + short).__dict__["_" + name]
+    assert type(cls) is Metasingleton and cls.__bases__ == (base,)
+    assert list(vars(cls))[:3] == ["__module__", "__metaclass__", "deinitialize"]
+    assert (cls.__module__, cls.__qualname__, cls.__doc__) == (module.__name__, name, None)
+    fn = vars(cls)["deinitialize"]
+    assert (fn.__qualname__, fn.__module__, fn.__doc__) == (
+        name + ".deinitialize", module.__name__, None)
+    public = sorted(k for k in vars(module) if not k.startswith("__"))
+    assert public == sorted([name, "Metasingleton"]) and module.__test__ == {}
+    # A second import is the same module and class.
+    del sys.modules[module.__name__]
+    assert importlib.import_module(module.__name__) is module and getattr(module, name) is cls
+
+
+@pytest.mark.parametrize("short, name, lib, init", FACADES, ids=IDS)
+def test_singleton_until_deinitialized(registry, short, name, lib, init):
+    cls = facade(short, name)
+    first = cls()
+    assert cls() is first and registry._service_list[-1] is first
+    assert last_call(lib) == (init, [("q", DllMainService().apptr)])
+    assert first.deinitialize() is None
+    # Only the registry takes a service off its list; the class forgets it.
+    second = cls()
+    assert second is not first and registry._service_list[-1] is second
+    assert last_call(lib) == (init, [("q", DllMainService().apptr)])
+    assert second.__reduce__()[2][0] is not first.__reduce__()[2][0]  # a new binding
+    registry._service_list.remove(first)
+
+
+def test_failing_base_deinitialize_keeps_the_instance(registry):
+    cls = facade("orbit_math_service", "AstroFuncService")
+    svc = cls()
+    binding = svc.__reduce__()[2][0]
+    svc.__setstate__((None,))
+    with pytest.raises(AttributeError, match="'NoneType' object has no attribute 'deinitialize'"):
+        svc.deinitialize()
+    assert cls() is svc
+    svc.__setstate__((binding,))  # for the registry's shut-down
+
+
+def test_every_facade_up_and_down_through_the_registry(registry):
+    classes = [facade(short, name) for short, name, _, _ in FACADES]
+    made = [cls() for cls in classes]
+    root = DllMainService()
+    assert registry._service_list == [root] + made
+
+    class Recording(list):
+        taken = []
+
+        def pop(self, *args):
+            item = super().pop(*args)
+            self.taken.append(item)
+            return item
+
+    registry._service_list = Recording(registry._service_list)
+    registry.deinitialize()
+    assert Recording.taken == ([root] + made)[::-1]
+    # Every class forgot its instance: a construction starts afresh and, with
+    # the registry down, is refused.
+    for cls in classes:
+        with pytest.raises(Exception, match="Services is not initialized"):
+            cls()
+
+
+def test_metasingleton_called_once_with_the_namespace_in_order():
+    out = run_child(f"""
+        import importlib, sys
+        FACADES = {[(s, n) for s, n, _, _ in FACADES]!r}
+        for short, _ in FACADES:   # everything but the facades themselves
+            importlib.import_module("vorn.services._" + short)
+        calls = []
+
+        class Recorder(type):
+            @classmethod
+            def __prepare__(meta, name, bases):
+                calls.append("prepare")
+                return {{}}
+
+            def __new__(meta, name, bases, ns):
+                calls.append((name, bases, list(ns), ns["__module__"], ns["__qualname__"],
+                              ns["__metaclass__"] is Recorder))
+                return super().__new__(meta, name, bases, dict(ns))
+
+        fake = type(sys)("vorn.metasingleton")
+        fake.Metasingleton = Recorder
+        sys.modules["vorn.metasingleton"] = fake
+        for short, name in FACADES:
+            del calls[:]
+            module = importlib.import_module("vorn.services." + short)
+            base = getattr(sys.modules["vorn.services._" + short], "_" + name)
+            assert calls == [(name, (base,), ["__module__", "__qualname__", "__metaclass__",
+                              "deinitialize"], module.__name__, name, True)], calls
+            assert module.Metasingleton is Recorder and type(getattr(module, name)) is Recorder
+        print("ok")
+    """)
+    assert out == "ok\n"
+
+
+def test_failed_imports_leave_nothing_behind():
+    run_child("""
+        import sys, warnings
+        import pytest
+
+        # A missing module stops the import before Metasingleton is imported.
+        sys.modules["vorn.data.number_array"] = None
+        with pytest.raises(ImportError, match="vorn.data.number_array"):
+            import vorn.services.gaze_service
+        assert "vorn.services.gaze_service" not in sys.modules
+        assert "vorn.metasingleton" not in sys.modules
+        del sys.modules["vorn.data.number_array"]
+        import vorn.services.gaze_service    # runs every step again
+        assert vorn.services.gaze_service.LamodService
+
+        # The class checks, on a class without a method table (TleGp) and on
+        # one whose table is fetched (SatKeyList).
+        import vorn.services._elset_service
+        fake = type(sys)("vorn.data.sat.tle_gp")
+        sys.modules["vorn.data.sat.tle_gp"] = fake
+        Small = type("TleGp", (), {"__slots__": ()})
+        Big = type("TleGp", (), {"__slots__": tuple("s%d" % i for i in range(60))})
+        cases = [
+            (None, AttributeError, "TleGp"),
+            (42, TypeError, "^vorn.data.sat.tle_gp.TleGp is not a type object$"),
+            (Small, ValueError, "^vorn.data.sat.tle_gp.TleGp size changed.*Expected 1"),
+        ]
+        for value, error, message in cases:
+            fake.__dict__.pop("TleGp", None)
+            if value is not None:
+                fake.TleGp = value
+            with pytest.raises(error, match=message):
+                import vorn.services.elset_service
+            assert "vorn.services.elset_service" not in sys.modules
+        fake.TleGp = Big
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")
+            with pytest.raises(RuntimeWarning, match="TleGp size changed"):
+                import vorn.services.elset_service
+        real = sys.modules["vorn.data.keys.craft_tag_list"]
+        lists = type(sys)("vorn.data.keys.craft_tag_list")
+        lists.SatKeyList = type("SatKeyList", (), {"__slots__": tuple("s%d" % i for i in range(60))})
+        sys.modules["vorn.data.keys.craft_tag_list"] = lists
+        with pytest.warns(RuntimeWarning), pytest.raises(KeyError):
+            import vorn.services.elset_service
+        sys.modules["vorn.data.keys.craft_tag_list"] = real
+        with pytest.warns(RuntimeWarning, match="TleGp size changed"):
+            import vorn.services.elset_service
+        assert vorn.services.elset_service.TleService
+
+        # A metaclass module without the name.
+        import vorn.services._covstate_service
+        sys.modules["vorn.metasingleton"] = type(sys)("vorn.metasingleton")
+        with pytest.raises(ImportError, match="^cannot import name Metasingleton$"):
+            import vorn.services.covstate_service
+        assert "vorn.services.covstate_service" not in sys.modules
+    """)
