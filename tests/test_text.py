@@ -37,3 +37,17 @@ def test_refused_text_leaves_nothing_behind(probe):
         probe.reuse("ab", 6, "\xe9", 0)
     with pytest.raises(TypeError):
         probe.reuse("ab", 6, None, 0)
+
+
+@pytest.mark.parametrize("data, strip, expected", [
+    (b"abc", False, "abc\0\0\0\0\0"),           # zero-filled, decoded in full
+    (b" ab \0", True, "ab \0\0\0\0"),            # U+0000 is not white space
+    (b"12345678\0", False, "12345678"),            # a terminator past the field is room, not text
+    (b"ab\xff", False, UnicodeDecodeError),
+])
+def test_output_buffer(probe, data, strip, expected):
+    if expected is UnicodeDecodeError:
+        with pytest.raises(UnicodeDecodeError):
+            probe.decode(data, strip)
+    else:
+        assert probe.decode(data, strip) == expected

@@ -1,4 +1,5 @@
 #include "vorn/runtime/facade.hpp"
+#include <new>
 #include <string>
 #include "vorn/runtime/ref.hpp"
 #include "vorn/runtime/service.hpp"
@@ -24,9 +25,22 @@ ref make_deinitialize(PyObject* module, const std::string& name) {
     return fn;
 }
 
+int make_facade(PyObject* module, const char* name, std::initializer_list<class_import> classes);
+
 }  // namespace
 
 int define_facade(PyObject* module, const char* name, std::initializer_list<class_import> classes) {
+    try {
+        return make_facade(module, name, classes);
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+        return -1;
+    }
+}
+
+namespace {
+
+int make_facade(PyObject* module, const char* name, std::initializer_list<class_import> classes) {
     PyTypeObject* base = nullptr;
     for (const class_import& c : classes) {
         void* table;
@@ -66,5 +80,7 @@ int define_facade(PyObject* module, const char* name, std::initializer_list<clas
     if (!cls) return -1;
     return PyModule_AddObjectRef(module, name, cls.get());
 }
+
+}  // namespace
 
 }  // namespace vorn

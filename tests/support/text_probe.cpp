@@ -1,5 +1,7 @@
 // Test-only module over the runtime's native text helper, built by
 // tests/test_text.py.
+#define PY_SSIZE_T_CLEAN
+#include <cstring>
 #include <type_traits>
 #include <utility>
 #include "vorn/runtime/text.hpp"
@@ -21,6 +23,20 @@ static PyObject* reuse(PyObject*, PyObject* args) {
     return PyBytes_FromStringAndSize(t.c_str(), (n > wb ? n : wb) + 1);
 }
 
-static PyMethodDef methods[] = {{"reuse", reuse, METH_VARARGS, nullptr}, {nullptr, nullptr, 0, nullptr}};
+// decode(data, strip): `data` as a native writer leaves it in an output
+// buffer of 8 declared bytes (at most 9 are written, the terminator's room).
+static PyObject* decode(PyObject*, PyObject* args) {
+    const char* data;
+    Py_ssize_t n;
+    int strip;
+    if (!PyArg_ParseTuple(args, "y#p", &data, &n, &strip)) return nullptr;
+    vorn::text_buffer<8> buf;
+    std::memcpy(buf.data, data, n < 9 ? n : 9);
+    return buf.decode(strip);
+}
+
+static PyMethodDef methods[] = {{"reuse", reuse, METH_VARARGS, nullptr},
+                                {"decode", decode, METH_VARARGS, nullptr},
+                                {nullptr, nullptr, 0, nullptr}};
 static PyModuleDef def = {PyModuleDef_HEAD_INIT, "text_probe", nullptr, -1, methods};
 PyMODINIT_FUNC PyInit_text_probe() { return PyModule_Create(&def); }

@@ -37,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -296,8 +297,13 @@ struct method_desc {
     // After the class is made: its name, its own descriptor, its qualname.
     static int ready(PyTypeObject* type) {
         if (!name_obj && !(name_obj = intern(Name.value))) return -1;
-        qualname = std::string(type->tp_name) + "." + Name.value;
-        source = source_file(type);
+        try {
+            qualname = std::string(type->tp_name) + "." + Name.value;
+            source = source_file(type);
+        } catch (const std::bad_alloc&) {
+            PyErr_NoMemory();
+            return -1;
+        }
         own = PyDict_GetItemWithError(type->tp_dict, name_obj);
         return own || !PyErr_Occurred() ? 0 : -1;
     }
@@ -311,14 +317,20 @@ using plain_method = method_desc<false, Name, Result, Body, Doc, P...>;
 // The Python-visible methods of a class, in order.
 template <class... M> struct method_list {
     // Their definitions followed by `extra` (such as the pickling methods),
-    // built once; the class keeps pointing at them.
+    // built once; the class keeps pointing at them. Null with MemoryError.
     static PyMethodDef* defs(std::initializer_list<PyMethodDef> extra = {}) {
-        static auto* v = new std::vector<PyMethodDef>{M::def()...};
-        if (v->size() == sizeof...(M)) {
-            v->insert(v->end(), extra);
-            v->push_back({nullptr, nullptr, 0, nullptr});
+        static std::vector<PyMethodDef>* v = nullptr;
+        if (v) return v->data();
+        try {
+            auto* made = new std::vector<PyMethodDef>{M::def()...};
+            made->insert(made->end(), extra);
+            made->push_back({nullptr, nullptr, 0, nullptr});
+            v = made;
+            return v->data();
+        } catch (const std::bad_alloc&) {
+            PyErr_NoMemory();
+            return nullptr;
         }
-        return v->data();
     }
     static int ready(PyTypeObject* type) {
         int r = 0;

@@ -380,6 +380,7 @@ struct service {
         PyMethodDef* defs =
             methods::defs({pickling<service_pickle<service>>::reduce_def,
                            pickling<service_pickle<service>>::setstate_def});
+        if (!defs) return -1;
         if (define_class(m, type,
                          {.name = S::name,
                           .size = sizeof(C),

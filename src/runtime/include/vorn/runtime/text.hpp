@@ -80,7 +80,7 @@ struct text_buffer {
         }
         if (!strip) return s.release();
         static PyObject* strip_name = PyUnicode_InternFromString("strip");
-        return PyObject_CallMethodNoArgs(s.get(), strip_name);
+        return strip_name ? PyObject_CallMethodNoArgs(s.get(), strip_name) : nullptr;
     }
 };
 
