@@ -141,6 +141,8 @@ vorn_add_module(vorn.services.sat_state_service)
 # observation service, its binding and stand-in
 vorn_add_standin(Obs)
 vorn_add_module(vorn.wrappers.obs_wrapper)
+vorn_add_module(vorn.services._sighting_service)
+vorn_add_module(vorn.services.obs_service)
 
 # association service, its binding and stand-in
 vorn_add_standin(Rotas)

@@ -22,13 +22,21 @@
 //
 // Parameters: i32, i64, f64, chr (numbers, converted), text<name, width> (a str
 // or None, passed as ASCII of at least `width` bytes), text_out<size> and
-// stripped_text_out<size> (an output text buffer), out<T> (an output value).
+// stripped_text_out<size> (an output text buffer), out<T> (an output value),
+// object<name, class, ptr, none_ok> (an instance handed on as it is). A
+// parameter kind may also be `late` (taken after all the others) and may
+// `record(status)` (see `recorded`).
 // Results: status (int32, -1 when the body fails: a failure is never a
 // success), value<T> (native, 0 on failure), nothing (None), outputs (the
-// output text, or a tuple of all outputs). Native results never raise: after
-// the arguments are taken, failures are reported as unraisable under the
-// method's qualified name. A service whose binding is None or not loaded makes
-// no native call (RuntimeError naming the library).
+// output text, or a tuple of all outputs), recorded (an int32 status that,
+// when not 0, is recorded on the parameters that record, after the outputs
+// were decoded; the result is the outputs, or None), character (a native char
+// as the one-character str of its signed code), own<result, Work> (the
+// service's own work: `Work::run(self, binding, python args...)`, for methods
+// that build objects around the native call). Native results never raise:
+// after the arguments are taken, failures are reported as unraisable under
+// the method's qualified name. A service whose binding is None or not loaded
+// makes no native call (RuntimeError naming the library).
 #pragma once
 #include <Python.h>
 #include <cstddef>
@@ -95,10 +103,33 @@ template <class T> struct out {
     };
 };
 
+template <fixed_string Name, auto Class, class Ptr = PyObject*, bool NoneOk = true>
+struct object : typed_arg<Name, Class, Ptr, NoneOk> {
+    static constexpr bool python = true, output = false, text_output = false;
+    struct holder {
+        Ptr v;
+        bool set(Ptr a) {
+            v = a;
+            return true;
+        }
+        Ptr native() { return v; }
+    };
+};
+
 struct status {};
 template <class T> struct value {};
 struct nothing {};
 struct outputs {};
+struct recorded {};
+struct character {};
+template <class Result, class Work> struct own {};
+
+template <class N> constexpr bool late() {
+    if constexpr (requires { N::late; })
+        return N::late;
+    else
+        return false;
+}
 
 template <class... T> struct type_list {};
 
@@ -131,6 +162,13 @@ template <class... N> struct policy<outputs, N...> {
     static constexpr bool one_text = count == 1 && (false || ... || N::text_output);
     using type = std::conditional_t<one_text, text_result, object_result>;
 };
+template <class... N> struct policy<recorded, N...> : policy<outputs, N...> {};
+template <class... N> struct policy<character, N...> {
+    using type = object_result;
+};
+template <class Result, class Work, class... N> struct policy<own<Result, Work>, N...> {
+    using type = Result;
+};
 
 template <class C, class R, class L> struct slot_of;
 template <class C, class R, class... P> struct slot_of<C, R, type_list<P...>> {
@@ -156,6 +194,8 @@ template <class C> struct service_table {
     template <fixed_string N> using f64 = svc::f64<N>;
     template <fixed_string N> using chr = svc::chr<N>;
     template <fixed_string N, size_t W = 0> using text = svc::text<N, W>;
+    template <fixed_string N, auto Class, class Ptr = PyObject*, bool NoneOk = true>
+    using object = svc::object<N, Class, Ptr, NoneOk>;
     template <size_t S> using text_out = svc::text_out<S>;
     template <size_t S> using stripped_text_out = svc::stripped_text_out<S>;
     template <class T> using out = svc::out<T>;
@@ -163,6 +203,9 @@ template <class C> struct service_table {
     template <class T> using value = svc::value<T>;
     using nothing = svc::nothing;
     using outputs = svc::outputs;
+    using recorded = svc::recorded;
+    using character = svc::character;
+    template <class Result, class Work> using own = svc::own<Result, Work>;
 };
 
 // ---- the frame's shared, non-template parts -----------------------------
@@ -214,24 +257,41 @@ struct export_method {
         static R call(C* self, std::index_sequence<I...>, typename P::type... a) {
             auto* w = loaded_binding<S, Fp>(self);
             if (!w) return R{};
-            std::tuple<typename N::holder...> h;
-            [[maybe_unused]] auto args = std::forward_as_tuple(a...);
-            bool ok = true;
-            (
-                [&] {
-                    if constexpr (N::python)
-                        ok = ok && std::get<I>(h).set(std::get<python_index<I>()>(args));
-                }(),
-                ...);
-            if (!ok) return R{};
-            if constexpr (std::is_same_v<Kind, svc::nothing>) {
-                (w->__pyx_vtab->*Slot)(w, std::get<I>(h).native()...);
-                Py_RETURN_NONE;
-            } else if constexpr (std::is_same_v<Kind, svc::outputs>) {
-                (w->__pyx_vtab->*Slot)(w, std::get<I>(h).native()...);
-                return collect(h);
+            if constexpr (is_own<Kind>::value) {
+                return is_own<Kind>::work::run(self, w, a...);
             } else {
-                return (w->__pyx_vtab->*Slot)(w, std::get<I>(h).native()...);
+                std::tuple<typename N::holder...> h;
+                [[maybe_unused]] auto args = std::forward_as_tuple(a...);
+                bool ok = true;
+                // Late parameters (such as keys read from objects) are taken
+                // after the others, so their errors come second.
+                for (bool pass_late : {false, true})
+                    (
+                        [&] {
+                            if constexpr (N::python)
+                                if (svc::late<N>() == pass_late)
+                                    ok = ok && std::get<I>(h).set(std::get<python_index<I>()>(args));
+                        }(),
+                        ...);
+                if (!ok) return R{};
+                auto native = [&] { return (w->__pyx_vtab->*Slot)(w, std::get<I>(h).native()...); };
+                if constexpr (std::is_same_v<Kind, svc::nothing>) {
+                    native();
+                    Py_RETURN_NONE;
+                } else if constexpr (std::is_same_v<Kind, svc::outputs>) {
+                    native();
+                    return collect(h);
+                } else if constexpr (std::is_same_v<Kind, svc::recorded>) {
+                    int32_t st = native();
+                    ref out = count_outputs > 0 ? ref::steal(collect(h)) : ref::borrow(Py_None);
+                    if (!out || (st != 0 && !record(h, st))) return nullptr;
+                    return out.release();
+                } else if constexpr (std::is_same_v<Kind, svc::character>) {
+                    // The byte as signed: chr() refuses a negative code.
+                    return PyUnicode_FromOrdinal(static_cast<signed char>(native()));
+                } else {
+                    return native();
+                }
             }
         }
         static R body(C* self, typename P::type... a) {
@@ -240,9 +300,30 @@ struct export_method {
         using type = method<Name, Policy, body, Doc, P...>;
     };
 
+    template <class K> struct is_own : std::false_type {};
+    template <class Result, class Work> struct is_own<svc::own<Result, Work>> : std::true_type {
+        using work = Work;
+    };
+    static constexpr int count_outputs = (0 + ... + int(N::output));
+
+    // A non-zero status on every parameter that records one, in order.
+    static bool record(std::tuple<typename N::holder...>& h, int32_t st) {
+        bool ok = true;
+        std::apply(
+            [&](auto&... x) {
+                (
+                    [&](auto& one) {
+                        if constexpr (requires { one.record(st); }) ok = ok && one.record(st);
+                    }(x),
+                    ...);
+            },
+            h);
+        return ok;
+    }
+
     // One output as itself, several as a tuple, in order.
     static PyObject* collect(std::tuple<typename N::holder...>& h) {
-        constexpr int count = (0 + ... + int(N::output));
+        constexpr int count = count_outputs;
         ref items[count > 0 ? count : 1];
         int k = 0;
         bool ok = true;
@@ -396,12 +477,21 @@ struct service {
         void* binding_table;
         binding_type = import_class(S::binding_module, S::binding_class, sizeof(W), &binding_table);
         if (!binding_type) return -1;
+        // The classes and entry points the service's own work uses.
+        if constexpr (requires { S::import_classes(); })
+            if (S::import_classes() < 0) return -1;
         const char* names[][2] = {{"vorn.services.services", "Services"},
                                   {"vorn.services.root_library_service", "DllMainService"}};
         for (auto& [from, name] : names) {
             ref v = import_name(from, name);
             if (!v || PyModule_AddObjectRef(m, name, v.get()) < 0) return -1;
         }
+        // Further services that _load_required_services constructs.
+        if constexpr (requires { S::imports; })
+            for (auto& [from, name] : S::imports) {
+                ref v = import_name(from, name);
+                if (!v || PyModule_AddObjectRef(m, name, v.get()) < 0) return -1;
+            }
         return enable_pickling<service_pickle<service>>(m, &type);
     }
 };

@@ -1,0 +1,555 @@
+// _ObsService: observations of the native library, one method per export.
+// Most methods are one line of the list below; the few that build key
+// objects, key lists and records around the native call are the `own` work
+// structs before it.
+#include "vorn/services/_sighting_service.hpp"
+#include "vexlib/import_all.hpp"
+#include "vorn/data/double_data_buffer.hpp"
+#include "vorn/data/keys/sighting_tag_list.hpp"
+#include "vorn/services/service_args.hpp"
+
+namespace {
+
+using vorn::ref;
+using Self = _ObsService;
+using W = ObsWrapper;
+
+PyTypeObject* ObsKey_Type = nullptr;
+PyTypeObject* ObsKeyList_Type = nullptr;
+PyTypeObject* Vector3_Type = nullptr;
+PyTypeObject* Buffer128_Type = nullptr;
+PyTypeObject* BaseOb_Type = nullptr;
+CreateObservationFromFields_t create_observation = nullptr;
+
+// ---- the classes and the entry point the methods use ----------------------
+
+int import_classes() {
+    struct cls {
+        const char* module;
+        const char* name;
+        size_t size;
+        PyTypeObject** keep = nullptr;
+    };
+    const cls before[] = {
+        {"vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey)},
+        {"vorn.data.keys.sighting_tag", "ObsKey", sizeof(ObsKey), &ObsKey_Type},
+        {"vorn.data.keys.sighting_tag_list", "ObsKeyList", sizeof(ObsKeyList), &ObsKeyList_Type},
+    };
+    const cls after[] = {
+        {"vorn.data.double_data_buffer", "DoubleDataBuffer100", sizeof(DoubleDataBuffer100)},
+        {"vorn.data.double_data_buffer", "DoubleDataBuffer128", sizeof(DoubleDataBuffer128),
+         &Buffer128_Type},
+        {"vorn.data.double_data_buffer", "DoubleDataBuffer200", sizeof(DoubleDataBuffer200)},
+        {"vorn.data.double_data_buffer", "DoubleDataBuffer256", sizeof(DoubleDataBuffer256)},
+        {"vorn.data.double_data_buffer", "DoubleDataBuffer512", sizeof(DoubleDataBuffer512)},
+        {"vorn.data.double_data_buffer", "DoubleDataBuffer1000", sizeof(DoubleDataBuffer1000)},
+        {"vorn.data.obs", "BaseOb", sizeof(BaseOb), &BaseOb_Type},
+        {"vorn.data.obs", "ObType0", sizeof(BaseOb)},
+        {"vorn.data.obs", "ObType1", sizeof(BaseOb)},
+        {"vorn.data.obs", "ObType2", sizeof(BaseOb)},
+        {"vorn.data.obs", "ObType3", sizeof(BaseOb)},
+        {"vorn.data.obs", "ObType4", sizeof(BaseOb)},
+        {"vorn.data.obs", "ObType5", sizeof(BaseOb)},
+        {"vorn.data.obs", "ObType6", sizeof(BaseOb)},
+        {"vorn.data.obs", "ObType8", sizeof(BaseOb)},
+        {"vorn.data.obs", "ObType9", sizeof(BaseOb)},
+        {"vorn.data.obs", "ObTypeV", sizeof(BaseOb)},
+        {"vorn.data.obs", "ObTypeP", sizeof(BaseOb)},
+        {"vorn.data.obs", "ObType16", sizeof(BaseOb)},
+        {"vorn.data.obs", "ObTypeM", sizeof(BaseOb)},
+        {"vorn.data.obs", "ObTypeO", sizeof(BaseOb)},
+    };
+    auto run = [](const auto& list) {
+        void* table;
+        for (const cls& c : list) {
+            PyTypeObject* t = vorn::import_class(c.module, c.name, c.size, &table);
+            if (!t) return false;
+            if (c.keep) *c.keep = t;
+        }
+        return true;
+    };
+    if (!run(before) || !(Vector3_Type = vexlib::import_vector_classes()) || !run(after)) return -1;
+    create_observation = reinterpret_cast<CreateObservationFromFields_t>(vorn::import_function(
+        "vorn.data.obs", "CreateObservationFromFields", CreateObservationFromFields_sig));
+    return create_observation ? 0 : -1;
+}
+
+struct obs_spec {
+    using object = _ObsService;
+    using binding = ObsWrapper;
+    using binding_table = ObsWrapper_table;
+    static constexpr auto member = &_ObsService::_obs_wrapper;
+    static constexpr const char* module = "vorn.services._sighting_service";
+    static constexpr const char* name = "vorn.services._sighting_service._ObsService";
+    static constexpr const char* binding_module = "vorn.wrappers.obs_wrapper";
+    static constexpr const char* binding_class = "ObsWrapper";
+    static constexpr const char* dll = "Obs.dll";
+    static constexpr auto init = &ObsWrapper_table::ObsInit;
+    static constexpr auto init_fp = &ObsWrapper::fp_ObsInit;
+    static constexpr const char* required[] = {"DllMainService", "TimeFuncService",
+                                               "EnvConstService", "AstroFuncService",
+                                               "SensorService"};
+    static constexpr const char* imports[][2] = {
+        {"vorn.services.time_func_service", "TimeFuncService"},
+        {"vorn.services.env_const_service", "EnvConstService"},
+        {"vorn.services.station_service", "SensorService"},
+        {"vorn.services.orbit_math_service", "AstroFuncService"}};
+    static constexpr int32_t checksum = 0x3f258a7;
+    static constexpr const char* members = "_obs_wrapper";
+    static constexpr const char* unpickle = "__unpickle__ObsService";
+    static int import_classes() { return ::import_classes(); }
+};
+
+// ---- helpers of the own work ------------------------------------------------
+
+PyObject* new_object(PyTypeObject* t) { return PyObject_CallNoArgs(reinterpret_cast<PyObject*>(t)); }
+
+// set_key_and_verify(key) through the key's own table (an override runs).
+bool verify_key(PyObject* key, int64_t k) {
+    auto* o = reinterpret_cast<ObsKey*>(key);
+    auto* table = static_cast<ObsKey_table*>(o->__pyx_base.__pyx_vtab);
+    return bool(ref::steal(table->set_key_and_verify(o, k, 0)));
+}
+
+// A record field that must hold an instance of `type` to reach the native
+// call: a collector-cleared record, or a subclass, may leave None there.
+bool record_part(PyObject* v, PyTypeObject* type, const char* field) {
+    if (PyObject_TypeCheck(v, type)) return true;
+    PyErr_Format(PyExc_TypeError, "base_ob.%s must be %.200s, not %.200s", field, type->tp_name,
+                 Py_TYPE(v)->tp_name);
+    return false;
+}
+
+// What a record hands to ObsAddFrFields and ObsUpdateFrFields beyond its
+// numbers: the two characters (security class first), then the addresses of
+// the extra values, the velocity and the position.
+struct record_parts {
+    char sec, type;
+    const double *ext, *vel, *pos;
+    bool take(BaseOb* ob) {
+        if (!vorn::svc::char_code(ob->security_classification, sec) ||
+            !vorn::svc::char_code(ob->obs_type, type))
+            return false;
+        if (!record_part(ob->ext_arr, Buffer128_Type, "ext_arr") ||
+            !record_part(ob->vel, Vector3_Type, "vel") || !record_part(ob->pos, Vector3_Type, "pos"))
+            return false;
+        auto* e = reinterpret_cast<DoubleDataBuffer128*>(ob->ext_arr);
+        auto* v = reinterpret_cast<Vector3*>(ob->vel);
+        auto* p = reinterpret_cast<Vector3*>(ob->pos);
+        ext = e->__pyx_vtab->data_ptr(e);
+        vel = v->__pyx_vtab->data_ptr(v);
+        pos = p->__pyx_vtab->data_ptr(p);
+        return true;
+    }
+};
+
+// The key list of `count` keys that `fill` writes into its buffer; with no
+// keys, no buffer and no fill call.
+template <class Fill>
+PyObject* key_list(int32_t count, Fill fill) {
+    ref n = ref::steal(vorn::from(count));
+    ref list = n ? ref::steal(PyObject_CallOneArg(reinterpret_cast<PyObject*>(ObsKeyList_Type), n.get()))
+                 : ref{};
+    if (!list || count == 0) return list.release();
+    auto* l = reinterpret_cast<ObsKeyList*>(list.get());
+    int64_t* keys = l->__pyx_vtab->to_ptr(l);
+    if (!keys) return PyErr_Format(PyExc_RuntimeError, "key list of %d keys has no buffer", count);
+    fill(keys);
+    if (!ref::steal(l->__pyx_vtab->_build_sighting_tags(l))) return nullptr;
+    return list.release();
+}
+
+// ---- the own work -------------------------------------------------------------
+
+// The count comes from the binding, never from an override of ObsGetCount.
+struct loaded_keys {
+    static PyObject* run(Self*, W* w, int32_t order) {
+        return key_list(w->__pyx_vtab->ObsGetCount(w),
+                        [&](int64_t* keys) { w->__pyx_vtab->ObsGetLoaded(w, order, keys); });
+    }
+};
+struct loaded_group_keys {
+    static PyObject* run(Self*, W* w, int32_t gid, int32_t order) {
+        return key_list(w->__pyx_vtab->ObsGetCountGID(w, gid),
+                        [&](int64_t* keys) { w->__pyx_vtab->ObsGetLoadedGID(w, gid, order, keys); });
+    }
+};
+
+struct add_from_card {
+    static PyObject* run(Self*, W* w, PyObject* card) {
+        ref key = ref::steal(new_object(ObsKey_Type));
+        vorn::ascii_text text;
+        if (!key || !text.set(card, 512)) return nullptr;
+        int64_t k = w->__pyx_vtab->ObsAddFrB3Card(w, text.c_str());
+        return verify_key(key.get(), k) ? key.release() : nullptr;
+    }
+};
+
+struct add_from_fields {
+    static PyObject* run(Self*, W* w, BaseOb* ob) {
+        record_parts r;
+        if (!r.take(ob) || !record_part(ob->sighting_tag, ObsKey_Type, "sighting_tag")) return nullptr;
+        int64_t k = w->__pyx_vtab->ObsAddFrFields(
+            w, r.sec, ob->sat_number, ob->sen_number, ob->time_utc, ob->el, ob->az, ob->rng,
+            ob->rng_rate, ob->el_rate, ob->az_rate, ob->rng_accel, r.type, ob->track_indicator,
+            ob->astat, ob->site_tag, ob->spadoc_tag, r.pos, r.vel, r.ext);
+        // The record's own key object, held across an override that may replace it.
+        ref key = ref::borrow(ob->sighting_tag);
+        return verify_key(key.get(), k) ? key.release() : nullptr;
+    }
+};
+
+struct update_from_fields {
+    static PyObject* run(Self*, W* w, BaseOb* ob) {
+        int64_t k;
+        record_parts r;
+        if (!record_part(ob->sighting_tag, ObsKey_Type, "sighting_tag") ||
+            !vorn::svc::key_of<ObsKey>(ob->sighting_tag, ObsKey_Type, k) || !r.take(ob))
+            return nullptr;
+        // Satellite, sensor and time make the key: the library keeps them.
+        int32_t st = w->__pyx_vtab->ObsUpdateFrFields(
+            w, k, r.sec, ob->el, ob->az, ob->rng, ob->rng_rate, ob->el_rate, ob->az_rate,
+            ob->rng_accel, r.type, ob->track_indicator, ob->astat, ob->site_tag, ob->spadoc_tag,
+            r.pos, r.vel, r.ext);
+        if (st != 0) {
+            static PyObject* tag = vorn::intern("sighting_tag");
+            static PyObject* add_error = vorn::intern("add_error");
+            ref key = ref::steal(PyObject_GetAttr(reinterpret_cast<PyObject*>(ob), tag));
+            ref value = ref::steal(vorn::from(st));
+            if (!key || !value ||
+                !ref::steal(PyObject_CallMethodOneArg(key.get(), add_error, value.get())))
+                return nullptr;
+        }
+        Py_RETURN_NONE;
+    }
+};
+
+// The sixteen loose fields of an observation as the library writes them;
+// zero before the call, so a failed call reads the same every time.
+struct loose_fields {
+    char sec = 0;
+    int32_t sat = 0, sen = 0;
+    double time = 0, el = 0, az = 0, rng = 0, rr = 0, elr = 0, azr = 0, racc = 0;
+    char type = 0;
+    int32_t trk = 0, astat = 0, site = 0, spadoc = 0;
+};
+
+struct all_fields {
+    static PyObject* run(Self*, W* w, ObsKey* obsKey) {
+        ref pos = ref::steal(new_object(Vector3_Type));
+        ref vel = pos ? ref::steal(new_object(Vector3_Type)) : ref{};
+        ref ext = vel ? ref::steal(new_object(Buffer128_Type)) : ref{};
+        int64_t k;
+        if (!ext || !vorn::svc::key_of<ObsKey>(reinterpret_cast<PyObject*>(obsKey), ObsKey_Type, k))
+            return nullptr;
+        auto* p = reinterpret_cast<Vector3*>(pos.get());
+        auto* v = reinterpret_cast<Vector3*>(vel.get());
+        auto* e = reinterpret_cast<DoubleDataBuffer128*>(ext.get());
+        loose_fields f;
+        int32_t st = w->__pyx_vtab->ObsGetAllFields(
+            w, k, &f.sec, &f.sat, &f.sen, &f.time, &f.el, &f.az, &f.rng, &f.rr, &f.elr, &f.azr,
+            &f.racc, &f.type, &f.trk, &f.astat, &f.site, &f.spadoc, p->__pyx_vtab->data_ptr(p),
+            v->__pyx_vtab->data_ptr(v), e->__pyx_vtab->data_ptr(e));
+        if (st != 0 && !vorn::svc::record_on_key(reinterpret_cast<PyObject*>(obsKey), st))
+            return nullptr;
+        return reinterpret_cast<PyObject*>(create_observation(
+            obsKey, f.sec, f.sat, f.sen, f.time, f.el, f.az, f.rng, f.rr, f.elr, f.azr, f.racc,
+            f.type, f.trk, f.astat, f.site, f.spadoc, p, v, e));
+    }
+};
+
+struct parse_b3 {
+    static PyObject* run(Self*, W* w, PyObject* card) {
+        ref pos = ref::steal(new_object(Vector3_Type));
+        vorn::ascii_text text;
+        if (!pos || !text.set(card, 512)) return nullptr;
+        auto* p = reinterpret_cast<Vector3*>(pos.get());
+        loose_fields f;
+        int32_t st = w->__pyx_vtab->ObsB3Parse(
+            w, text.c_str(), &f.sec, &f.sat, &f.sen, &f.time, &f.el, &f.az, &f.rng, &f.rr, &f.elr,
+            &f.azr, &f.racc, &f.type, &f.trk, &f.astat, &f.site, &f.spadoc,
+            p->__pyx_vtab->data_ptr(p));
+        // Characters as signed codes: one above 127 makes chr() refuse it.
+        ref sec = ref::steal(PyUnicode_FromOrdinal(static_cast<signed char>(f.sec)));
+        ref type = sec ? ref::steal(PyUnicode_FromOrdinal(static_cast<signed char>(f.type))) : ref{};
+        if (!type) return nullptr;
+        return Py_BuildValue("(iOiiddddddddOiiiiO)", st, sec.get(), f.sat, f.sen, f.time, f.el,
+                             f.az, f.rng, f.rr, f.elr, f.azr, f.racc, type.get(), f.trk, f.astat,
+                             f.site, f.spadoc, pos.get());
+    }
+};
+
+// ---- parameters and results ---------------------------------------------------
+
+template <vorn::fixed_string N> using obs_key = vorn::svc::key<N, &ObsKey_Type, ObsKey>;
+template <vorn::fixed_string N> using vector = vorn::svc::vec<N, &Vector3_Type>;
+template <vorn::fixed_string N>
+using record = vorn::svc::object<N, &BaseOb_Type, BaseOb*, false>;
+template <auto Class> using typed = vorn::typed_result<Class, true>;
+
+// ---- docstrings ---------------------------------------------------------------
+
+constexpr char doc_ObsInit[] =
+    "ObsInit\n"
+    "Initializes Obs.dll for use in the program\n"
+    "Parameters:\n"
+    "    apPtr (int64): The handle that was returned from DllMainInit()\n"
+    "Returns:\n"
+    "    int: 0 if Obs.dll is initialized successfully, non-0 if there is an error";
+constexpr char doc_ObsGetInfo[] =
+    "ObsGetInfo\n"
+    "Returns information about the current version of Obs.dll\n"
+    "Parameters:\n"
+    "    none\n"
+    "Returns:\n"
+    "    infoStr (str, internal data of a 128-character array): information about Obs.dll";
+constexpr char doc_ObsSetTTYYear[] =
+    "ObsSetTTYYear\n"
+    "Sets the year (2 or 4 digits) applied to TTY observation input files\n"
+    "Parameters:\n"
+    "    ttyYear (int): the year of the TTY observations\n"
+    "Returns:\n"
+    "    None";
+constexpr char doc_ObsLoadFile[] =
+    "ObsLoadFile\n"
+    "Loads observation data from a text file\n"
+    "Parameters:\n"
+    "    obsFile (str, internal data of a 512-character array): the name of the file\n"
+    "Returns:\n"
+    "    int: 0 if the file is read successfully, non-0 if there is an error";
+constexpr char doc_ObsSaveFile[] =
+    "ObsSaveFile\n"
+    "Saves all loaded observations to a file\n"
+    "Parameters:\n"
+    "    obsFile (str, internal data of a 512-character array): the name of the file\n"
+    "    saveMode (int): 0 = create a new file, 1 = append to an existing one\n"
+    "    saveForm (int): 0 = text format, 1 = not yet implemented, reserved for future\n"
+    "Returns:\n"
+    "    int: 0 if the observations are saved successfully, non-0 if there is an error";
+constexpr char doc_ObsRemove[] =
+    "ObsRemove\n"
+    "Removes the observation of the key from the loaded set\n"
+    "Parameters:\n"
+    "    obsKey (ObsKey): the observation's key; a failure is recorded on it\n"
+    "Returns:\n"
+    "    None";
+constexpr char doc_ObsRemoveAll[] =
+    "ObsRemoveAll\n"
+    "Removes every loaded observation from memory\n"
+    "Parameters:\n"
+    "    none\n"
+    "Returns:\n"
+    "    int: 0 if every observation is removed, non-0 if there is an error";
+constexpr char doc_ObsGetCount[] =
+    "ObsGetCount\n"
+    "Returns the number of loaded observations\n"
+    "Parameters:\n"
+    "    none\n"
+    "Returns:\n"
+    "    int: the number of observations in memory";
+constexpr char doc_ObsGetLoaded[] =
+    "ObsGetLoaded\n"
+    "Lists the keys of all loaded observations in a sort order\n"
+    "Parameters:\n"
+    "    order (int): sort order (1-7 by time, sensor, satellite and type, negative "
+    "ascending; 8 / -8 reversed / same reading order; 9 as held)\n"
+    "Returns:\n"
+    "    ObsKeyList: the keys";
+constexpr char doc_ObsLoadCard[] =
+    "ObsLoadCard\n"
+    "Loads one observation card of any observation format (not an OBSFIL= line)\n"
+    "Parameters:\n"
+    "    card (str, internal data of a 512-character array): the observation card\n"
+    "Returns:\n"
+    "    int: 0 if the card is read successfully, non-0 if there is an error";
+constexpr char doc_ObsAddFrB3Card[] =
+    "ObsAddFrB3Card\n"
+    "Adds an observation given as a B3 card\n"
+    "Parameters:\n"
+    "    card (str, internal data of a 512-character array): the B3 card\n"
+    "Returns:\n"
+    "    ObsKey: a new key of the observation; a refused card is recorded on it";
+constexpr char doc_ObsAddFrFields[] =
+    "ObsAddFrFields\n"
+    "Adds an observation given as an observation record\n"
+    "Parameters:\n"
+    "    base_ob (BaseOb): the record\n"
+    "Returns:\n"
+    "    ObsKey: the record's own key object, set to the new key";
+constexpr char doc_ObsGetAllFields[] =
+    "ObsGetAllFields\n"
+    "Reads a loaded observation back as the record of its observation type\n"
+    "Parameters:\n"
+    "    obsKey (ObsKey): the observation's key; a failure is recorded on it\n"
+    "Returns:\n"
+    "    BaseOb: the record, holding obsKey";
+constexpr char doc_ObsUpdateFrFields[] =
+    "ObsUpdateFrFields\n"
+    "Rewrites a loaded observation from a record (satellite, sensor and time are kept)\n"
+    "Parameters:\n"
+    "    base_ob (BaseOb): the record; a failure is recorded on its key\n"
+    "Returns:\n"
+    "    None";
+constexpr char doc_ObsGetField[] =
+    "ObsGetField\n"
+    "Reads one field of a loaded observation as text\n"
+    "Parameters:\n"
+    "    obsKey (ObsKey): the observation's key; a failure is recorded on it\n"
+    "    xf_Obs (int): the field number (1 security classification ... 24 velocity Z)\n"
+    "Returns:\n"
+    "    str: the field's value";
+constexpr char doc_ObsSetField[] =
+    "ObsSetField\n"
+    "Writes one field of a loaded observation from text\n"
+    "Parameters:\n"
+    "    obsKey (ObsKey): the observation's key; a failure is recorded on it\n"
+    "    xf_Obs (int): the field number (1 security classification ... 24 velocity Z)\n"
+    "    strValue (str, internal data of a 512-character array): the new value\n"
+    "Returns:\n"
+    "    None";
+constexpr char doc_ObsGetB3Card[] =
+    "ObsGetB3Card\n"
+    "Renders a loaded observation as a B3 card\n"
+    "Parameters:\n"
+    "    obsKey (ObsKey): the observation's key; a failure is recorded on it\n"
+    "Returns:\n"
+    "    str: the B3 card";
+constexpr char doc_ObsGetTTYCard[] =
+    "ObsGetTTYCard\n"
+    "Renders a loaded observation as the two lines of a TTY card\n"
+    "Parameters:\n"
+    "    obsKey (ObsKey): the observation's key; a failure is recorded on it\n"
+    "Returns:\n"
+    "    (str, str): line 1 and line 2";
+constexpr char doc_ObsFieldsToB3Card[] =
+    "ObsFieldsToB3Card\n"
+    "Renders observation fields as a B3 card without loading them\n"
+    "Parameters:\n"
+    "    secClass, obsType (int): character codes; satNum, senNum, trackInd, ASTAT, siteTag, "
+    "spadocTag (int); obsTimeDs50UTC, elOrDec, azOrRA, range, rangeRate, elRate, azRate, "
+    "rangeAccel (float); pos (Vector3)\n"
+    "Returns:\n"
+    "    str: the B3 card";
+constexpr char doc_ObsFieldsToTTYCard[] =
+    "ObsFieldsToTTYCard\n"
+    "Renders observation fields as the two lines of a TTY card without loading them\n"
+    "Parameters:\n"
+    "    secClass, obsType (int): character codes; satNum, senNum (int); obsTimeDs50UTC, "
+    "elOrDec, azOrRA, range, rangeRate, elRate, azRate, rangeAccel (float); pos (Vector3)\n"
+    "Returns:\n"
+    "    (str, str): line 1 and line 2";
+constexpr char doc_ObsFieldsToObsKey[] =
+    "ObsFieldsToObsKey\n"
+    "Computes the key of a satellite number, sensor number and observation time\n"
+    "Parameters:\n"
+    "    satNum (int), senNum (int), obsTimeDs50UTC (float)\n"
+    "Returns:\n"
+    "    int64: the key";
+constexpr char doc_ObsB3Parse[] =
+    "ObsB3Parse\n"
+    "Parses a B3 card into its fields without loading it\n"
+    "Parameters:\n"
+    "    b3ObsCard (str, internal data of a 512-character array): the B3 card\n"
+    "Returns:\n"
+    "    tuple: errCode, secClass, satNum, senNum, obsTimeDs50UTC, elOrDec, azOrRA, range, "
+    "rangeRate, elRate, azRate, rangeAccel, obsType, trackInd, ASTAT, siteTag, spadocTag, pos";
+constexpr char doc_ObsLoadFileGID[] =
+    "ObsLoadFileGID\n"
+    "Loads observation data from a text file, tagging the observations with a group id\n"
+    "Parameters:\n"
+    "    obsFile (str, internal data of a 512-character array): the name of the file\n"
+    "    gid (int): the group id\n"
+    "Returns:\n"
+    "    int: 0 if the file is read successfully, non-0 if there is an error";
+constexpr char doc_ObsSaveFileGID[] =
+    "ObsSaveFileGID\n"
+    "Saves the observations of a group to a file\n"
+    "Parameters:\n"
+    "    obsFile (str, internal data of a 512-character array): the name of the file\n"
+    "    gid (int): the group id\n"
+    "    saveMode (int): 0 = create a new file, 1 = append to an existing one\n"
+    "    saveForm (int): 0 = text format, 1 = not yet implemented, reserved for future\n"
+    "Returns:\n"
+    "    int: 0 if the group is saved successfully, non-0 if there is an error";
+constexpr char doc_ObsRemoveGID[] =
+    "ObsRemoveGID\n"
+    "Removes the observations of a group\n"
+    "Parameters:\n"
+    "    gid (int): the group id\n"
+    "Returns:\n"
+    "    int: 0 if the group is removed successfully, non-0 if there is an error";
+constexpr char doc_ObsGetCountGID[] =
+    "ObsGetCountGID\n"
+    "Returns the number of loaded observations of a group\n"
+    "Parameters:\n"
+    "    gid (int): the group id\n"
+    "Returns:\n"
+    "    int: the number of observations of the group";
+constexpr char doc_ObsGetLoadedGID[] =
+    "ObsGetLoadedGID\n"
+    "Lists the keys of the loaded observations of a group in a sort order\n"
+    "Parameters:\n"
+    "    gid (int): the group id\n"
+    "    order (int): sort order, as for ObsGetLoaded\n"
+    "Returns:\n"
+    "    ObsKeyList: the keys";
+constexpr char doc_ObsTypeCToI[] =
+    "ObsTypeCToI\n"
+    "Converts an observation type character to its internal number\n"
+    "Parameters:\n"
+    "    obsTypeChar (str): the observation type character\n"
+    "Returns:\n"
+    "    int: the internal observation type";
+constexpr char doc_ObsTypeIToC[] =
+    "ObsTypeIToC\n"
+    "Converts an internal observation type number to its character\n"
+    "Parameters:\n"
+    "    obsTypeInt (int): the internal observation type\n"
+    "Returns:\n"
+    "    str: the observation type character";
+
+}  // namespace
+
+// In slot order: export, result, parameters in native order.
+#define VORN_OBS_METHODS(M, C)                                                                 \
+    M(C, ObsInit, status, i64<"apPtr">)                                                        \
+    M(C, ObsGetInfo, outputs, text_out<128>)                                                   \
+    M(C, ObsSetTTYYear, nothing, i32<"ttyYear">)                                               \
+    M(C, ObsLoadFile, status, text<"obsFile", 512>)                                            \
+    M(C, ObsSaveFile, status, text<"obsFile", 512>, i32<"saveMode">, i32<"saveForm">)          \
+    M(C, ObsRemove, recorded, obs_key<"obsKey">)                                               \
+    M(C, ObsRemoveAll, status)                                                                 \
+    M(C, ObsGetCount, value<int32_t>)                                                          \
+    M(C, ObsGetLoaded, own<typed<&ObsKeyList_Type>, loaded_keys>, i32<"order">)                \
+    M(C, ObsLoadCard, status, text<"card", 512>)                                               \
+    M(C, ObsAddFrB3Card, own<typed<&ObsKey_Type>, add_from_card>, text<"card", 512>)           \
+    M(C, ObsAddFrFields, own<typed<&ObsKey_Type>, add_from_fields>, record<"base_ob">)         \
+    M(C, ObsGetAllFields, own<typed<&BaseOb_Type>, all_fields>, obs_key<"obsKey">)             \
+    M(C, ObsUpdateFrFields, own<vorn::object_result, update_from_fields>, record<"base_ob">)   \
+    M(C, ObsGetField, recorded, obs_key<"obsKey">, i32<"xf_Obs">, stripped_text_out<512>)      \
+    M(C, ObsSetField, recorded, obs_key<"obsKey">, i32<"xf_Obs">, text<"strValue", 512>)       \
+    M(C, ObsGetB3Card, recorded, obs_key<"obsKey">, stripped_text_out<512>)                    \
+    M(C, ObsGetTTYCard, recorded, obs_key<"obsKey">, stripped_text_out<512>,                   \
+      stripped_text_out<512>)                                                                  \
+    M(C, ObsFieldsToB3Card, outputs, chr<"secClass">, i32<"satNum">, i32<"senNum">,            \
+      f64<"obsTimeDs50UTC">, f64<"elOrDec">, f64<"azOrRA">, f64<"range">, f64<"rangeRate">,    \
+      f64<"elRate">, f64<"azRate">, f64<"rangeAccel">, chr<"obsType">, i32<"trackInd">,        \
+      i32<"ASTAT">, i32<"siteTag">, i32<"spadocTag">, vector<"pos">, stripped_text_out<512>)   \
+    M(C, ObsFieldsToTTYCard, outputs, chr<"secClass">, i32<"satNum">, i32<"senNum">,           \
+      f64<"obsTimeDs50UTC">, f64<"elOrDec">, f64<"azOrRA">, f64<"range">, f64<"rangeRate">,    \
+      f64<"elRate">, f64<"azRate">, f64<"rangeAccel">, chr<"obsType">, vector<"pos">,          \
+      stripped_text_out<512>, stripped_text_out<512>)                                          \
+    M(C, ObsFieldsToObsKey, value<int64_t>, i32<"satNum">, i32<"senNum">,                      \
+      f64<"obsTimeDs50UTC">)                                                                   \
+    M(C, ObsB3Parse, own<vorn::object_result, parse_b3>, text<"b3ObsCard", 512>)               \
+    M(C, ObsLoadFileGID, status, text<"obsFile", 512>, i32<"gid">)                             \
+    M(C, ObsSaveFileGID, status, text<"obsFile", 512>, i32<"gid">, i32<"saveMode">,            \
+      i32<"saveForm">)                                                                         \
+    M(C, ObsRemoveGID, status, i32<"gid">)                                                     \
+    M(C, ObsGetCountGID, value<int32_t>, i32<"gid">)                                           \
+    M(C, ObsGetLoadedGID, own<typed<&ObsKeyList_Type>, loaded_group_keys>, i32<"gid">,         \
+      i32<"order">)                                                                            \
+    M(C, ObsTypeCToI, value<int32_t>, code<"obsTypeChar">)                                     \
+    M(C, ObsTypeIToC, character, i32<"obsTypeInt">)
+
+VORN_SERVICE_MODULE(_sighting_service, obs_spec, VORN_OBS_METHODS)
