@@ -289,14 +289,8 @@ struct imported {
 // checked; of these the records use Vector3, DoubleDataBuffer128 and ObsKey.
 int import_classes() {
     if (!(Vector3_Type = vexlib::import_vector_classes())) return -1;
+    if (!(Buffer128_Type = import_double_buffers())) return -1;
     const imported list[] = {
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer100", sizeof(DoubleDataBuffer100)},
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer128", sizeof(DoubleDataBuffer128),
-         &Buffer128_Type},
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer200", sizeof(DoubleDataBuffer200)},
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer256", sizeof(DoubleDataBuffer256)},
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer512", sizeof(DoubleDataBuffer512)},
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer1000", sizeof(DoubleDataBuffer1000)},
         {"vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey)},
         {"vorn.data.keys.sighting_tag", "ObsKey", sizeof(ObsKey), &ObsKey_Type},
     };

@@ -36,13 +36,6 @@ int import_classes() {
         {"vorn.data.keys.sighting_tag_list", "ObsKeyList", sizeof(ObsKeyList), &ObsKeyList_Type},
     };
     const cls after[] = {
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer100", sizeof(DoubleDataBuffer100)},
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer128", sizeof(DoubleDataBuffer128),
-         &Buffer128_Type},
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer200", sizeof(DoubleDataBuffer200)},
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer256", sizeof(DoubleDataBuffer256)},
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer512", sizeof(DoubleDataBuffer512)},
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer1000", sizeof(DoubleDataBuffer1000)},
         {"vorn.data.obs", "BaseOb", sizeof(BaseOb), &BaseOb_Type},
         {"vorn.data.obs", "ObType0", sizeof(BaseOb)},
         {"vorn.data.obs", "ObType1", sizeof(BaseOb)},
@@ -68,7 +61,9 @@ int import_classes() {
         }
         return true;
     };
-    if (!run(before) || !(Vector3_Type = vexlib::import_vector_classes()) || !run(after)) return -1;
+    if (!run(before) || !(Vector3_Type = vexlib::import_vector_classes()) ||
+        !(Buffer128_Type = import_double_buffers()) || !run(after))
+        return -1;
     create_observation = reinterpret_cast<CreateObservationFromFields_t>(vorn::import_function(
         "vorn.data.obs", "CreateObservationFromFields", CreateObservationFromFields_sig));
     return create_observation ? 0 : -1;
