@@ -55,6 +55,7 @@ vorn_add_module(vorn.astro.convert)
 vorn_add_module(vorn.astro.lambert SOURCES src/vorn/astro/lambert.cpp src/vorn/astro/lambert_izzo.cpp)
 vorn_add_module(vorn.astro.lambert_pykep
   SOURCES src/vorn/astro/lambert_pykep.cpp src/vorn/astro/lambert_izzo.cpp)
+vorn_add_module(vorn.astro.maneuver)
 
 # data records: elements, sat, lamod, fov, astro_func, integer buffers
 vorn_add_module(vorn.data.elements.orbit_snapshot)

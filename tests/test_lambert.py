@@ -267,14 +267,14 @@ ENTRY5 = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.py_object, ctypes.py_object,
 
 def test_entry_points():
     address, sig = capi(lambert, "lambert_omfes")
-    assert sig == "PyObject *(Vector3 *, Vector3 *, double, int)"
+    assert sig == "PyObject* (Vector3*, Vector3*, double, int)"
     omfes = ENTRY(address)
     assert xyz(omfes(A, B, 3000.0, 1)[0]) == xyz(lambert_omfes(A, B, 3000.0)[0])
     with pytest.raises(TypeError, match="Argument 'r2' has incorrect type"):
         omfes(A, None, 3000.0, 1)
     for name, f in [("lambert_u", lambert_u), ("lambert_battin", lambert_battin)]:
         address, sig = capi(lambert, name)
-        assert sig == "PyObject *(Vector3 *, Vector3 *, double, int, int)"
+        assert sig == "PyObject* (Vector3*, Vector3*, double, int, int)"
         entry = ENTRY5(address)
         assert xyz(entry(A, B, 20000.0, 0, 0)[1]) == xyz(f(A, B, 20000.0, False)[1])
     assert lambert.__test__ == {}

@@ -17,8 +17,8 @@ namespace lambert {
 using omfes_fn = PyObject* (*)(Vector3* r1, Vector3* r2, double tof, int skip_dispatch);
 using solver_fn = PyObject* (*)(Vector3* r1, Vector3* r2, double tof, int prograde,
                                 int skip_dispatch);
-inline constexpr const char* omfes_sig = "PyObject *(Vector3 *, Vector3 *, double, int)";
-inline constexpr const char* solver_sig = "PyObject *(Vector3 *, Vector3 *, double, int, int)";
+inline constexpr const char* omfes_sig = "PyObject* (Vector3*, Vector3*, double, int)";
+inline constexpr const char* solver_sig = "PyObject* (Vector3*, Vector3*, double, int, int)";
 
 // The gravitational parameter of the earth (km^3/s^2) that the single-
 // problem entry points solve with.

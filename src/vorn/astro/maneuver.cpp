@@ -1,0 +1,392 @@
+// Maneuver planning: pairs of burns from the solutions of Lambert's problem
+// between two positions or two inertial states. The solvers are the
+// companion modules' LambertProblem and lambert_omfes; the module's own
+// arithmetic is the time of flight, the arrival time and the velocity
+// differences.
+#include "vorn/astro/maneuver.hpp"
+#include "vexlib/import_all.hpp"
+#include "vorn/astro/lambert.hpp"
+#include "vorn/astro/lambert_pykep.hpp"
+#include "vorn/runtime/runtime.hpp"
+
+namespace {
+
+using vorn::ref;
+
+constexpr double mu_earth = 398600.4418;  // km^3/s^2
+constexpr double seconds_per_day = 86400.0;
+constexpr int pykep_max_revs = 5;
+
+PyTypeObject SatBurn_Type, LambertMultiRevResult_Type;
+PyTypeObject* Vector3_Type = nullptr;
+PyTypeObject* ECI_Date_Type = nullptr;
+PyTypeObject* LambertProblem_Type = nullptr;
+LambertProblem_table* problem_table = nullptr;
+PyTypeObject* list_type = &PyList_Type;
+lambert::omfes_fn lambert_omfes = nullptr;
+lambert::solver_fn lambert_u = nullptr;
+lambert::solver_fn lambert_battin = nullptr;
+// Every burn built without a velocity change holds this one vector.
+PyObject* default_delta_v = nullptr;
+
+// ---- records ------------------------------------------------------------------
+
+vorn::field burn_fields[] = {
+    {"time", &SatBurn::time, "Time of the burn."},
+    vorn::field{"delta_v", &SatBurn::delta_v, "Velocity change to apply (km/s)."}
+        .typed(&Vector3_Type)
+        .init(&default_delta_v),
+};
+vorn::record_spec burn_spec{.name = "vorn.astro.maneuver.SatBurn",
+                            .size = sizeof(SatBurn),
+                            .doc = "SatBurn(time=0.0, delta_v=<shared default>): one impulsive "
+                                   "burn, a time and a velocity change.",
+                            .fields = burn_fields,
+                            .read_only = true};
+
+vorn::field result_fields[] = {
+    vorn::field{"burns", &LambertMultiRevResult::burns,
+                "(departure burn, arrival burn) of each Lambert solution, in the solver's order."}
+        .init_new(&list_type),
+};
+vorn::record_spec result_spec{.name = "vorn.astro.maneuver.LambertMultiRevResult",
+                              .size = sizeof(LambertMultiRevResult),
+                              .doc = "The burn pairs of every Lambert solution.",
+                              .fields = result_fields,
+                              .construct = vorn::construction::ignoring_args,
+                              .read_only = true};
+
+// A burn built here: the time is a double and the change a Vector3 or None.
+PyObject* new_burn(double time, PyObject* delta_v) {
+    PyObject* o = SatBurn_Type.tp_alloc(&SatBurn_Type, 0);
+    if (o) {
+        auto* b = reinterpret_cast<SatBurn*>(o);
+        b->time = time;
+        b->delta_v = Py_NewRef(delta_v);
+    }
+    return o;
+}
+
+// ---- helpers --------------------------------------------------------------------
+
+// A value that must be a Vector3 before it is used as one.
+bool is_vector(PyObject* o) { return vorn::check_set_type(o, Vector3_Type, false); }
+
+// a - b through a's own subtraction (a Python subclass's override runs).
+PyObject* subtract(PyObject* a, PyObject* b) {
+    auto* v = reinterpret_cast<Vector3*>(a);
+    return v->__pyx_vtab->subtract(v, reinterpret_cast<Vector3*>(b), 0);
+}
+
+ref attr(PyObject* o, const char* name) {
+    return ref::steal(PyObject_GetAttr(o, vorn::intern(name)));
+}
+
+// (end.time - start.time) * 86400 s, computed as Python numbers.
+bool time_of_flight(PyObject* start, PyObject* end, double& dt) {
+    ref t_end = attr(end, "time");
+    if (!t_end) return false;
+    ref t_start = attr(start, "time");
+    if (!t_start) return false;
+    ref diff = ref::steal(PyNumber_Subtract(t_end.get(), t_start.get()));
+    if (!diff) return false;
+    ref day = ref::steal(PyFloat_FromDouble(seconds_per_day));
+    if (!day) return false;
+    ref product = ref::steal(PyNumber_Multiply(diff.get(), day.get()));
+    return product && vorn::to_double(product.get(), dt);
+}
+
+// The problem's own velocity lists, read from the instance.
+LambertProblem* as_problem(PyObject* o) {
+    if (!vorn::check_set_type(o, LambertProblem_Type, false)) return nullptr;
+    return reinterpret_cast<LambertProblem*>(o);
+}
+
+ref solve(PyObject* r1, PyObject* r2, double tof, bool prograde, int max_revs) {
+    ref args[] = {ref::borrow(r1), ref::borrow(r2), ref::steal(PyFloat_FromDouble(tof)),
+                  ref::steal(PyFloat_FromDouble(mu_earth)), ref::borrow(prograde ? Py_True : Py_False),
+                  ref::steal(PyLong_FromLong(max_revs))};
+    PyObject* raw[6];
+    for (int i = 0; i < 6; ++i)
+        if (!(raw[i] = args[i].get())) return {};
+    return ref::steal(
+        PyObject_Vectorcall(reinterpret_cast<PyObject*>(LambertProblem_Type), raw, 6, nullptr));
+}
+
+// Element i of a solver's velocity list, which must be a Vector3.
+ref velocity(PyObject* list, Py_ssize_t i) {
+    ref v = ref::steal(PySequence_GetItem(list, i));
+    if (v && !is_vector(v.get())) return {};
+    return v;
+}
+
+// print(label, dv.x, dv.y, dv.z, dv.magnitude()) for the burn's change.
+bool print_burn(const char* label, PyObject* burn) {
+    PyObject* dv = reinterpret_cast<SatBurn*>(burn)->delta_v;
+    ref values[5];
+    if (!(values[0] = ref::steal(PyUnicode_FromString(label))) || !(values[1] = attr(dv, "x")) ||
+        !(values[2] = attr(dv, "y")) || !(values[3] = attr(dv, "z")) ||
+        !(values[4] = ref::steal(PyObject_CallMethodNoArgs(dv, vorn::intern("magnitude")))))
+        return false;
+    PyObject* print = PyDict_GetItemWithError(PyEval_GetBuiltins(), vorn::intern("print"));
+    if (!print) {
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_NameError, "name 'print' is not defined");
+        return false;
+    }
+    PyObject* raw[5];
+    for (int i = 0; i < 5; ++i) raw[i] = values[i].get();
+    return ref::steal(PyObject_Vectorcall(print, raw, 5, nullptr)).get() != nullptr;
+}
+
+// The two burns of one solution between two states, printed.
+PyObject* burns_between(PyObject* start, PyObject* end, PyObject* departure, PyObject* arrival) {
+    ref start_vel = attr(start, "vel");
+    if (!start_vel || !is_vector(start_vel.get())) return nullptr;
+    ref first_change = ref::steal(subtract(departure, start_vel.get()));
+    if (!first_change) return nullptr;
+    ref end_vel = attr(end, "vel");
+    if (!end_vel) return nullptr;
+    ref second_change = ref::steal(
+        PyObject_CallMethodOneArg(end_vel.get(), vorn::intern("subtract"), arrival));
+    if (!second_change || !vorn::check_set_type(second_change.get(), Vector3_Type)) return nullptr;
+    double t1, t2;
+    ref time = attr(start, "time");
+    if (!time || !vorn::to_double(time.get(), t1)) return nullptr;
+    ref first = ref::steal(new_burn(t1, first_change.get()));
+    if (!first) return nullptr;
+    time = attr(end, "time");
+    if (!time || !vorn::to_double(time.get(), t2)) return nullptr;
+    ref second = ref::steal(new_burn(t2, second_change.get()));
+    if (!second || !print_burn("Burn1:", first.get()) || !print_burn("Burn2:", second.get()))
+        return nullptr;
+    return PyTuple_Pack(2, first.get(), second.get());
+}
+
+// Exactly two values out of a solver's result, with the messages of tuple
+// unpacking.
+bool unpack_two(PyObject* r, ref& a, ref& b) {
+    auto too_few = [](Py_ssize_t n) {
+        PyErr_Format(PyExc_ValueError, "need more than %zd value%.1s to unpack", n,
+                     n == 1 ? "" : "s");
+        return false;
+    };
+    auto too_many = [] {
+        PyErr_Format(PyExc_ValueError, "too many values to unpack (expected %zd)", Py_ssize_t{2});
+        return false;
+    };
+    if (PyTuple_CheckExact(r) || PyList_CheckExact(r)) {
+        Py_ssize_t n = PySequence_Fast_GET_SIZE(r);
+        if (n > 2) return too_many();
+        if (n < 2) return too_few(n);
+        a = ref::borrow(PySequence_Fast_GET_ITEM(r, 0));
+        b = ref::borrow(PySequence_Fast_GET_ITEM(r, 1));
+        return true;
+    }
+    ref it = ref::steal(PyObject_GetIter(r));
+    if (!it) return false;
+    ref* slots[] = {&a, &b};
+    for (Py_ssize_t i = 0; i < 2; ++i) {
+        *slots[i] = ref::steal(PyIter_Next(it.get()));
+        if (!*slots[i]) return PyErr_Occurred() ? false : too_few(i);
+    }
+    ref extra = ref::steal(PyIter_Next(it.get()));
+    if (extra) return too_many();
+    return !PyErr_Occurred();
+}
+
+PyObject* or_none(void* p) { return p ? reinterpret_cast<PyObject*>(p) : Py_None; }
+
+// ---- entry points ---------------------------------------------------------------
+
+PyObject* plan_lambert(Vector3* r_initial, Vector3* v_initial, double time_sec, Vector3* r_final,
+                       Vector3* v_final, double deltat_sec, int, maneuver::plan_lambert_args* opt) {
+    int is_prograde = 1, max_revs = 10;
+    if (opt && opt->count >= 1) is_prograde = opt->is_prograde;
+    if (opt && opt->count >= 2) max_revs = opt->max_revs;
+    // The vectors are read and dereferenced below: a native caller's null or
+    // foreign object is refused rather than read.
+    if (!vorn::check_arg_type(or_none(r_initial), Vector3_Type, "r_initial", false) ||
+        !vorn::check_arg_type(or_none(v_initial), Vector3_Type, "v_initial", false) ||
+        !vorn::check_arg_type(or_none(r_final), Vector3_Type, "r_final", false) ||
+        !vorn::check_arg_type(or_none(v_final), Vector3_Type, "v_final", false))
+        return nullptr;
+    PyObject* vi = reinterpret_cast<PyObject*>(v_initial);
+    PyObject* vf = reinterpret_cast<PyObject*>(v_final);
+    ref problem = solve(reinterpret_cast<PyObject*>(r_initial), reinterpret_cast<PyObject*>(r_final),
+                        deltat_sec, is_prograde != 0, max_revs);
+    if (!problem) return nullptr;
+    LambertProblem* p = as_problem(problem.get());
+    if (!p) return nullptr;
+    ref result = ref::steal(PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&LambertMultiRevResult_Type)));
+    if (!result) return nullptr;
+    Py_ssize_t n = PyObject_Length(p->departure_velocities);
+    if (n < 0) return nullptr;
+    double arrival_time = time_sec + deltat_sec;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        ref departure = velocity(p->departure_velocities, i);
+        if (!departure) return nullptr;
+        ref arrival = velocity(p->arrival_velocities, i);
+        if (!arrival) return nullptr;
+        ref first_change = ref::steal(subtract(departure.get(), vi));
+        if (!first_change) return nullptr;
+        ref second_change = ref::steal(subtract(vf, arrival.get()));
+        if (!second_change) return nullptr;
+        ref first = ref::steal(new_burn(time_sec, first_change.get()));
+        if (!first) return nullptr;
+        ref second = ref::steal(new_burn(arrival_time, second_change.get()));
+        if (!second) return nullptr;
+        ref pair = ref::steal(PyTuple_Pack(2, first.get(), second.get()));
+        if (!pair ||
+            vorn::append_to_field(
+                reinterpret_cast<LambertMultiRevResult*>(result.get())->burns, pair.get()) < 0)
+            return nullptr;
+    }
+    return result.release();
+}
+
+PyObject* plan_lambert_omfes(ECI_Date* start_state, ECI_Date* end_state, int) {
+    PyObject* start = or_none(start_state);
+    PyObject* end = or_none(end_state);
+    double dt;
+    if (!time_of_flight(start, end, dt)) return nullptr;
+    ref r1 = attr(start, "pos");
+    if (!r1 || !is_vector(r1.get())) return nullptr;
+    ref r2 = attr(end, "pos");
+    if (!r2 || !is_vector(r2.get())) return nullptr;
+    ref solution = ref::steal(lambert_omfes(reinterpret_cast<Vector3*>(r1.get()),
+                                            reinterpret_cast<Vector3*>(r2.get()), dt, 1));
+    if (!solution) return nullptr;
+    ref departure, arrival;
+    if (!unpack_two(solution.get(), departure, arrival) || !is_vector(departure.get()) ||
+        !is_vector(arrival.get()))
+        return nullptr;
+    return burns_between(start, end, departure.get(), arrival.get());
+}
+
+PyObject* plan_lambert_pykep(ECI_Date* start_state, ECI_Date* end_state, int) {
+    PyObject* start = or_none(start_state);
+    PyObject* end = or_none(end_state);
+    double dt;
+    if (!time_of_flight(start, end, dt)) return nullptr;
+    ref r1 = attr(start, "pos");
+    if (!r1) return nullptr;
+    ref r2 = attr(end, "pos");
+    if (!r2) return nullptr;
+    ref problem = solve(r1.get(), r2.get(), dt, true, pykep_max_revs);
+    if (!problem) return nullptr;
+    LambertProblem* p = as_problem(problem.get());
+    if (!p) return nullptr;
+    Py_ssize_t n = PyObject_Length(p->departure_velocities);
+    if (n < 0) return nullptr;
+    PyObject* print = PyDict_GetItemWithError(PyEval_GetBuiltins(), vorn::intern("print"));
+    if (!print) {
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_NameError, "name 'print' is not defined");
+        return nullptr;
+    }
+    ref count = ref::steal(PyLong_FromSsize_t(n));
+    if (!count) return nullptr;
+    ref printed = ref::steal(PyObject_CallFunction(print, "sO", "# OF ITERS AVAILABLE:", count.get()));
+    if (!printed) return nullptr;
+    ref departure = velocity(p->departure_velocities, 0);
+    if (!departure) return nullptr;
+    ref arrival = velocity(p->arrival_velocities, 0);
+    if (!arrival) return nullptr;
+    return burns_between(start, end, departure.get(), arrival.get());
+}
+
+// ---- Python functions -------------------------------------------------------------
+
+vorn::signature plan_lambert_params{"plan_lambert", 6,
+                                    {"r_initial", "v_initial", "time_sec", "r_final", "v_final",
+                                     "deltat_sec", "is_prograde", "max_revs"}};
+vorn::signature omfes_params{"plan_lambert_omfes", 2, {"start", "end"}};
+vorn::signature pykep_params{"plan_lambert_pykep", 2, {"start", "end"}};
+
+PyObject* py_plan_lambert(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    PyObject* objs[8];
+    PyObject *r_initial = nullptr, *v_initial = nullptr, *r_final = nullptr, *v_final = nullptr;
+    double time_sec = 0, deltat_sec = 0;
+    bool is_prograde = true;
+    int32_t max_revs = 10;
+    if (!vorn::parse_args(plan_lambert_params, args, nargs, kwnames, objs) ||
+        !vorn::unpack(plan_lambert_params, objs,
+                      vorn::object_arg{r_initial, Vector3_Type, false},
+                      vorn::object_arg{v_initial, Vector3_Type, false}, time_sec,
+                      vorn::object_arg{r_final, Vector3_Type, false},
+                      vorn::object_arg{v_final, Vector3_Type, false}, deltat_sec, is_prograde,
+                      max_revs))
+        return nullptr;
+    maneuver::plan_lambert_args opt{2, is_prograde, max_revs};
+    return plan_lambert(reinterpret_cast<Vector3*>(r_initial), reinterpret_cast<Vector3*>(v_initial),
+                        time_sec, reinterpret_cast<Vector3*>(r_final),
+                        reinterpret_cast<Vector3*>(v_final), deltat_sec, 0, &opt);
+}
+
+template <vorn::signature* Sig, maneuver::plan_states_fn Plan>
+PyObject* py_plan_states(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    PyObject* objs[2];
+    PyObject *start = nullptr, *end = nullptr;
+    if (!vorn::parse_args(*Sig, args, nargs, kwnames, objs) ||
+        !vorn::unpack(*Sig, objs, vorn::object_arg{start, ECI_Date_Type},
+                      vorn::object_arg{end, ECI_Date_Type}))
+        return nullptr;
+    return Plan(reinterpret_cast<ECI_Date*>(start), reinterpret_cast<ECI_Date*>(end), 0);
+}
+
+PyMethodDef functions[] = {
+    {"plan_lambert", reinterpret_cast<PyCFunction>(py_plan_lambert),
+     METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"plan_lambert_omfes",
+     reinterpret_cast<PyCFunction>(py_plan_states<&omfes_params, plan_lambert_omfes>),
+     METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"plan_lambert_pykep",
+     reinterpret_cast<PyCFunction>(py_plan_states<&pykep_params, plan_lambert_pykep>),
+     METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+int exec(PyObject* m) {
+    if (vorn::export_function(m, "plan_lambert", reinterpret_cast<void*>(plan_lambert),
+                              maneuver::plan_lambert_sig) < 0 ||
+        vorn::export_function(m, "plan_lambert_omfes", reinterpret_cast<void*>(plan_lambert_omfes),
+                              maneuver::plan_states_sig) < 0 ||
+        vorn::export_function(m, "plan_lambert_pykep", reinterpret_cast<void*>(plan_lambert_pykep),
+                              maneuver::plan_states_sig) < 0)
+        return -1;
+    if (vorn::define_record<burn_spec>(m, SatBurn_Type) < 0 ||
+        vorn::define_record<result_spec>(m, LambertMultiRevResult_Type) < 0)
+        return -1;
+    if (!(Vector3_Type = vexlib::import_vector_classes())) return -1;
+    struct state_class {
+        const char* name;
+        size_t size;
+        PyTypeObject** keep;
+    };
+    for (auto [name, size, keep] : {state_class{"_AstroState", sizeof(_AstroState), nullptr},
+                                    state_class{"ECI_J2K", sizeof(ECI_J2K), nullptr},
+                                    state_class{"ECI_Date", sizeof(ECI_Date), &ECI_Date_Type},
+                                    state_class{"EFG", sizeof(EFG), nullptr},
+                                    state_class{"ECR", sizeof(ECR), nullptr}}) {
+        PyTypeObject* t = vorn::import_class("vorn.data.elements.orbit_snapshot", name, size);
+        if (!t) return -1;
+        if (keep) *keep = t;
+    }
+    LambertProblem_Type = vorn::import_class("vorn.astro.lambert_pykep", "LambertProblem",
+                                             sizeof(LambertProblem), problem_table);
+    if (!LambertProblem_Type) return -1;
+    // lambert_u and lambert_battin must be there with their signatures; the
+    // planners use lambert_omfes only.
+    lambert_u = reinterpret_cast<lambert::solver_fn>(
+        vorn::import_function("vorn.astro.lambert", "lambert_u", lambert::solver_sig));
+    lambert_battin = reinterpret_cast<lambert::solver_fn>(
+        vorn::import_function("vorn.astro.lambert", "lambert_battin", lambert::solver_sig));
+    lambert_omfes = reinterpret_cast<lambert::omfes_fn>(
+        vorn::import_function("vorn.astro.lambert", "lambert_omfes", lambert::omfes_sig));
+    if (!lambert_u || !lambert_battin || !lambert_omfes) return -1;
+    default_delta_v = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(Vector3_Type));
+    return default_delta_v ? 0 : -1;
+}
+
+}  // namespace
+
+VORN_MODULE(maneuver, "vorn.astro.maneuver", exec, true, functions)
