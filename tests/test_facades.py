@@ -1,7 +1,10 @@
 """The singleton facades over their service bases: one instance per class
 until deinitialize, construction that brings the library up and registers
 it, the class each module builds and how its import fails."""
+import hashlib
 import importlib
+import pickle
+import re
 import subprocess
 import sys
 import textwrap
@@ -12,7 +15,7 @@ from support import last_call
 from vorn.metasingleton import Metasingleton
 from vorn.services.root_library_service import DllMainService
 
-# (facade module, class, base module, library, init export)
+# (facade module, class, library, init export); the base lives in "_" + module.
 FACADES = [
     ("orbit_math_service", "AstroFuncService", "AstroFunc", "AstroFuncInit"),
     ("numeric_flight_service", "SpPropService", "SpProp", "SpPropInit"),
@@ -74,6 +77,26 @@ def test_singleton_until_deinitialized(registry, short, name, lib, init):
     assert last_call(lib) == (init, [("q", DllMainService().apptr)])
     assert second.__reduce__()[2][0] is not first.__reduce__()[2][0]  # a new binding
     registry._service_list.remove(first)
+
+
+@pytest.mark.parametrize("short, name, lib, init", FACADES, ids=IDS)
+def test_each_base_is_its_library_on_the_frame(registry, short, name, lib, init):
+    module = importlib.import_module("vorn.services._" + short)
+    base = getattr(module, "_" + name)
+    info = init.replace("Init", "GetInfo")
+    assert [m for m in vars(base) if not m.startswith("__")] == [
+        "initialize", "deinitialize", "_load_required_services", init, info]
+    svc = facade(short, name)()
+    assert getattr(svc, info)().startswith(f"Vorn stand-in {lib} - Version")
+    # The pickle checksum identifies the member list, as the frame's others do.
+    unpickle = getattr(module, "__unpickle_" + base.__name__)
+    with pytest.raises(pickle.PickleError) as err:
+        unpickle(base, 1, None)
+    checksum, member = re.fullmatch(r"Incompatible checksums \(1 vs (0x[0-9a-f]+) = \((\w+)\)\)",
+                                    str(err.value)).groups()
+    assert member == "_" + type(svc.__reduce__()[2][0]).__module__.rsplit(".", 1)[1]
+    assert int(checksum, 16) == int(hashlib.md5(member.encode()).hexdigest()[:7], 16)
+    assert type(unpickle(base, int(checksum, 16), None)) is base
 
 
 def test_failing_base_deinitialize_keeps_the_instance(registry):
