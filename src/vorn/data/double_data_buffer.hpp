@@ -26,29 +26,31 @@ using DoubleDataBuffer256_table = DoubleDataBuffer_table<256>;
 using DoubleDataBuffer512_table = DoubleDataBuffer_table<512>;
 using DoubleDataBuffer1000_table = DoubleDataBuffer_table<1000>;
 
+// The six classes in the package's fixed order, as {module, class, instance size}.
+#define VORN_DOUBLE_BUFFERS                                                                    \
+    {"vorn.data.double_data_buffer", "DoubleDataBuffer100", sizeof(DoubleDataBuffer100)},      \
+        {"vorn.data.double_data_buffer", "DoubleDataBuffer128", sizeof(DoubleDataBuffer128)},  \
+        {"vorn.data.double_data_buffer", "DoubleDataBuffer200", sizeof(DoubleDataBuffer200)},  \
+        {"vorn.data.double_data_buffer", "DoubleDataBuffer256", sizeof(DoubleDataBuffer256)},  \
+        {"vorn.data.double_data_buffer", "DoubleDataBuffer512", sizeof(DoubleDataBuffer512)},  \
+        {"vorn.data.double_data_buffer", "DoubleDataBuffer1000", sizeof(DoubleDataBuffer1000)}
+
 // Modules that take records holding buffers import the six classes with their
 // layouts checked, in the package's fixed order, and keep DoubleDataBuffer128:
 // returned, or null with the import's error set.
 inline PyTypeObject* import_double_buffers() {
     struct cls {
+        const char* module;
         const char* name;
         size_t size;
-        bool keep = false;
     };
-    const cls run[] = {
-        {"DoubleDataBuffer100", sizeof(DoubleDataBuffer100)},
-        {"DoubleDataBuffer128", sizeof(DoubleDataBuffer128), true},
-        {"DoubleDataBuffer200", sizeof(DoubleDataBuffer200)},
-        {"DoubleDataBuffer256", sizeof(DoubleDataBuffer256)},
-        {"DoubleDataBuffer512", sizeof(DoubleDataBuffer512)},
-        {"DoubleDataBuffer1000", sizeof(DoubleDataBuffer1000)},
-    };
+    const cls run[] = {VORN_DOUBLE_BUFFERS};
     PyTypeObject* kept = nullptr;
     for (const cls& c : run) {
         void* table;
-        PyTypeObject* t = vorn::import_class("vorn.data.double_data_buffer", c.name, c.size, &table);
+        PyTypeObject* t = vorn::import_class(c.module, c.name, c.size, &table);
         if (!t) return nullptr;
-        if (c.keep) kept = t;
+        if (&c == &run[1]) kept = t;
     }
     return kept;
 }

@@ -16,14 +16,6 @@
 #include "vorn/runtime/facade.hpp"
 #include "vorn/runtime/module.hpp"
 
-#define VORN_DOUBLE_BUFFERS                                                                    \
-    {"vorn.data.double_data_buffer", "DoubleDataBuffer100", sizeof(DoubleDataBuffer100)},      \
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer128", sizeof(DoubleDataBuffer128)},  \
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer200", sizeof(DoubleDataBuffer200)},  \
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer256", sizeof(DoubleDataBuffer256)},  \
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer512", sizeof(DoubleDataBuffer512)},  \
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer1000", sizeof(DoubleDataBuffer1000)}
-
 #define VORN_COVARIANCE_CLASSES                                                       \
     {"vorn.data.covariance", "CovarianceDiagonal", sizeof(CovarianceDiagonal)},       \
         {"vorn.data.covariance", "CovarianceSigma6", sizeof(CovarianceSigma6)},       \
