@@ -384,6 +384,17 @@ def test_character_codes_of_records_keep_their_low_byte(svc):
     assert last_call("Obs")[1][0] == ("c", b"\x00")
 
 
+def test_characters_above_127_coming_back(svc):
+    key = svc.ObsAddFrFields(_with(security_classification="\x80"))
+    for call in (lambda: svc.ObsGetField(key, 1), lambda: svc.ObsGetB3Card(key),
+                 lambda: svc.ObsGetTTYCard(key)):
+        with pytest.raises(UnicodeDecodeError):
+            call()
+    with pytest.raises(ValueError):  # the char is negative as signed
+        svc.ObsGetAllFields(key)
+    assert not key.errors
+
+
 # ---- arguments ---------------------------------------------------------------------
 
 @pytest.mark.parametrize("call, error, message", [
