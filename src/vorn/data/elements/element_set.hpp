@@ -36,6 +36,7 @@ int define_element_set(PyObject* m, PyTypeObject& type, _AstroElements_table& ta
     vorn::record_spec Class##_spec{.name = "vorn.data.elements." #SHORT "." #Class,              \
                                    .size = sizeof(Class),                                        \
                                    .doc = DOC,                                                   \
+                                   .fields = {},                                                 \
                                    .construct = vorn::construction::inherited,                   \
                                    .table = &Class##_vtable};                                    \
     int exec(PyObject* m) {                                                                      \
