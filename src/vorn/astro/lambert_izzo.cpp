@@ -84,29 +84,31 @@ struct problem {
     }
 
     // Householder iterations from x0 for time T on revolution count n;
-    // NaN when they end away from a root (or, past zero revolutions, off the
+    // NaN when they stop away from a root (or, past zero revolutions, off the
     // ellipses, where multi-revolution roots lie).
     double solve(double x0, long n) const {
-        double x = iterate(x0, n);
-        bool root = std::fabs(tof(x, n) - T) <= 1e-9 * T;
-        return root && (n == 0 || std::fabs(x) < 1) ? x : NAN;
-    }
-
-    double iterate(double x0, long n) const {
-        double x = x0;
+        double x = x0, dt = INFINITY;
+        const double tol = n == 0 ? 1e-13 : 1e-11;
+        bool root = false;
         for (int it = 0; it < 30; ++it) {
             double t = tof(x, n);
             double d1, d2, d3;
             derivatives(x, t, d1, d2, d3);
-            double dt = t - T;
+            dt = t - T;
+            root = std::fabs(dt) <= 1e-9 * T;
             double step = dt * (d1 * d1 - dt * d2 / 2) /
                           (d1 * (d1 * d1 - dt * d2) + d3 * dt * dt / 6);
             if (!std::isfinite(step)) break;
             x -= step;
-            double tol = n == 0 ? 1e-13 : 1e-11;
-            if (std::fabs(step) < tol) break;
+            if (std::fabs(step) < tol) {
+                // A converged step from a time far from T is a stall, not a
+                // root; one from near T has only got closer.
+                root = std::fabs(dt) <= 1e-6 * T;
+                break;
+            }
         }
-        return x;
+        // Rounding can keep the last steps above the tolerance at a root.
+        return root && (n == 0 || std::fabs(x) < 1) ? x : NAN;
     }
 
     // Whether revolution count n has solutions: the minimum time of flight
@@ -114,16 +116,27 @@ struct problem {
     bool has_revs(long n) const {
         double x = 0;
         double tmin = tof(x, n);
-        for (int it = 0; it < 12; ++it) {
+        bool done = false;
+        for (int it = 0; it < 12 && !done; ++it) {
             double d1, d2, d3;
             derivatives(x, tmin, d1, d2, d3);
             if (d1 == 0) break;
             double next = x - d1 * d2 / (d2 * d2 - d1 * d3 / 2);
-            if (!std::isfinite(next)) break;
-            bool done = std::fabs(x - next) < 1e-13;
+            if (!(std::fabs(next) < 1)) break;
+            done = std::fabs(x - next) < 1e-13;
             x = next;
             tmin = tof(x, n);
-            if (done) break;
+        }
+        if (!done) {
+            // Halley strays for long-way transfers near a full turn; the time
+            // is convex in x on (-1, 1), so bisect on the sign of its slope.
+            double lo = -1, hi = 1;
+            for (int it = 0; it < 60; ++it) {
+                double mid = (lo + hi) / 2, d1, d2, d3;
+                derivatives(mid, tof(mid, n), d1, d2, d3);
+                (d1 < 0 ? lo : hi) = mid;
+            }
+            tmin = tof((lo + hi) / 2, n);
         }
         return tmin <= T;
     }
@@ -204,9 +217,11 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
         return false;
     }
     for (long n = 1; n <= nmax; ++n) {
-        double tmp = std::pow((n * M_PI + M_PI) / (8 * T), 2.0 / 3);
+        double q = (n * M_PI + M_PI) / (8 * T);
+        double tmp = std::cbrt(q * q);
         double left = p.solve((tmp - 1) / (tmp + 1), n);
-        tmp = std::pow(8 * T / (n * M_PI), 2.0 / 3);
+        q = 8 * T / (n * M_PI);
+        tmp = std::cbrt(q * q);
         double right = p.solve((tmp - 1) / (tmp + 1), n);
         // Where the minimum-time test was fooled by a nearly rectilinear
         // geometry there is no root: this count and those above it have no

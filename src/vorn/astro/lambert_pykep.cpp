@@ -17,14 +17,13 @@ Vector3_table* vector_table = nullptr;
 vorn::signature new_sig{"__cinit__", 4, {"r1", "r2", "tof", "mu", "prograde", "max_revs"}};
 
 
-PyObject* tp_new(PyTypeObject* t, PyObject* args, PyObject* kwds) {
-    PyObject* objs[6];
+// Solves from the bound arguments; null with the exception set.
+PyObject* construct(PyTypeObject* t, PyObject** objs) {
     PyObject *r1 = nullptr, *r2 = nullptr;
     double tof = 0, mu = 0;
     bool prograde = true;
     int32_t max_revs = 0;
-    if (!vorn::parse_args(new_sig, args, kwds, objs) ||
-        !vorn::unpack(new_sig, objs, vorn::object_arg{r1, Vector3_Type, false},
+    if (!vorn::unpack(new_sig, objs, vorn::object_arg{r1, Vector3_Type, false},
                       vorn::object_arg{r2, Vector3_Type, false}, tof, mu, prograde, max_revs))
         return nullptr;
     if (max_revs < 0) {
@@ -58,6 +57,20 @@ PyObject* tp_new(PyTypeObject* t, PyObject* args, PyObject* kwds) {
     self->prograde = prograde;
     self->max_revs = max_revs;
     return o;
+}
+
+PyObject* tp_new(PyTypeObject* t, PyObject* args, PyObject* kwds) {
+    PyObject* objs[6];
+    return vorn::parse_args(new_sig, args, kwds, objs) ? construct(t, objs) : nullptr;
+}
+
+// Calls of the class itself skip the argument tuple (Python subclasses go
+// through tp_new).
+PyObject* vectorcall(PyObject* t, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+    PyObject* objs[6];
+    return vorn::parse_args(new_sig, args, PyVectorcall_NARGS(nargsf), kwnames, objs)
+               ? construct(reinterpret_cast<PyTypeObject*>(t), objs)
+               : nullptr;
 }
 
 // A problem cleared by the collector keeps None in place of its lists.
@@ -94,6 +107,7 @@ int exec(PyObject* m) {
                 "revolutions: zero revolutions first, then for each revolution count that has "
                 "solutions its two branches. prograde: counterclockwise about +z.",
          .new_ = tp_new,
+         .vectorcall = vectorcall,
          .dealloc = life::dealloc,
          .traverse = life::traverse,
          .clear = life::clear,
