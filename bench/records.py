@@ -1,5 +1,7 @@
 """Record constructors against Vector3's, the package's hand-written
-constructor of the same shape (three optional doubles).
+constructor of the same shape (three optional doubles), for the same number
+of arguments. LLH has Vector3's layout; a satellite state (a double and two
+vectors) is a garbage-collected record holding objects.
 Run: python bench/records.py
 
 Every line prints ours / peer: the record's time divided by Vector3's for the
@@ -9,13 +11,18 @@ import timeit
 
 from vexlib.vector3 import Vector3
 from vorn.data.llh import LLH
+from vorn.data.elements.orbit_snapshot import ECI_Date
 from vorn.data.pos_vel_llh import PosVelLLH
+
+p = v = Vector3()
 
 CASES = [
     ("keywords", "LLH(latitude=1.0, longitude=2.0, height=3.0)", "Vector3(x=1.0, y=2.0, z=3.0)"),
     ("positional", "LLH(1.0, 2.0, 3.0)", "Vector3(1.0, 2.0, 3.0)"),
     ("no arguments", "LLH()", "Vector3()"),
     ("arguments ignored", "PosVelLLH()", "Vector3()"),
+    ("state, positional", "ECI_Date(1.0, p, v)", "Vector3(1.0, 2.0, 3.0)"),
+    ("state, keywords", "ECI_Date(time=1.0, pos=p, vel=v)", "Vector3(x=1.0, y=2.0, z=3.0)"),
 ]
 
 

@@ -409,3 +409,11 @@ def test_records_holding_records():
     del a, b
     gc.collect()
     assert gone() is None
+
+
+def test_derived_record_clears_its_base_fields():
+    from support import tp_clear
+    d = Derived(1, 2.0)
+    d.tag = "t"
+    tp_clear(d)
+    assert (d.extra, d.tag) == (None, "t")       # objects cleared; texts hold no cycle

@@ -223,17 +223,25 @@ bool needs_init(const field& f) {
 
 // Every object field None first (a failure below leaves a releasable
 // instance), then every initial value in table order.
-bool initialise(const record_spec& s, PyObject* self) {
-    for (int i = 0; i < s.ninits; ++i) {
-        const field& f = *s.inits[i];
-        if (is_object(f.kind) && !object_at(self, f)) object_at(self, f) = Py_NewRef(Py_None);
+bool initialise(const record_spec& s, PyObject* self, PyObject* const* given = nullptr) {
+    // A failure half-way must leave a releasable instance: every object
+    // field None first, when an initial value can fail at all.
+    if (s.inits_can_fail) {
+        for (int i = 0; i < s.ninits; ++i) {
+            const field& f = *s.inits[i];
+            if (is_object(f.kind) && !object_at(self, f)) object_at(self, f) = Py_NewRef(Py_None);
+        }
     }
     for (int i = 0; i < s.ninits; ++i) {
+        // A parameter given for the field replaces the initial value later.
+        if (given && s.init_param[i] >= 0 && given[s.init_param[i]]) continue;
         const field& f = *s.inits[i];
         if (is_object(f.kind)) {
-            ref o = ref::steal(initial_object(f));
+            PyObject* o = initial_object(f);
             if (!o) return false;
-            put_object(self, f, o.get());
+            PyObject* old = object_at(self, f);
+            object_at(self, f) = o;
+            Py_XDECREF(old);
         } else if (f.kind == field_kind::fixed_text) {
             ref o = ref::steal(PyUnicode_FromString(f.str));
             if (!o || !set_fixed_text(self, f, o.get())) return false;
@@ -257,8 +265,65 @@ constexpr int stack_params = 40;
 
 // ---- construction -------------------------------------------------------------
 
+namespace {
+
+bool convert_number(field_kind k, PyObject* o, arg_value& v) {
+    switch (k) {
+        case field_kind::f64: return to_double(o, v.f64);
+        case field_kind::i32: return to_int32(o, v.i32);
+        case field_kind::i64: return to_int64(o, v.i64);
+        default: return to_char(o, v.chr);
+    }
+}
+
+void store_number(char* p, field_kind k, const arg_value& v) {
+    switch (k) {
+        case field_kind::f64: *reinterpret_cast<double*>(p) = v.f64; break;
+        case field_kind::i32: *reinterpret_cast<int32_t*>(p) = v.i32; break;
+        case field_kind::i64: *reinterpret_cast<int64_t*>(p) = v.i64; break;
+        default: *p = v.chr; break;
+    }
+}
+
+// The constructor of a record whose parameters are all numeric fields: the
+// same steps as construct_record's, without the object and text cases.
+PyObject* construct_numbers(record_spec& s, PyTypeObject* type, PyObject* const* args,
+                            Py_ssize_t nargs, Py_ssize_t nkw, PyObject* kwnames, PyObject* kwds) {
+    PyObject* objs[stack_params];
+    arg_value values[stack_params];
+    PyObject* const* given = args;
+    Py_ssize_t count = nargs;
+    if (nkw || nargs > s.nparams || nargs < s.required) {
+        // Keywords, or a count error to report.
+        if (!(kwnames ? parse_args(*s.sig, args, nargs, kwnames, objs)
+                      : parse_args_dict(*s.sig, args, nargs, kwds, objs)))
+            return nullptr;
+        given = objs;
+        count = s.nparams;
+    }
+    for (Py_ssize_t i = 0; i < count; ++i)
+        if (given[i] && !convert_number(s.numbers[i].kind, given[i], values[i])) return nullptr;
+    PyObject* self = type->tp_alloc(type, 0);
+    if (!self) return nullptr;
+    if (void* table = table_of(s)) reinterpret_cast<table_object*>(self)->vtab = table;
+    if (s.ninits && !initialise(s, self)) {
+        Py_DECREF(self);
+        return nullptr;
+    }
+    char* base = reinterpret_cast<char*>(self);
+    for (Py_ssize_t i = 0; i < count; ++i)
+        if (given[i]) store_number(base + s.numbers[i].offset, s.numbers[i].kind, values[i]);
+    return self;
+}
+
+}  // namespace
+
 PyObject* construct_record(record_spec& s, PyTypeObject* type, PyObject* const* args,
                            Py_ssize_t nargs, PyObject* kwnames, PyObject* kwds) {
+    if (s.numbers) {
+        Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : kwds ? PyDict_GET_SIZE(kwds) : 0;
+        return construct_numbers(s, type, args, nargs, nkw, kwnames, kwds);
+    }
     PyObject* objs_stack[stack_params];
     arg_value values_stack[stack_params];
     PyObject** objs = objs_stack;
@@ -305,7 +370,7 @@ PyObject* construct_record(record_spec& s, PyTypeObject* type, PyObject* const* 
     ref self = ref::steal(type->tp_alloc(type, 0));
     if (!self) return nullptr;
     if (void* table = table_of(s)) reinterpret_cast<table_object*>(self.get())->vtab = table;
-    if (s.ninits && !initialise(s, self.get())) return nullptr;
+    if (s.ninits && !initialise(s, self.get(), any ? objs : nullptr)) return nullptr;
     if (any) {
         for (int i = 0; i < n; ++i) {
             const field& f = *s.params[i];
@@ -431,6 +496,21 @@ int prepare_record(record_spec& s) {
         }
         new (s.sig) signature("__cinit__", 0, nullptr, 0);
     }
+    // The short path for parameters that are all numbers.
+    bool numbers = n > 0 && n <= stack_params && !s.finish;
+    for (int i = 0; numbers && i < n; ++i) {
+        const field& f = *s.params[i];
+        numbers = f.offset >= 0 && !is_object(f.kind) && f.kind != field_kind::fixed_text;
+    }
+    if (numbers) {
+        s.numbers = static_cast<record_spec::number_slot*>(
+            PyMem_Calloc(static_cast<size_t>(n), sizeof(record_spec::number_slot)));
+        if (!s.numbers) {
+            PyErr_NoMemory();
+            return -1;
+        }
+        for (int i = 0; i < n; ++i) s.numbers[i] = {s.params[i]->offset, s.params[i]->kind};
+    }
     // Initial values: the base's, then this record's.
     int base_inits = s.base ? s.base->ninits : 0;
     int ninits = base_inits;
@@ -446,6 +526,20 @@ int prepare_record(record_spec& s) {
         int k = base_inits;
         for (const field& f : s.fields)
             if (needs_init(f)) s.inits[k++] = &f;
+        // Which parameter, if any, sets each of those fields.
+        s.init_param = static_cast<int*>(PyMem_Calloc(static_cast<size_t>(ninits), sizeof(int)));
+        if (!s.init_param) {
+            PyErr_NoMemory();
+            return -1;
+        }
+        for (int i = 0; i < ninits; ++i) {
+            const field& f = *s.inits[i];
+            s.init_param[i] = -1;
+            for (int j = 0; j < n; ++j)
+                if (s.params[j]->offset == f.offset && s.params[j]->kind == f.kind) s.init_param[i] = j;
+            if (is_object(f.kind) && (f.fresh || f.str)) s.inits_can_fail = true;
+            if (f.kind == field_kind::fixed_text) s.inits_can_fail = true;
+        }
     }
     s.ninits = ninits;
     // Object fields, for traverse, clear and dealloc.

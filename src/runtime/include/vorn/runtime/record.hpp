@@ -198,6 +198,14 @@ struct record_spec {
     // (objects, non-zero numbers, texts), the base record's first.
     const field** inits = nullptr;
     int ninits = 0;
+    int* init_param = nullptr;        // the parameter that sets each, or -1
+    bool inits_can_fail = false;      // some initial value is made (and can fail)
+    // Parameters that are all numeric fields (and no finish step) take a
+    // shorter path: their offsets and kinds, contiguous.
+    struct number_slot {
+        Py_ssize_t offset;
+        field_kind kind;
+    }* numbers = nullptr;
     object_fields objects{};
     pickle_spec pickle{};
 };
