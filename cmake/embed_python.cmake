@@ -17,5 +17,5 @@ inline constexpr char ${NAME}[] = {
 inline constexpr vorn::embedded_source ${NAME}{vorn::embedded_text::${NAME}, \"${FILE_NAME}\"};
 ")
 # Only a changed text touches the header (and rebuilds its module).
-file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+configure_file("${OUT}.tmp" "${OUT}" COPYONLY)
 file(REMOVE "${OUT}.tmp")
