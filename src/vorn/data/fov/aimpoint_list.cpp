@@ -32,7 +32,6 @@ int exec(PyObject* m) {
     if (vorn::define_record<target_spec>(m, FovTarget_Type) < 0) return -1;
     return List::ready(m, &FovTarget_Type,
                        {.qualname = "vorn.data.fov.aimpoint_list.FovTargetList",
-                        .to_ptr_qualname = "vorn.data.fov.aimpoint_list.FovTargetList.to_ptr",
                         .list_name = "fov_target",
                         .list_doc = "List of Fov Targets",
                         .doc = "Array of target records\n\nUsed in:\n"

@@ -33,7 +33,6 @@ int exec(PyObject* m) {
     if (vorn::define_record<source_spec>(m, FovSource_Type) < 0) return -1;
     return List::ready(m, &FovSource_Type,
                        {.qualname = "vorn.data.fov.emitter_list.FovSourceList",
-                        .to_ptr_qualname = "vorn.data.fov.emitter_list.FovSourceList.to_ptr",
                         .list_name = "fov_source",
                         .list_doc = "List of Fov Sources",
                         .doc = "Array of source records\n\nUsed in:\n"

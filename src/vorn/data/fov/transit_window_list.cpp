@@ -35,7 +35,6 @@ int exec(PyObject* m) {
     return List::ready(
         m, &FovEntryMinExitTime_Type,
         {.qualname = "vorn.data.fov.transit_window_list.FovEntryMinExitTimeList",
-         .to_ptr_qualname = "vorn.data.fov.transit_window_list.FovEntryMinExitTimeList.to_ptr",
          .list_name = "fov_eme_dat",
          .list_doc = "List of FovEntryMinExitTime",
          .doc = "Array of Entry-Minimum-Exit Time records\n\nParameters:\n"

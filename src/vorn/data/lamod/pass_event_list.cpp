@@ -41,7 +41,6 @@ int exec(PyObject* m) {
     if (vorn::define_record<time_spec>(m, RiseCulmSetTime_Type) < 0) return -1;
     return List::ready(m, &RiseCulmSetTime_Type,
                        {.qualname = "vorn.data.lamod.pass_event_list.RiseCulmSetList",
-                        .to_ptr_qualname = "vorn.data.lamod.pass_event_list.RiseCulmSetList.to_ptr",
                         .list_name = "rise_culm_set_times",
                         .list_doc = "List of RiseCulmSetTime Objects",
                         .doc = list_doc});
