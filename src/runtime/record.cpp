@@ -425,6 +425,10 @@ PyObject* record_state(record_spec& s, PyObject* self) {
                 PyList_SET_ITEM(list.get(), i, x);
             }
             item = list.release();
+        } else if (f.kind == field_kind::letter) {
+            // The code itself, as the setter takes it back.
+            item = from(value_at<char>(self, f));
+            if (!item) return nullptr;
         } else {
             item = read(self, f);
             if (!item) return nullptr;
