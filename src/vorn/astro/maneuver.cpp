@@ -103,14 +103,14 @@ LambertProblem* as_problem(PyObject* o) {
 }
 
 ref solve(PyObject* r1, PyObject* r2, double tof, bool prograde, int max_revs) {
-    ref args[] = {ref::borrow(r1), ref::borrow(r2), ref::steal(PyFloat_FromDouble(tof)),
-                  ref::steal(PyFloat_FromDouble(mu_earth)), ref::borrow(prograde ? Py_True : Py_False),
-                  ref::steal(PyLong_FromLong(max_revs))};
-    PyObject* raw[6];
-    for (int i = 0; i < 6; ++i)
-        if (!(raw[i] = args[i].get())) return {};
+    ref t, mu, revs;
+    if (!(t = ref::steal(PyFloat_FromDouble(tof))) ||
+        !(mu = ref::steal(PyFloat_FromDouble(mu_earth))) ||
+        !(revs = ref::steal(PyLong_FromLong(max_revs))))
+        return {};
+    PyObject* args[] = {r1, r2, t.get(), mu.get(), prograde ? Py_True : Py_False, revs.get()};
     return ref::steal(
-        PyObject_Vectorcall(reinterpret_cast<PyObject*>(LambertProblem_Type), raw, 6, nullptr));
+        PyObject_Vectorcall(reinterpret_cast<PyObject*>(LambertProblem_Type), args, 6, nullptr));
 }
 
 // Element i of a solver's velocity list, which must be a Vector3.
@@ -118,6 +118,16 @@ ref velocity(PyObject* list, Py_ssize_t i) {
     ref v = ref::steal(PySequence_GetItem(list, i));
     if (v && !is_vector(v.get())) return {};
     return v;
+}
+
+// The built-in print, called with `n` values and no keywords.
+bool print_values(PyObject* const* values, size_t n) {
+    PyObject* print = PyDict_GetItemWithError(PyEval_GetBuiltins(), vorn::intern("print"));
+    if (!print) {
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_NameError, "name 'print' is not defined");
+        return false;
+    }
+    return ref::steal(PyObject_Vectorcall(print, values, n, nullptr)).get() != nullptr;
 }
 
 // print(label, dv.x, dv.y, dv.z, dv.magnitude()) for the burn's change.
@@ -128,14 +138,9 @@ bool print_burn(const char* label, PyObject* burn) {
         !(values[2] = attr(dv, "y")) || !(values[3] = attr(dv, "z")) ||
         !(values[4] = ref::steal(PyObject_CallMethodNoArgs(dv, vorn::intern("magnitude")))))
         return false;
-    PyObject* print = PyDict_GetItemWithError(PyEval_GetBuiltins(), vorn::intern("print"));
-    if (!print) {
-        if (!PyErr_Occurred()) PyErr_SetString(PyExc_NameError, "name 'print' is not defined");
-        return false;
-    }
     PyObject* raw[5];
     for (int i = 0; i < 5; ++i) raw[i] = values[i].get();
-    return ref::steal(PyObject_Vectorcall(print, raw, 5, nullptr)).get() != nullptr;
+    return print_values(raw, 5);
 }
 
 // The two burns of one solution between two states, printed.
@@ -278,15 +283,12 @@ PyObject* plan_lambert_pykep(ECI_Date* start_state, ECI_Date* end_state, int) {
     if (!p) return nullptr;
     Py_ssize_t n = PyObject_Length(p->departure_velocities);
     if (n < 0) return nullptr;
-    PyObject* print = PyDict_GetItemWithError(PyEval_GetBuiltins(), vorn::intern("print"));
-    if (!print) {
-        if (!PyErr_Occurred()) PyErr_SetString(PyExc_NameError, "name 'print' is not defined");
+    ref label, count;
+    if (!(label = ref::steal(PyUnicode_FromString("# OF ITERS AVAILABLE:"))) ||
+        !(count = ref::steal(PyLong_FromSsize_t(n))))
         return nullptr;
-    }
-    ref count = ref::steal(PyLong_FromSsize_t(n));
-    if (!count) return nullptr;
-    ref printed = ref::steal(PyObject_CallFunction(print, "sO", "# OF ITERS AVAILABLE:", count.get()));
-    if (!printed) return nullptr;
+    PyObject* line[] = {label.get(), count.get()};
+    if (!print_values(line, 2)) return nullptr;
     ref departure = velocity(p->departure_velocities, 0);
     if (!departure) return nullptr;
     ref arrival = velocity(p->arrival_velocities, 0);
