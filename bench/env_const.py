@@ -28,12 +28,23 @@ def best(stmt, number=300_000, repeat=15, **names):
     return min(timeit.repeat(stmt, number=number, repeat=repeat, globals=names)) / number * 1e9
 
 
+def interleaved(measures, rounds=5):
+    """The fastest of several rounds of each measure, the measures taking
+    turns, so that a busy machine weighs on all of them alike."""
+    best_of = [float("inf")] * len(measures)
+    for _ in range(rounds):
+        for i, measure in enumerate(measures):
+            best_of[i] = min(best_of[i], measure())
+    return best_of
+
+
 def main():
     native = _ctimer.native()
     Services().initialize(vorn.standin.FOLDER)
     try:
         env = EnvConstService()
         sub = Plain()
+        sub_free = _EnvConstService()
         lib = ctypes.CDLL(os.path.join(vorn.standin.FOLDER, "EnvConst.dll"))
         lib.EnvGetGeoIdx.restype = ctypes.c_int32
         lib.EnvGetGeoIdx.argtypes = []
@@ -44,30 +55,41 @@ def main():
         bare_i32, bare_double = native.bare_i32, native.bare_double_i32
         assert env.EnvGetGeoIdx() == bare_i32() and env.EnvGetGeoConst(2) == bare_double(2)
 
-        t_idx = best("f()", f=env.EnvGetGeoIdx)
-        t_const = best("f(2)", f=env.EnvGetGeoConst)
-        t_bare_idx = best("f()", f=bare_i32)
-        t_bare_const = best("f(2)", f=bare_double)
-        t_ctypes_idx = best("f()", f=lib.EnvGetGeoIdx)
-        t_ctypes_const = best("f(2)", f=lib.EnvGetGeoConst)
-        t_singleton = best("S().EnvGetGeoIdx()", S=EnvConstService)
+        (t_idx, t_bare_idx, t_ctypes_idx, t_facade_idx, t_singleton, t_const, t_bare_const,
+         t_ctypes_const, t_facade_const) = interleaved([
+            lambda: best("e.EnvGetGeoIdx()", e=sub_free, repeat=3),
+            lambda: best("f()", f=bare_i32, repeat=3),
+            lambda: best("f()", f=lib.EnvGetGeoIdx, repeat=3),
+            lambda: best("e.EnvGetGeoIdx()", e=env, repeat=3),
+            lambda: best("S().EnvGetGeoIdx()", S=EnvConstService, repeat=3),
+            lambda: best("e.EnvGetGeoConst(2)", e=sub_free, repeat=3),
+            lambda: best("f(2)", f=bare_double, repeat=3),
+            lambda: best("f(2)", f=lib.EnvGetGeoConst, repeat=3),
+            lambda: best("e.EnvGetGeoConst(2)", e=env, repeat=3),
+        ])
         # The export's own work (the stand-in records every call for the
         # tests), called from C; an extra argument is ignored by the callee.
         t_export = _ctimer.best(native.loop_ptr, address(lib.EnvGetGeoIdx), None,
                                 number=300_000, repeat=25)
 
         slot = _ctimer.slot_address(_EnvConstService, 9)
-        t_slot = _ctimer.best(native.loop_i32_flag, slot, env, 0, number=300_000, repeat=25)
-        t_slot_sub = _ctimer.best(native.loop_i32_flag, slot, sub, 0, number=300_000, repeat=25)
+        t_slot, t_slot_sub = interleaved([
+            lambda: _ctimer.best(native.loop_i32_flag, slot, env, 0, number=300_000, repeat=5),
+            lambda: _ctimer.best(native.loop_i32_flag, slot, sub, 0, number=300_000, repeat=5),
+        ])
 
         _ctimer.report([
-            ("EnvGetGeoIdx()", t_idx, "bare METH_FASTCALL", t_bare_idx),
-            ("EnvGetGeoIdx()", t_idx, "ctypes", t_ctypes_idx),
-            ("EnvGetGeoConst(2)", t_const, "bare METH_FASTCALL", t_bare_const),
-            ("EnvGetGeoConst(2)", t_const, "ctypes", t_ctypes_const),
+            ("e.EnvGetGeoIdx()", t_idx, "bare METH_FASTCALL", t_bare_idx),
+            ("e.EnvGetGeoIdx()", t_idx, "ctypes", t_ctypes_idx),
+            ("e.EnvGetGeoConst(2)", t_const, "bare METH_FASTCALL", t_bare_const),
+            ("e.EnvGetGeoConst(2)", t_const, "ctypes", t_ctypes_const),
+            ("env.EnvGetGeoIdx()", t_facade_idx, "bare METH_FASTCALL", t_bare_idx),
+            ("env.EnvGetGeoConst(2)", t_facade_const, "bare METH_FASTCALL", t_bare_const),
             ("EnvConstService().EnvGetGeoIdx()", t_singleton, "bare METH_FASTCALL", t_bare_idx),
             ("slot EnvGetGeoIdx, Python subclass", t_slot_sub, "slot, the class itself", t_slot),
         ])
+        print("e: an _EnvConstService; env: the EnvConstService singleton, a Python subclass "
+              "(the interpreter calls methods of such instances more slowly)")
         print(f"the export itself costs {t_export:.1f} ns; without it, EnvGetGeoIdx() / ctypes = "
               f"{(t_idx - t_export) / (t_ctypes_idx - t_export):.2f}, / bare = "
               f"{(t_idx - t_export) / (t_bare_idx - t_export):.2f}")

@@ -6,26 +6,26 @@ namespace vorn {
 
 int lookup_override(PyObject* self, PyObject* name, PyObject* own, PyCFunction fn,
                     PyObject** out) {
-    PyTypeObject* t = Py_TYPE(self);
-    // With the generic attribute lookup, finding the class's own method
-    // descriptor on the type means the instance gives that method, unless its
-    // dict shadows the name.
-    if (t->tp_getattro == PyObject_GenericGetAttr && _PyType_Lookup(t, name) == own) {
-        PyObject** dictptr = t->tp_dictoffset ? _PyObject_GetDictPtr(self) : nullptr;
-        if (!dictptr || !*dictptr || PyDict_GET_SIZE(*dictptr) == 0) return 0;
-        PyObject* v = PyDict_GetItemWithError(*dictptr, name);
-        if (!v) return PyErr_Occurred() ? -1 : 0;
-        *out = Py_NewRef(v);
-        return 1;
+    // The interpreter's own method lookup: a method descriptor found on the
+    // type and not shadowed by the instance comes back unbound, without a
+    // bound method made, and without turning the instance's attribute values
+    // into a dict (which would slow every later attribute access on it).
+    PyObject* found = nullptr;
+    int unbound = _PyObject_GetMethod(self, name, &found);
+    if (!found) return -1;
+    if (unbound) {
+        Py_DECREF(found);
+        if (found == own) return 0;
+        // A method of a Python subclass: bound as attribute lookup binds it.
+        *out = PyObject_GetAttr(self, name);
+        return *out ? 1 : -1;
     }
-    PyObject* attr = PyObject_GetAttr(self, name);
-    if (!attr) return -1;
-    if (PyCFunction_Check(attr) && PyCFunction_GET_FUNCTION(attr) == fn &&
-        PyCFunction_GET_SELF(attr) == self) {
-        Py_DECREF(attr);
+    if (PyCFunction_Check(found) && PyCFunction_GET_FUNCTION(found) == fn &&
+        PyCFunction_GET_SELF(found) == self) {
+        Py_DECREF(found);
         return 0;
     }
-    *out = attr;
+    *out = found;
     return 1;
 }
 

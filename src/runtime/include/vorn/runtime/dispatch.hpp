@@ -20,7 +20,7 @@ inline bool may_override(PyObject* self) {
 // (`own`: its descriptor in the defining class's dict, `fn`: its entry point).
 // 0: the own method, run the body; 1: `*out` holds what was found (new
 // reference); -1: error set. A subclass that does not override costs a cached
-// type lookup, plus a dict probe when the instance has a non-empty dict.
+// type lookup and a probe of the instance's own attributes.
 int lookup_override(PyObject* self, PyObject* name, PyObject* own, PyCFunction fn,
                     PyObject** out);
 

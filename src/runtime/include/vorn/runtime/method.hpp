@@ -20,8 +20,9 @@
 // Results: `object_result` (new reference, null with the exception set),
 // `text_result` (an override must give a str or None), `typed_result<T>` (an
 // override must give a T), `raising_result<T>` (native; -1 with the exception
-// set), `unraisable_result<T, E>` (native; a failure after the arguments were
-// taken is reported as unraisable under the qualified name and E returned).
+// set), `unraisable_result<T, E>` (native; the body fails by returning T{}
+// with the exception set; a failure after the arguments were taken is reported
+// as unraisable under the qualified name and E returned).
 //
 // Example (a vector's scalar product; `other` must be a Vector3):
 //
@@ -201,7 +202,7 @@ struct method_desc {
     static R run(Self* self, typename P::type... a) {
         R r = Body(self, a...);
         if constexpr (Result::unraisable) {
-            if (PyErr_Occurred()) return fail();
+            if (r == R{} && PyErr_Occurred()) return fail();
         }
         return r;
     }

@@ -231,11 +231,9 @@ bool binding_present(PyObject* binding, const char* attr);
 template <class S, auto Fp>
 typename S::binding* loaded_binding(typename S::object* self) {
     auto* w = self->*S::member;
-    if (reinterpret_cast<PyObject*>(w) == Py_None) {
-        binding_loaded(nullptr, S::dll);
-        return nullptr;
-    }
-    return binding_loaded(reinterpret_cast<const void*>(w->*Fp), S::dll) ? w : nullptr;
+    if (reinterpret_cast<PyObject*>(w) != Py_None && w->*Fp) return w;
+    binding_loaded(nullptr, S::dll);
+    return nullptr;
 }
 
 template <class S, fixed_string Name, auto Slot, auto Fp, const char* Doc, class Kind, class... N>
