@@ -148,3 +148,4 @@ vorn_add_module(vorn.services.obs_service)
 # association service, its binding and stand-in
 vorn_add_standin(Rotas)
 vorn_add_module(vorn.wrappers.rotas_wrapper)
+vorn_add_module(vorn.services._association_service)

@@ -35,22 +35,27 @@ using DoubleDataBuffer1000_table = DoubleDataBuffer_table<1000>;
         {"vorn.data.double_data_buffer", "DoubleDataBuffer512", sizeof(DoubleDataBuffer512)},  \
         {"vorn.data.double_data_buffer", "DoubleDataBuffer1000", sizeof(DoubleDataBuffer1000)}
 
-// Modules that take records holding buffers import the six classes with their
-// layouts checked, in the package's fixed order, and keep DoubleDataBuffer128:
-// returned, or null with the import's error set.
-inline PyTypeObject* import_double_buffers() {
+// Modules that use the buffers import the six classes with their layouts
+// checked, in the package's fixed order: `out` receives them in that order;
+// false with the import's error set.
+inline bool import_double_buffers(PyTypeObject* (&out)[6]) {
     struct cls {
         const char* module;
         const char* name;
         size_t size;
     };
     const cls run[] = {VORN_DOUBLE_BUFFERS};
-    PyTypeObject* kept = nullptr;
-    for (const cls& c : run) {
+    for (size_t i = 0; i < 6; ++i) {
         void* table;
-        PyTypeObject* t = vorn::import_class(c.module, c.name, c.size, &table);
-        if (!t) return nullptr;
-        if (&c == &run[1]) kept = t;
+        out[i] = vorn::import_class(run[i].module, run[i].name, run[i].size, &table);
+        if (!out[i]) return false;
     }
-    return kept;
+    return true;
+}
+
+// The same, keeping DoubleDataBuffer128 only (records holding one): returned,
+// or null with the import's error set.
+inline PyTypeObject* import_double_buffers() {
+    PyTypeObject* all[6];
+    return import_double_buffers(all) ? all[1] : nullptr;
 }

@@ -25,7 +25,11 @@
 // stripped_text_out<size> (an output text buffer), out<T> (an output value),
 // object<name, class, ptr, none_ok> (an instance handed on as it is). A
 // parameter kind may also be `late` (taken after all the others) and may
-// `record(status)` (see `recorded`).
+// `record(status)` (see `recorded`); its holder may `make()` (run first, in
+// order, before any argument is taken: outputs that are new objects) and
+// `check(holders)` (run after every argument is taken, to test them
+// together). The one output of an `outputs` method may name its `result`
+// policy (how an override's result is checked).
 // Results: status (int32, -1 when the body fails: a failure is never a
 // success), value<T> (native, 0 on failure), nothing (None), outputs (the
 // output text, or a tuple of all outputs), recorded (an int32 status that,
@@ -157,10 +161,27 @@ template <class T, class... N> struct policy<value<T>, N...> {
 template <class... N> struct policy<nothing, N...> {
     using type = object_result;
 };
+// The result policy an output parameter names, else any object.
+template <class N> struct param_result {
+    using type = object_result;
+};
+template <class N>
+    requires requires { typename N::result; }
+struct param_result<N> {
+    using type = typename N::result;
+};
+template <class... N> struct first_output {
+    using type = object_result;
+};
+template <class N0, class... N> struct first_output<N0, N...> {
+    using type = typename std::conditional_t<N0::output, param_result<N0>, first_output<N...>>::type;
+};
 template <class... N> struct policy<outputs, N...> {
     static constexpr int count = (0 + ... + int(N::output));
     static constexpr bool one_text = count == 1 && (false || ... || N::text_output);
-    using type = std::conditional_t<one_text, text_result, object_result>;
+    using type = std::conditional_t<
+        one_text, text_result,
+        std::conditional_t<count == 1, typename first_output<N...>::type, object_result>>;
 };
 template <class... N> struct policy<recorded, N...> : policy<outputs, N...> {};
 template <class... N> struct policy<character, N...> {
@@ -261,6 +282,9 @@ struct export_method {
                 std::tuple<typename N::holder...> h;
                 [[maybe_unused]] auto args = std::forward_as_tuple(a...);
                 bool ok = true;
+                each(h, [&](auto& one) {
+                    if constexpr (requires { one.make(); }) ok = ok && one.make();
+                });
                 // Late parameters (such as keys read from objects) are taken
                 // after the others, so their errors come second.
                 for (bool pass_late : {false, true})
@@ -271,6 +295,9 @@ struct export_method {
                                     ok = ok && std::get<I>(h).set(std::get<python_index<I>()>(args));
                         }(),
                         ...);
+                each(h, [&](auto& one) {
+                    if constexpr (requires { one.check(h); }) ok = ok && one.check(h);
+                });
                 if (!ok) return R{};
                 auto native = [&] { return (w->__pyx_vtab->*Slot)(w, std::get<I>(h).native()...); };
                 if constexpr (std::is_same_v<Kind, svc::nothing>) {
@@ -304,18 +331,17 @@ struct export_method {
     };
     static constexpr int count_outputs = (0 + ... + int(N::output));
 
+    // `f` on every holder, in parameter order.
+    template <class F> static void each(std::tuple<typename N::holder...>& h, F f) {
+        std::apply([&](auto&... x) { (f(x), ...); }, h);
+    }
+
     // A non-zero status on every parameter that records one, in order.
     static bool record(std::tuple<typename N::holder...>& h, int32_t st) {
         bool ok = true;
-        std::apply(
-            [&](auto&... x) {
-                (
-                    [&](auto& one) {
-                        if constexpr (requires { one.record(st); }) ok = ok && one.record(st);
-                    }(x),
-                    ...);
-            },
-            h);
+        each(h, [&](auto& one) {
+            if constexpr (requires { one.record(st); }) ok = ok && one.record(st);
+        });
         return ok;
     }
 

@@ -1,0 +1,328 @@
+// _RotasService: observation association of the native library, one method
+// per export. The library works on the satellites and observations that the
+// other libraries hold, so the service brings fourteen services up before its
+// own library.
+#include "vorn/services/_association_service.hpp"
+#include "vorn/data/keys/sighting_tag_array.hpp"
+#include "vorn/data/pos_vel_llh.hpp"
+#include "vorn/services/service_args.hpp"
+
+namespace {
+
+PyTypeObject* Buffer100_Type = nullptr;
+PyTypeObject* Buffer128_Type = nullptr;
+PyTypeObject* SatKey_Type = nullptr;
+PyTypeObject* ObsKey_Type = nullptr;
+PyTypeObject* ObsKeyList_Type = nullptr;
+PyTypeObject* PosVelLLH_Type = nullptr;
+PyTypeObject* Multipliers_Type = nullptr;
+PyTypeObject* ThreeObsKeys_Type = nullptr;
+
+// The classes the methods take and return, and those only checked, in the
+// package's order.
+int import_classes() {
+    PyTypeObject* buffers[6];
+    if (!import_double_buffers(buffers)) return -1;
+    Buffer100_Type = buffers[0];
+    Buffer128_Type = buffers[1];
+    struct cls {
+        const char* module;
+        const char* name;
+        size_t size;
+        PyTypeObject** keep = nullptr;
+    };
+    const cls run[] = {
+        {"vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey)},
+        {"vorn.data.keys.craft_tag", "SatKey", sizeof(SatKey), &SatKey_Type},
+        {"vorn.data.keys.sighting_tag", "ObsKey", sizeof(ObsKey), &ObsKey_Type},
+        {"vorn.data.keys.sighting_tag_list", "ObsKeyList", sizeof(ObsKeyList), &ObsKeyList_Type},
+        {"vorn.data.pos_vel_llh", "PosVelLLH", sizeof(PosVelLLH), &PosVelLLH_Type},
+        {"vorn.data.rotas.association_multiplier_array", "AssociationMultiplierArray",
+         sizeof(AssociationMultiplierArray), &Multipliers_Type},
+        {"vorn.data.keys.sighting_tag_array", "ThreeObsKeyArray", sizeof(ThreeObsKeyArray),
+         &ThreeObsKeys_Type},
+        {"vorn.data.keys.sighting_tag_array", "TwoObsKeyArray", sizeof(TwoObsKeyArray)},
+    };
+    for (const cls& c : run) {
+        void* table;
+        PyTypeObject* t = vorn::import_class(c.module, c.name, c.size, &table);
+        if (!t) return -1;
+        if (c.keep) *c.keep = t;
+    }
+    return 0;
+}
+
+struct rotas_spec {
+    using object = _RotasService;
+    using binding = RotasWrapper;
+    using binding_table = RotasWrapper_table;
+    static constexpr auto member = &_RotasService::_rotas_wrapper;
+    static constexpr const char* module = "vorn.services._association_service";
+    static constexpr const char* name = "vorn.services._association_service._RotasService";
+    static constexpr const char* binding_module = "vorn.wrappers.rotas_wrapper";
+    static constexpr const char* binding_class = "RotasWrapper";
+    static constexpr const char* dll = "Rotas.dll";
+    static constexpr auto init = &RotasWrapper_table::RotasInit;
+    static constexpr auto init_fp = &RotasWrapper::fp_RotasInit;
+    static constexpr const char* required[] = {
+        "DllMainService", "EnvConstService", "TimeFuncService", "AstroFuncService",
+        "TleService",     "SpVecService",    "VcmService",      "ExtEphemService",
+        "Sgp4PropService", "SpPropService",  "SensorService",   "SatStateService",
+        "ObsService",     "ObsOpsService"};
+    static constexpr const char* imports[][2] = {
+        {"vorn.services.env_const_service", "EnvConstService"},
+        {"vorn.services.time_func_service", "TimeFuncService"},
+        {"vorn.services.orbit_math_service", "AstroFuncService"},
+        {"vorn.services.elset_service", "TleService"},
+        {"vorn.services.numeric_vector_service", "SpVecService"},
+        {"vorn.services.covstate_service", "VcmService"},
+        {"vorn.services.foreign_trajectory_service", "ExtEphemService"},
+        {"vorn.services.analytic_flight_service", "Sgp4PropService"},
+        {"vorn.services.numeric_flight_service", "SpPropService"},
+        {"vorn.services.station_service", "SensorService"},
+        {"vorn.services.sat_state_service", "SatStateService"},
+        {"vorn.services.obs_service", "ObsService"},
+        {"vorn.services.sighting_tools_service", "ObsOpsService"}};
+    static constexpr int32_t checksum = 0x3f34459;
+    static constexpr const char* members = "_rotas_wrapper";
+    static constexpr const char* unpickle = "__unpickle__RotasService";
+    static int import_classes() { return ::import_classes(); }
+};
+
+// ---- parameters -------------------------------------------------------------------
+
+template <vorn::fixed_string N> using sat_key = vorn::svc::key<N, &SatKey_Type, SatKey>;
+template <vorn::fixed_string N> using obs_key = vorn::svc::key<N, &ObsKey_Type, ObsKey>;
+using new_residuals = vorn::svc::new_record<&Buffer100_Type, DoubleDataBuffer100>;
+using new_state = vorn::svc::new_record<&PosVelLLH_Type, PosVelLLH>;
+template <vorn::fixed_string N>
+using multipliers = vorn::svc::data<N, &Multipliers_Type, AssociationMultiplierArray>;
+
+// ---- docstrings -------------------------------------------------------------------
+
+constexpr char doc_RotasInit[] =
+    "RotasInit\n"
+    "Initializes Rotas.dll for use in the program\n"
+    "Parameters:\n"
+    "    apPtr (int64): The handle that was returned from DllMainInit()\n"
+    "Returns:\n"
+    "    int: 0 if Rotas.dll is initialized successfully, non-0 if there is an error";
+constexpr char doc_RotasGetInfo[] =
+    "RotasGetInfo\n"
+    "Returns information about the current version of Rotas.dll. The information is placed "
+    "in the string\nparameter you pass in\n"
+    "Parameters:\n"
+    "    none\n"
+    "Returns:\n"
+    "    infoStr (str, internal data of a 128-character array): A string to hold the "
+    "information about Rotas.dll";
+constexpr char doc_RotasLoadFile[] =
+    "RotasLoadFile\n"
+    "Loads Rotas-related parameters from an input text file\n"
+    "Parameters:\n"
+    "    rotasInputFile (str, internal data of a 512-character array): The name of the file "
+    "containing Rotas-related parameters\n"
+    "Returns:\n"
+    "    int: 0 if the input file is read successfully, non-0 if there is an error";
+constexpr char doc_RotasLoadCard[] =
+    "RotasLoadCard\n"
+    "Loads a single Rotas-typed card\n"
+    "Parameters:\n"
+    "    card (str, internal data of a 512-character array): Any Rotas input card\n"
+    "Returns:\n"
+    "    int: 0 if the input card is read successfully, non-0 if there is an error";
+constexpr char doc_RotasSaveFile[] =
+    "RotasSaveFile\n"
+    "Saves the current Rotas settings to a file\n"
+    "Parameters:\n"
+    "    rotasFile (str, internal data of a 512-character array): The name of the file in "
+    "which to save the settings\n"
+    "    saveMode (int): Specifies whether to create a new file or append to an existing one "
+    "(0 = create, 1 = append)\n"
+    "    saveForm (int): Specifies the mode in which to save the file (0 = text format, 1 = not "
+    "yet implemented, reserved for future)\n"
+    "Returns:\n"
+    "    int: 0 if the data is successfully saved to the file, non-0 if there is an error";
+constexpr char doc_RotasGetPCard[] =
+    "RotasGetPCard\n"
+    "Builds and returns the Rotas P-card from the current Rotas settings\n"
+    "Parameters:\n"
+    "    none\n"
+    "Returns:\n"
+    "    rotasPCard (str, internal data of a 512-character array): The resulting Rotas P-card";
+constexpr char doc_RotasGetPAll[] =
+    "RotasGetPAll\n"
+    "Retrieves all Rotas control parameters with a single function call\n"
+    "Parameters:\n"
+    "    none\n"
+    "Returns:\n"
+    "    tuple of 16:\n"
+    "    rotasMode (str, internal data of a 5-character array): Rotas processing mode: \"TAG\" "
+    "verifies the observations' tags, \"FTAG\" forces association against all input element "
+    "sets, \"ALLEL\" finds the best number of associated element sets (default \"TAG\")\n"
+    "    grossBeta (float): Gross beta threshold, degrees (default 2.0)\n"
+    "    betaLimit (float): ASTAT 0 beta limit, degrees (default 0.05)\n"
+    "    deltaTLimit (float): ASTAT 0 delta-t limit, minutes (default 0.05)\n"
+    "    deltaHLimit (float): ASTAT 0 delta-height limit, km (default 10)\n"
+    "    astat2Mult (int): ASTAT 2 multiplier (default 4)\n"
+    "    prtFlag (int): Residual print flag: 1 = print all, 2 = print ASTAT 0/1, 3 = print no "
+    "residuals, 4 = print ASTAT 0/1/2\n"
+    "    retagFlag (int): 0 = do not retag, 1 = retag ASTAT 0/1 to B3, 2 = retag ASTAT 0/1 to "
+    "TTY, 3 = retag ASTAT 0/1/2 to B3 (default 0)\n"
+    "    ltcFlag (int): Light-time correction of type 5 observations: 0 = none, 1 = applied "
+    "analytically, 2 = applied exactly\n"
+    "    maxNumAssoc (int): Maximum number of associations per observation (ALLEL mode only)\n"
+    "    debiasFlag (int): 0 = no debias, 1 = debias the observation with its sensor's bias "
+    "data\n"
+    "    diagMode (int): Diagnostic print flag\n"
+    "    covPrtFlag (int): 1 = propagate covariance and compute the covariance matrix (a "
+    "covariance matrix must be available)\n"
+    "    isTrackMode (int): 1 = track processing: each track is treated as a single entity\n"
+    "    remRetagObs (int): Retagged observations are removed from further association\n"
+    "    extArr (DoubleDataBuffer128): Reserved for future use";
+constexpr char doc_RotasSetPAll[] =
+    "RotasSetPAll\n"
+    "Sets all Rotas control parameters with a single function call\n"
+    "Parameters:\n"
+    "    rotasMode (str, internal data of a 5-character array): Rotas processing mode (\"TAG\", "
+    "\"FTAG\" or \"ALLEL\")\n"
+    "    grossBeta (float): Gross beta threshold, degrees\n"
+    "    betaLimit (float): ASTAT 0 beta limit, degrees\n"
+    "    deltaTLimit (float): ASTAT 0 delta-t limit, minutes\n"
+    "    deltaHLimit (float): ASTAT 0 delta-height limit, km\n"
+    "    astat2Mult (int): ASTAT 2 multiplier\n"
+    "    prtFlag (int): Residual print flag (1 to 4)\n"
+    "    retagFlag (int): Retag flag (0 to 3)\n"
+    "    ltcFlag (int): Light-time correction of type 5 observations (0 to 2)\n"
+    "    maxNumAssoc (int): Maximum number of associations per observation (ALLEL mode only)\n"
+    "    debiasFlag (int): Debias flag (0 or 1)\n"
+    "    diagMode (int): Diagnostic print flag\n"
+    "    covPrtFlag (int): Covariance flag\n"
+    "    isTrackMode (int): Track processing flag\n"
+    "    remRetagObs (int): Remove retagged observations from further association\n"
+    "    extArr (DoubleDataBuffer128): Reserved for future use\n"
+    "Returns:\n"
+    "    None";
+constexpr char doc_RotasGetPField[] =
+    "RotasGetPField\n"
+    "Retrieves the value of a single Rotas control parameter (P-card field)\n"
+    "Parameters:\n"
+    "    xf_RP (int): Predefined number specifying which parameter to retrieve\n"
+    "Returns:\n"
+    "    valueStr (str, internal data of a 512-character array): The value of the parameter";
+constexpr char doc_RotasSetPField[] =
+    "RotasSetPField\n"
+    "Sets the value of a single Rotas control parameter (P-card field)\n"
+    "Parameters:\n"
+    "    xf_RP (int): Predefined number specifying which parameter to set\n"
+    "    valueStr (str, internal data of a 512-character array): The new value of the "
+    "parameter, expressed as a string\n"
+    "Returns:\n"
+    "    None";
+constexpr char doc_RotasGetAssocMultipliers[] =
+    "RotasGetAssocMultipliers\n"
+    "Retrieves the ASTAT 1 association multipliers\n"
+    "Parameters:\n"
+    "    none\n"
+    "Returns:\n"
+    "    assocMultp (AssociationMultiplierArray): The twelve association multipliers";
+constexpr char doc_RotasSetAssocMultipliers[] =
+    "RotasSetAssocMultipliers\n"
+    "Sets the ASTAT 1 association multipliers\n"
+    "Parameters:\n"
+    "    assocMultp (AssociationMultiplierArray): The twelve association multipliers\n"
+    "Returns:\n"
+    "    None";
+constexpr char doc_RotasHasASTAT[] =
+    "RotasHasASTAT\n"
+    "Determines whether an observation/satellite pair can have an association\n"
+    "Parameters:\n"
+    "    satKey (SatKey): The satellite's key\n"
+    "    obsKey (ObsKey): The observation's key\n"
+    "Returns:\n"
+    "    int: 0 = the pair does not have an association, 1 = it has one";
+constexpr char doc_RotasComputeObsResiduals[] =
+    "RotasComputeObsResiduals\n"
+    "Computes the residuals of one observation against one satellite\n"
+    "Parameters:\n"
+    "    satKey (SatKey): The satellite's key\n"
+    "    obsKey (ObsKey): The observation's key\n"
+    "Returns:\n"
+    "    tuple of 3:\n"
+    "    residualArr (DoubleDataBuffer100): The resulting observation residuals\n"
+    "    satElts (PosVelLLH): The satellite's ECI/TEME-of-date position and velocity, then "
+    "its latitude, longitude and height\n"
+    "    obElts (PosVelLLH): The observation's state, laid out as satElts\n"
+    "A non-zero status of the library is recorded on both keys, the satellite's first";
+constexpr char doc_RotasComputeTrackResiduals[] =
+    "RotasComputeTrackResiduals\n"
+    "Computes the residuals of a track of observations against one satellite, the track "
+    "being treated as a single entity\n"
+    "Parameters:\n"
+    "    obsKeys (ObsKeyList): The observations' keys, sorted in ascending order of sensor, "
+    "satellite number, observation type, time and elevation\n"
+    "    trackStartIdx (int): The index in obsKeys of the track's first observation\n"
+    "    trackLength (int): The number of observations in the track; the track must lie "
+    "inside obsKeys\n"
+    "    satKey (SatKey): The satellite's key\n"
+    "Returns:\n"
+    "    tuple of 5:\n"
+    "    residualArr (DoubleDataBuffer100): The resulting observation residuals\n"
+    "    trackObsKeys (ThreeObsKeyArray): The keys of the three observations chosen to "
+    "represent the track\n"
+    "    b3ObsCard (str, internal data of a 512-character array): The B3 card that represents "
+    "the whole track\n"
+    "    satElts (PosVelLLH): The satellite's ECI/TEME-of-date position and velocity, then "
+    "its latitude, longitude and height\n"
+    "    obElts (PosVelLLH): The observation's state, laid out as satElts";
+constexpr char doc_RotasGetRetagObsFile[] =
+    "RotasGetRetagObsFile\n"
+    "Retrieves the name of the retag observation file\n"
+    "Parameters:\n"
+    "    none\n"
+    "Returns:\n"
+    "    retagObsFile (str, internal data of a 512-character array): The name of the retag "
+    "observation file";
+constexpr char doc_RotasSetRetagObsFile[] =
+    "RotasSetRetagObsFile\n"
+    "Sets the name of the retag observation file\n"
+    "Parameters:\n"
+    "    retagObsFile (str, internal data of a 512-character array): The name of the retag "
+    "observation file\n"
+    "Returns:\n"
+    "    None";
+
+}  // namespace
+
+// In slot order: export, result, parameters in native order.
+#define VORN_ROTAS_METHODS(M, C)                                                               \
+    M(C, RotasInit, status, i64<"apPtr">)                                                      \
+    M(C, RotasGetInfo, outputs, text_out<128>)                                                 \
+    M(C, RotasLoadFile, status, text<"rotasInputFile", 512>)                                   \
+    M(C, RotasLoadCard, status, text<"card", 512>)                                             \
+    M(C, RotasSaveFile, status, text<"rotasFile", 512>, i32<"saveMode">, i32<"saveForm">)      \
+    M(C, RotasGetPCard, outputs, text_out<512>)                                                \
+    M(C, RotasGetPAll, outputs, text_out<5>, out<double>, out<double>, out<double>,            \
+      out<double>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>,       \
+      out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>,                    \
+      new_record<&Buffer128_Type, DoubleDataBuffer128>)                                        \
+    M(C, RotasSetPAll, nothing, text<"rotasMode", 5>, f64<"grossBeta">, f64<"betaLimit">,      \
+      f64<"deltaTLimit">, f64<"deltaHLimit">, i32<"astat2Mult">, i32<"prtFlag">,               \
+      i32<"retagFlag">, i32<"ltcFlag">, i32<"maxNumAssoc">, i32<"debiasFlag">,                 \
+      i32<"diagMode">, i32<"covPrtFlag">, i32<"isTrackMode">, i32<"remRetagObs">,              \
+      data<"extArr", &Buffer128_Type, DoubleDataBuffer128>)                                    \
+    M(C, RotasGetPField, outputs, i32<"xf_RP">, text_out<512>)                                 \
+    M(C, RotasSetPField, nothing, i32<"xf_RP">, text<"valueStr", 512>)                         \
+    M(C, RotasGetAssocMultipliers, outputs,                                                    \
+      new_record<&Multipliers_Type, AssociationMultiplierArray>)                               \
+    M(C, RotasSetAssocMultipliers, nothing, multipliers<"assocMultp">)                         \
+    M(C, RotasHasASTAT, value<int32_t>, sat_key<"satKey">, obs_key<"obsKey">)                  \
+    M(C, RotasComputeObsResiduals, recorded, sat_key<"satKey">, obs_key<"obsKey">,             \
+      new_residuals, new_state, new_state)                                                     \
+    M(C, RotasComputeTrackResiduals, outputs, key_window<"obsKeys", &ObsKeyList_Type, 1, 2>,   \
+      i32<"trackStartIdx">, i32<"trackLength">, sat_key<"satKey">, new_residuals,              \
+      new_record<&ThreeObsKeys_Type, ThreeObsKeyArray>, text_out<512>, new_state, new_state)   \
+    M(C, RotasGetRetagObsFile, outputs, text_out<512>)                                         \
+    M(C, RotasSetRetagObsFile, nothing, text<"retagObsFile", 512>)
+
+VORN_SERVICE_MODULE(_association_service, rotas_spec, VORN_ROTAS_METHODS)
