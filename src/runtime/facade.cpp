@@ -41,12 +41,8 @@ int define_facade(PyObject* module, const char* name, std::initializer_list<clas
 namespace {
 
 int make_facade(PyObject* module, const char* name, std::initializer_list<class_import> classes) {
-    PyTypeObject* base = nullptr;
-    for (const class_import& c : classes) {
-        void* table;
-        base = import_class(c.module, c.name, c.size, c.table ? &table : nullptr);
-        if (!base) return -1;
-    }
+    PyTypeObject* base = import_classes(classes);
+    if (!base) return -1;
     ref meta = import_name("vorn.metasingleton", "Metasingleton");
     if (!meta || PyModule_AddObjectRef(module, "Metasingleton", meta.get()) < 0) return -1;
 

@@ -54,4 +54,15 @@ PyTypeObject* import_class(const char* module, const char* name, size_t size, vo
     return reinterpret_cast<PyTypeObject*>(cls.release());
 }
 
+PyTypeObject* import_classes(std::initializer_list<class_import> classes) {
+    PyTypeObject* last = nullptr;
+    for (const class_import& c : classes) {
+        void* table;
+        if (!(last = import_class(c.module, c.name, c.size, c.table ? &table : nullptr)))
+            return nullptr;
+        if (c.keep) *c.keep = last;
+    }
+    return last;
+}
+
 }  // namespace vorn

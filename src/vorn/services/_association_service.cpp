@@ -3,20 +3,10 @@
 // other libraries hold, so the service brings fourteen services up before its
 // own library.
 #include "vorn/services/_association_service.hpp"
-#include "vorn/data/keys/sighting_tag_array.hpp"
-#include "vorn/data/pos_vel_llh.hpp"
-#include "vorn/services/service_args.hpp"
 
 namespace {
 
-PyTypeObject* Buffer100_Type = nullptr;
-PyTypeObject* Buffer128_Type = nullptr;
-PyTypeObject* SatKey_Type = nullptr;
-PyTypeObject* ObsKey_Type = nullptr;
-PyTypeObject* ObsKeyList_Type = nullptr;
-PyTypeObject* PosVelLLH_Type = nullptr;
-PyTypeObject* Multipliers_Type = nullptr;
-PyTypeObject* ThreeObsKeys_Type = nullptr;
+using namespace rotas;
 
 // The classes the methods take and return, and those only checked, in the
 // package's order.
@@ -25,31 +15,21 @@ int import_classes() {
     if (!import_double_buffers(buffers)) return -1;
     Buffer100_Type = buffers[0];
     Buffer128_Type = buffers[1];
-    struct cls {
-        const char* module;
-        const char* name;
-        size_t size;
-        PyTypeObject** keep = nullptr;
-    };
-    const cls run[] = {
-        {"vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey)},
-        {"vorn.data.keys.craft_tag", "SatKey", sizeof(SatKey), &SatKey_Type},
-        {"vorn.data.keys.sighting_tag", "ObsKey", sizeof(ObsKey), &ObsKey_Type},
-        {"vorn.data.keys.sighting_tag_list", "ObsKeyList", sizeof(ObsKeyList), &ObsKeyList_Type},
-        {"vorn.data.pos_vel_llh", "PosVelLLH", sizeof(PosVelLLH), &PosVelLLH_Type},
-        {"vorn.data.rotas.association_multiplier_array", "AssociationMultiplierArray",
-         sizeof(AssociationMultiplierArray), &Multipliers_Type},
-        {"vorn.data.keys.sighting_tag_array", "ThreeObsKeyArray", sizeof(ThreeObsKeyArray),
-         &ThreeObsKeys_Type},
-        {"vorn.data.keys.sighting_tag_array", "TwoObsKeyArray", sizeof(TwoObsKeyArray)},
-    };
-    for (const cls& c : run) {
-        void* table;
-        PyTypeObject* t = vorn::import_class(c.module, c.name, c.size, &table);
-        if (!t) return -1;
-        if (c.keep) *c.keep = t;
-    }
-    return 0;
+    const bool table = true;
+    return vorn::import_classes(
+               {{"vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey)},
+                {"vorn.data.keys.craft_tag", "SatKey", sizeof(SatKey), table, &SatKey_Type},
+                {"vorn.data.keys.sighting_tag", "ObsKey", sizeof(ObsKey), table, &ObsKey_Type},
+                {"vorn.data.keys.sighting_tag_list", "ObsKeyList", sizeof(ObsKeyList), table,
+                 &ObsKeyList_Type},
+                {"vorn.data.pos_vel_llh", "PosVelLLH", sizeof(PosVelLLH), table, &PosVelLLH_Type},
+                {"vorn.data.rotas.association_multiplier_array", "AssociationMultiplierArray",
+                 sizeof(AssociationMultiplierArray), table, &Multipliers_Type},
+                {"vorn.data.keys.sighting_tag_array", "ThreeObsKeyArray", sizeof(ThreeObsKeyArray),
+                 table, &ThreeObsKeys_Type},
+                {"vorn.data.keys.sighting_tag_array", "TwoObsKeyArray", sizeof(TwoObsKeyArray)}})
+               ? 0
+               : -1;
 }
 
 struct rotas_spec {
@@ -88,15 +68,6 @@ struct rotas_spec {
     static constexpr const char* unpickle = "__unpickle__RotasService";
     static int import_classes() { return ::import_classes(); }
 };
-
-// ---- parameters -------------------------------------------------------------------
-
-template <vorn::fixed_string N> using sat_key = vorn::svc::key<N, &SatKey_Type, SatKey>;
-template <vorn::fixed_string N> using obs_key = vorn::svc::key<N, &ObsKey_Type, ObsKey>;
-using new_residuals = vorn::svc::new_record<&Buffer100_Type, DoubleDataBuffer100>;
-using new_state = vorn::svc::new_record<&PosVelLLH_Type, PosVelLLH>;
-template <vorn::fixed_string N>
-using multipliers = vorn::svc::data<N, &Multipliers_Type, AssociationMultiplierArray>;
 
 // ---- docstrings -------------------------------------------------------------------
 
@@ -293,36 +264,5 @@ constexpr char doc_RotasSetRetagObsFile[] =
     "    None";
 
 }  // namespace
-
-// In slot order: export, result, parameters in native order.
-#define VORN_ROTAS_METHODS(M, C)                                                               \
-    M(C, RotasInit, status, i64<"apPtr">)                                                      \
-    M(C, RotasGetInfo, outputs, text_out<128>)                                                 \
-    M(C, RotasLoadFile, status, text<"rotasInputFile", 512>)                                   \
-    M(C, RotasLoadCard, status, text<"card", 512>)                                             \
-    M(C, RotasSaveFile, status, text<"rotasFile", 512>, i32<"saveMode">, i32<"saveForm">)      \
-    M(C, RotasGetPCard, outputs, text_out<512>)                                                \
-    M(C, RotasGetPAll, outputs, text_out<5>, out<double>, out<double>, out<double>,            \
-      out<double>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>,       \
-      out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>,                    \
-      new_record<&Buffer128_Type, DoubleDataBuffer128>)                                        \
-    M(C, RotasSetPAll, nothing, text<"rotasMode", 5>, f64<"grossBeta">, f64<"betaLimit">,      \
-      f64<"deltaTLimit">, f64<"deltaHLimit">, i32<"astat2Mult">, i32<"prtFlag">,               \
-      i32<"retagFlag">, i32<"ltcFlag">, i32<"maxNumAssoc">, i32<"debiasFlag">,                 \
-      i32<"diagMode">, i32<"covPrtFlag">, i32<"isTrackMode">, i32<"remRetagObs">,              \
-      data<"extArr", &Buffer128_Type, DoubleDataBuffer128>)                                    \
-    M(C, RotasGetPField, outputs, i32<"xf_RP">, text_out<512>)                                 \
-    M(C, RotasSetPField, nothing, i32<"xf_RP">, text<"valueStr", 512>)                         \
-    M(C, RotasGetAssocMultipliers, outputs,                                                    \
-      new_record<&Multipliers_Type, AssociationMultiplierArray>)                               \
-    M(C, RotasSetAssocMultipliers, nothing, multipliers<"assocMultp">)                         \
-    M(C, RotasHasASTAT, value<int32_t>, sat_key<"satKey">, obs_key<"obsKey">)                  \
-    M(C, RotasComputeObsResiduals, recorded, sat_key<"satKey">, obs_key<"obsKey">,             \
-      new_residuals, new_state, new_state)                                                     \
-    M(C, RotasComputeTrackResiduals, outputs, key_window<"obsKeys", &ObsKeyList_Type, 1, 2>,   \
-      i32<"trackStartIdx">, i32<"trackLength">, sat_key<"satKey">, new_residuals,              \
-      new_record<&ThreeObsKeys_Type, ThreeObsKeyArray>, text_out<512>, new_state, new_state)   \
-    M(C, RotasGetRetagObsFile, outputs, text_out<512>)                                         \
-    M(C, RotasSetRetagObsFile, nothing, text<"retagObsFile", 512>)
 
 VORN_SERVICE_MODULE(_association_service, rotas_spec, VORN_ROTAS_METHODS)

@@ -12,19 +12,11 @@
 #include <Python.h>
 #include <cstddef>
 #include <initializer_list>
+#include "vorn/runtime/table.hpp"
 
 namespace vorn {
 
-// A class the facade module imports with the layout check (and its table
-// fetched when `table`); the last one is the facade's base.
-struct class_import {
-    const char* module;
-    const char* name;
-    size_t size;
-    bool table = true;
-};
-
-// Import `classes` in order, then `from vorn.metasingleton import
+// Import `classes` (the last one is the facade's base) in order, then `from vorn.metasingleton import
 // Metasingleton`, then create the class `name` with the namespace
 // __module__, __qualname__, __metaclass__, deinitialize and bind it. The
 // module keeps no name for the imported classes.

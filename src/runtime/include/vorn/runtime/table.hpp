@@ -5,6 +5,7 @@
 #pragma once
 #include <Python.h>
 #include <cstddef>
+#include <initializer_list>
 
 namespace vorn {
 
@@ -23,5 +24,18 @@ template <class Table>
 PyTypeObject* import_class(const char* module, const char* name, size_t size, Table*& table) {
     return import_class(module, name, size, reinterpret_cast<void**>(&table));
 }
+
+// One class of a run that a module imports in a fixed order: its table is
+// fetched unless `table` is false, and `keep` (when given) receives it.
+struct class_import {
+    const char* module;
+    const char* name;
+    size_t size;
+    bool table = true;
+    PyTypeObject** keep = nullptr;
+};
+
+// Import `classes` in order; the last one, or null at the first failure.
+PyTypeObject* import_classes(std::initializer_list<class_import> classes);
 
 }  // namespace vorn
