@@ -278,28 +278,17 @@ static_assert(
 
 // ---- module ----------------------------------------------------------------
 
-struct imported {
-    const char* module;
-    const char* name;
-    size_t size;
-    PyTypeObject** keep = nullptr;
-};
-
 // The vector package, the six buffers and the two key classes, layouts
 // checked; of these the records use Vector3, DoubleDataBuffer128 and ObsKey.
 int import_classes() {
     if (!(Vector3_Type = vexlib::import_vector_classes())) return -1;
     if (!(Buffer128_Type = import_double_buffers())) return -1;
-    const imported list[] = {
-        {"vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey)},
-        {"vorn.data.keys.sighting_tag", "ObsKey", sizeof(ObsKey), &ObsKey_Type},
-    };
-    for (const imported& i : list) {
-        PyTypeObject* t = vorn::import_class(i.module, i.name, i.size);
-        if (!t) return -1;
-        if (i.keep) *i.keep = t;
-    }
-    return 0;
+    const bool table = false;
+    return vorn::import_classes(
+               {{"vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey), table},
+                {"vorn.data.keys.sighting_tag", "ObsKey", sizeof(ObsKey), table, &ObsKey_Type}})
+               ? 0
+               : -1;
 }
 
 int exec(PyObject* m) {

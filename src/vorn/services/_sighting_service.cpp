@@ -24,45 +24,29 @@ CreateObservationFromFields_t create_observation = nullptr;
 // ---- the classes and the entry point the methods use ----------------------
 
 int import_classes() {
-    struct cls {
-        const char* module;
-        const char* name;
-        size_t size;
-        PyTypeObject** keep = nullptr;
-    };
-    const cls before[] = {
-        {"vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey)},
-        {"vorn.data.keys.sighting_tag", "ObsKey", sizeof(ObsKey), &ObsKey_Type},
-        {"vorn.data.keys.sighting_tag_list", "ObsKeyList", sizeof(ObsKeyList), &ObsKeyList_Type},
-    };
-    const cls after[] = {
-        {"vorn.data.obs", "BaseOb", sizeof(BaseOb), &BaseOb_Type},
-        {"vorn.data.obs", "ObType0", sizeof(BaseOb)},
-        {"vorn.data.obs", "ObType1", sizeof(BaseOb)},
-        {"vorn.data.obs", "ObType2", sizeof(BaseOb)},
-        {"vorn.data.obs", "ObType3", sizeof(BaseOb)},
-        {"vorn.data.obs", "ObType4", sizeof(BaseOb)},
-        {"vorn.data.obs", "ObType5", sizeof(BaseOb)},
-        {"vorn.data.obs", "ObType6", sizeof(BaseOb)},
-        {"vorn.data.obs", "ObType8", sizeof(BaseOb)},
-        {"vorn.data.obs", "ObType9", sizeof(BaseOb)},
-        {"vorn.data.obs", "ObTypeV", sizeof(BaseOb)},
-        {"vorn.data.obs", "ObTypeP", sizeof(BaseOb)},
-        {"vorn.data.obs", "ObType16", sizeof(BaseOb)},
-        {"vorn.data.obs", "ObTypeM", sizeof(BaseOb)},
-        {"vorn.data.obs", "ObTypeO", sizeof(BaseOb)},
-    };
-    auto run = [](const auto& list) {
-        void* table;
-        for (const cls& c : list) {
-            PyTypeObject* t = vorn::import_class(c.module, c.name, c.size, &table);
-            if (!t) return false;
-            if (c.keep) *c.keep = t;
-        }
-        return true;
-    };
-    if (!run(before) || !(Vector3_Type = vexlib::import_vector_classes()) ||
-        !(Buffer128_Type = import_double_buffers()) || !run(after))
+    const bool table = true;
+    if (!vorn::import_classes(
+            {{"vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey)},
+             {"vorn.data.keys.sighting_tag", "ObsKey", sizeof(ObsKey), table, &ObsKey_Type},
+             {"vorn.data.keys.sighting_tag_list", "ObsKeyList", sizeof(ObsKeyList), table,
+              &ObsKeyList_Type}}) ||
+        !(Vector3_Type = vexlib::import_vector_classes()) ||
+        !(Buffer128_Type = import_double_buffers()) ||
+        !vorn::import_classes({{"vorn.data.obs", "BaseOb", sizeof(BaseOb), table, &BaseOb_Type},
+                               {"vorn.data.obs", "ObType0", sizeof(BaseOb)},
+                               {"vorn.data.obs", "ObType1", sizeof(BaseOb)},
+                               {"vorn.data.obs", "ObType2", sizeof(BaseOb)},
+                               {"vorn.data.obs", "ObType3", sizeof(BaseOb)},
+                               {"vorn.data.obs", "ObType4", sizeof(BaseOb)},
+                               {"vorn.data.obs", "ObType5", sizeof(BaseOb)},
+                               {"vorn.data.obs", "ObType6", sizeof(BaseOb)},
+                               {"vorn.data.obs", "ObType8", sizeof(BaseOb)},
+                               {"vorn.data.obs", "ObType9", sizeof(BaseOb)},
+                               {"vorn.data.obs", "ObTypeV", sizeof(BaseOb)},
+                               {"vorn.data.obs", "ObTypeP", sizeof(BaseOb)},
+                               {"vorn.data.obs", "ObType16", sizeof(BaseOb)},
+                               {"vorn.data.obs", "ObTypeM", sizeof(BaseOb)},
+                               {"vorn.data.obs", "ObTypeO", sizeof(BaseOb)}}))
         return -1;
     create_observation = reinterpret_cast<CreateObservationFromFields_t>(vorn::import_function(
         "vorn.data.obs", "CreateObservationFromFields", CreateObservationFromFields_sig));
