@@ -155,7 +155,7 @@ PyObject* forty(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw
     return out.release();
 }
 PyMethodDef functions[] = {
-    {"forty", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(forty)),
+    {"forty", vorn::fastcall(forty),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

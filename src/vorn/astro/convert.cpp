@@ -406,7 +406,7 @@ PY_KEYWORDS(_sez_to_eci, "sez_vec", "site", "theta_g")
 
 #define ONE(name, doc) {#name, py##name, METH_O, doc}
 #define KEYWORDS(name, doc)                                                             \
-    {#name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py##name)),      \
+    {#name, vorn::fastcall(py##name),      \
      METH_FASTCALL | METH_KEYWORDS, doc}
 
 PyMethodDef functions[] = {

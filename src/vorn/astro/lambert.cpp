@@ -243,17 +243,17 @@ PyObject* py_solver(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
 }
 
 PyMethodDef functions[] = {
-    {"lambert_omfes", reinterpret_cast<PyCFunction>(py_solver<&omfes_args, lambert_omfes>),
+    {"lambert_omfes", vorn::fastcall(py_solver<&omfes_args, lambert_omfes>),
      METH_FASTCALL | METH_KEYWORDS,
      "lambert_omfes(r1, r2, tof) -> (v1, v2)\n\n"
      "Zero-revolution prograde transfer about the earth from position r1 to r2 (km) in tof "
      "seconds: the departure and arrival velocities (km/s)."},
-    {"lambert_u", reinterpret_cast<PyCFunction>(py_solver<&u_args, lambert_u>),
+    {"lambert_u", vorn::fastcall(py_solver<&u_args, lambert_u>),
      METH_FASTCALL | METH_KEYWORDS,
      "lambert_u(r1, r2, tof, prograde=True) -> (v1, v2)\n\n"
      "Zero-revolution transfer about the earth by universal variables; prograde picks the "
      "direction of motion about +z."},
-    {"lambert_battin", reinterpret_cast<PyCFunction>(py_solver<&battin_args, lambert_battin>),
+    {"lambert_battin", vorn::fastcall(py_solver<&battin_args, lambert_battin>),
      METH_FASTCALL | METH_KEYWORDS,
      "lambert_battin(r1, r2, tof, prograde=True) -> (v1, v2)\n\n"
      "Zero-revolution transfer about the earth by Battin's method; prograde picks the "

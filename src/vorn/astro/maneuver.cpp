@@ -336,13 +336,13 @@ PyObject* py_plan_states(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
 }
 
 PyMethodDef functions[] = {
-    {"plan_lambert", reinterpret_cast<PyCFunction>(py_plan_lambert),
+    {"plan_lambert", vorn::fastcall(py_plan_lambert),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"plan_lambert_omfes",
-     reinterpret_cast<PyCFunction>(py_plan_states<&omfes_params, plan_lambert_omfes>),
+     vorn::fastcall(py_plan_states<&omfes_params, plan_lambert_omfes>),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"plan_lambert_pykep",
-     reinterpret_cast<PyCFunction>(py_plan_states<&pykep_params, plan_lambert_pykep>),
+     vorn::fastcall(py_plan_states<&pykep_params, plan_lambert_pykep>),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

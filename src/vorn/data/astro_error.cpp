@@ -58,7 +58,7 @@ PyObject* get_caller_trace(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
 }
 
 PyMethodDef methods[] = {
-    {"get_caller_trace", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(get_caller_trace)),
+    {"get_caller_trace", vorn::fastcall(get_caller_trace),
      METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
      "The innermost `depth` frames of the caller's stack."},
     {nullptr, nullptr, 0, nullptr},

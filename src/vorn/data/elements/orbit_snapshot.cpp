@@ -34,6 +34,7 @@ vorn::record_spec state{.name = "vorn.data.elements.orbit_snapshot._AstroState",
     vorn::record_spec CLASS##_spec{.name = "vorn.data.elements.orbit_snapshot." #CLASS, \
                                    .size = sizeof(CLASS),                        \
                                    .doc = DOC,                                   \
+                                   .fields = {},                                 \
                                    .construct = vorn::construction::inherited,   \
                                    .base = &state};
 FRAME(ECI_Date, "A satellite state in the ECI coordinate frame of TEME of Date")

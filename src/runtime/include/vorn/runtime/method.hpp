@@ -44,6 +44,7 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+#include "vorn/runtime/types.hpp"
 #include "vorn/runtime/args.hpp"
 #include "vorn/runtime/convert.hpp"
 #include "vorn/runtime/dispatch.hpp"
@@ -287,7 +288,7 @@ struct method_desc {
         else if constexpr (arity == 1)
             return py_one;
         else
-            return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_fast));
+            return fastcall(py_fast);
     }
 
     static PyMethodDef def() {

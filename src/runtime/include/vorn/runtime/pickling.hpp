@@ -24,6 +24,7 @@
 #pragma once
 #include <Python.h>
 #include <cstdint>
+#include "vorn/runtime/types.hpp"
 #include "vorn/runtime/args.hpp"
 #include "vorn/runtime/ref.hpp"
 
@@ -92,7 +93,7 @@ struct pickling {
     static inline PyMethodDef reduce_def{"__reduce__", reduce, METH_NOARGS, nullptr};
     static inline PyMethodDef setstate_def{"__setstate__", setstate, METH_O, nullptr};
     static inline PyMethodDef unpickle_def{
-        nullptr, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(unpickle)),
+        nullptr, fastcall(unpickle),
         METH_FASTCALL | METH_KEYWORDS, nullptr};
 };
 

@@ -52,6 +52,7 @@
 #include <cstdint>
 #include <span>
 #include <type_traits>
+#include "vorn/runtime/types.hpp"
 #include "vorn/runtime/args.hpp"
 #include "vorn/runtime/fields.hpp"
 #include "vorn/runtime/pickling.hpp"
@@ -277,7 +278,7 @@ struct record_slots {
         {nullptr, nullptr, 0, nullptr},
     };
     static inline PyMethodDef unpickle_def{
-        nullptr, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(unpickle)),
+        nullptr, fastcall(unpickle),
         METH_FASTCALL | METH_KEYWORDS, nullptr};
 };
 
