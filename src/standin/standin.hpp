@@ -65,11 +65,12 @@ template <class A> void record_arg(int k, A a) {
 }
 
 // Record a call; every export does this first, before it looks at anything.
-template <class... A> void record(const char* name, A... a) {
-    static_assert(sizeof...(A) <= 32);
-    last_call = {};
-    size_t n = strnlen(name, sizeof last_call.name - 1);
-    std::memcpy(last_call.name, name, n);
+// Cheap enough not to weigh on the package's own call timings: the name is
+// copied with its terminator at a size known when compiling, and only the
+// argument entries in use are written (readers stop at `count`).
+template <size_t N, class... A> void record(const char (&name)[N], A... a) {
+    static_assert(sizeof...(A) <= 32 && N <= sizeof last_call.name);
+    std::memcpy(last_call.name, name, N);
     last_call.count = sizeof...(A);
     [[maybe_unused]] int k = 0;
     (record_arg(k++, a), ...);
