@@ -33,17 +33,7 @@ int import_classes() {
 }
 
 struct rotas_spec {
-    using object = _RotasService;
-    using binding = RotasWrapper;
-    using binding_table = RotasWrapper_table;
-    static constexpr auto member = &_RotasService::_rotas_wrapper;
-    static constexpr const char* module = "vorn.services._association_service";
-    static constexpr const char* name = "vorn.services._association_service._RotasService";
-    static constexpr const char* binding_module = "vorn.wrappers.rotas_wrapper";
-    static constexpr const char* binding_class = "RotasWrapper";
-    static constexpr const char* dll = "Rotas.dll";
-    static constexpr auto init = &RotasWrapper_table::RotasInit;
-    static constexpr auto init_fp = &RotasWrapper::fp_RotasInit;
+    VORN_SERVICE_NAMES(_association_service, _RotasService, RotasWrapper, rotas_wrapper, Rotas, RotasInit, 0x3f34459)
     static constexpr const char* required[] = {
         "DllMainService", "EnvConstService", "TimeFuncService", "AstroFuncService",
         "TleService",     "SpVecService",    "VcmService",      "ExtEphemService",
@@ -63,9 +53,6 @@ struct rotas_spec {
         {"vorn.services.sat_state_service", "SatStateService"},
         {"vorn.services.obs_service", "ObsService"},
         {"vorn.services.sighting_tools_service", "ObsOpsService"}};
-    static constexpr int32_t checksum = 0x3f34459;
-    static constexpr const char* members = "_rotas_wrapper";
-    static constexpr const char* unpickle = "__unpickle__RotasService";
     static int import_classes() { return ::import_classes(); }
 };
 

@@ -5,21 +5,8 @@
 namespace {
 
 struct time_func_spec {
-    using object = _TimeFuncService;
-    using binding = TimeFuncWrapper;
-    using binding_table = TimeFuncWrapper_table;
-    static constexpr auto member = &_TimeFuncService::_time_func_wrapper;
-    static constexpr const char* module = "vorn.services._clock_service";
-    static constexpr const char* name = "vorn.services._clock_service._TimeFuncService";
-    static constexpr const char* binding_module = "vorn.wrappers.time_func_wrapper";
-    static constexpr const char* binding_class = "TimeFuncWrapper";
-    static constexpr const char* dll = "TimeFunc.dll";
-    static constexpr auto init = &TimeFuncWrapper_table::TimeFuncInit;
-    static constexpr auto init_fp = &TimeFuncWrapper::fp_TimeFuncInit;
+    VORN_SERVICE_NAMES(_clock_service, _TimeFuncService, TimeFuncWrapper, time_func_wrapper, TimeFunc, TimeFuncInit, 0xb555a67)
     static constexpr const char* required[] = {"DllMainService"};
-    static constexpr int32_t checksum = 0xb555a67;
-    static constexpr const char* members = "_time_func_wrapper";
-    static constexpr const char* unpickle = "__unpickle__TimeFuncService";
 };
 
 constexpr char doc_TimeFuncInit[] =

@@ -5,21 +5,8 @@
 namespace {
 
 struct env_const_spec {
-    using object = _EnvConstService;
-    using binding = EnvConstWrapper;
-    using binding_table = EnvConstWrapper_table;
-    static constexpr auto member = &_EnvConstService::_earth_model_wrapper;
-    static constexpr const char* module = "vorn.services._earth_model_service";
-    static constexpr const char* name = "vorn.services._earth_model_service._EnvConstService";
-    static constexpr const char* binding_module = "vorn.wrappers.earth_model_wrapper";
-    static constexpr const char* binding_class = "EnvConstWrapper";
-    static constexpr const char* dll = "EnvConst.dll";
-    static constexpr auto init = &EnvConstWrapper_table::EnvInit;
-    static constexpr auto init_fp = &EnvConstWrapper::fp_EnvInit;
+    VORN_SERVICE_NAMES(_earth_model_service, _EnvConstService, EnvConstWrapper, earth_model_wrapper, EnvConst, EnvInit, 0xbc45686)
     static constexpr const char* required[] = {"DllMainService"};
-    static constexpr int32_t checksum = 0xbc45686;
-    static constexpr const char* members = "_earth_model_wrapper";
-    static constexpr const char* unpickle = "__unpickle__EnvConstService";
 };
 
 constexpr char doc_EnvInit[] =

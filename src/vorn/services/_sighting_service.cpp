@@ -54,17 +54,7 @@ int import_classes() {
 }
 
 struct obs_spec {
-    using object = _ObsService;
-    using binding = ObsWrapper;
-    using binding_table = ObsWrapper_table;
-    static constexpr auto member = &_ObsService::_obs_wrapper;
-    static constexpr const char* module = "vorn.services._sighting_service";
-    static constexpr const char* name = "vorn.services._sighting_service._ObsService";
-    static constexpr const char* binding_module = "vorn.wrappers.obs_wrapper";
-    static constexpr const char* binding_class = "ObsWrapper";
-    static constexpr const char* dll = "Obs.dll";
-    static constexpr auto init = &ObsWrapper_table::ObsInit;
-    static constexpr auto init_fp = &ObsWrapper::fp_ObsInit;
+    VORN_SERVICE_NAMES(_sighting_service, _ObsService, ObsWrapper, obs_wrapper, Obs, ObsInit, 0x3f258a7)
     static constexpr const char* required[] = {"DllMainService", "TimeFuncService",
                                                "EnvConstService", "AstroFuncService",
                                                "SensorService"};
@@ -73,9 +63,6 @@ struct obs_spec {
         {"vorn.services.env_const_service", "EnvConstService"},
         {"vorn.services.station_service", "SensorService"},
         {"vorn.services.orbit_math_service", "AstroFuncService"}};
-    static constexpr int32_t checksum = 0x3f258a7;
-    static constexpr const char* members = "_obs_wrapper";
-    static constexpr const char* unpickle = "__unpickle__ObsService";
     static int import_classes() { return ::import_classes(); }
 };
 

@@ -23,21 +23,8 @@
                                  CHECKSUM)                                                      \
     namespace {                                                                                 \
     struct SHORT##_spec {                                                                       \
-        using object = Class;                                                                   \
-        using binding = Binding;                                                                \
-        using binding_table = Binding##_table;                                                  \
-        static constexpr auto member = &Class::_##BINDING_SHORT;                                \
-        static constexpr const char* module = "vorn.services." #SHORT;                          \
-        static constexpr const char* name = "vorn.services." #SHORT "." #Class;                 \
-        static constexpr const char* binding_module = "vorn.wrappers." #BINDING_SHORT;          \
-        static constexpr const char* binding_class = #Binding;                                  \
-        static constexpr const char* dll = #LIB ".dll";                                         \
-        static constexpr auto init = &Binding##_table::Init;                                    \
-        static constexpr auto init_fp = &Binding::fp_##Init;                                    \
+        VORN_SERVICE_NAMES(SHORT, Class, Binding, BINDING_SHORT, LIB, Init, CHECKSUM)           \
         static constexpr const char* required[] = {"DllMainService"};                           \
-        static constexpr int32_t checksum = CHECKSUM;                                           \
-        static constexpr const char* members = "_" #BINDING_SHORT;                              \
-        static constexpr const char* unpickle = "__unpickle_" #Class;                           \
     };                                                                                          \
     constexpr char doc_##Init[] =                                                               \
         #Init "\nInitializes " #LIB ".dll for use in the program\n"                             \

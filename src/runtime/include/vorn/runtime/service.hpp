@@ -542,6 +542,26 @@ struct service {
                             doc_##name, __VA_ARGS__>::type;
 #define VORN_SERVICE_LIST(S, name, ...) , name##_method
 
+// The names of a spec that follow from the service's module, class, binding
+// and library (the member is "_" + the binding's module name, the
+// reconstruction function "__unpickle_" + the class name); the spec adds
+// `required` and any imports of its own.
+#define VORN_SERVICE_NAMES(SHORT, Class, Binding, BINDING_SHORT, LIB, Init, CHECKSUM)       \
+    using object = Class;                                                                 \
+    using binding = Binding;                                                              \
+    using binding_table = Binding##_table;                                                \
+    static constexpr auto member = &Class::_##BINDING_SHORT;                              \
+    static constexpr const char* module = "vorn.services." #SHORT;                        \
+    static constexpr const char* name = "vorn.services." #SHORT "." #Class;               \
+    static constexpr const char* binding_module = "vorn.wrappers." #BINDING_SHORT;        \
+    static constexpr const char* binding_class = #Binding;                                \
+    static constexpr const char* dll = #LIB ".dll";                                       \
+    static constexpr auto init = &Binding##_table::Init;                                  \
+    static constexpr auto init_fp = &Binding::fp_##Init;                                  \
+    static constexpr int32_t checksum = CHECKSUM;                                         \
+    static constexpr const char* members = "_" #BINDING_SHORT;                            \
+    static constexpr const char* unpickle = "__unpickle_" #Class;
+
 // Defines the module of a service whose spec is SPEC and methods METHODS;
 // docstrings `doc_<export>` must be in scope.
 #define VORN_SERVICE_MODULE(SHORT, SPEC, METHODS)                                \
