@@ -1,0 +1,726 @@
+"""The hostile-argument sweep of one module, run in a child process:
+
+    python -m support.sweep MODULE CASEFILE
+
+Every public constructor, module function, method and property of the
+module's classes, and every method-table slot that takes Python objects, is
+called with hostile arguments (wrong types, None, huge and negative integers,
+NaN and infinities, non-ASCII, NUL and very long text, objects whose number
+and text conversions raise, return the wrong type or recurse); instances are
+pickled and copied, subclassed with hostile overrides, half-cleared as the
+collector leaves them, and outlived by the views and lists they hand out;
+services are used before the registry is initialised and after it is shut
+down, through several registry cycles; a binding module's `ctypes` is
+replaced by mocks. A call may return or raise an ordinary exception; a
+SystemError (a C-level contract broken), any other BaseException or a crash
+is a finding. The case in progress is kept in CASEFILE (a shared mapping that
+survives a crash), so the parent can name it; the counts and findings are
+written to CASEFILE.json at the end."""
+import copy
+import ctypes
+import gc
+import importlib
+import json
+import math
+import mmap
+import os
+import pickle
+import re
+import sys
+import types
+from unittest import mock
+
+import support
+from support.tables import tables
+
+import vorn.standin
+
+# ---- bookkeeping -----------------------------------------------------------
+
+STATS = {"modules": 0, "classes": 0, "calls": 0, "slots": 0, "slots_skipped": 0}
+FINDINGS = []
+UNMADE = []  # classes of which no instance could be made
+_case = None
+HOME = os.getcwd()
+
+
+def note(case):
+    data = case.encode("utf-8", "replace")[:4000] + b"\0"
+    _case[:len(data)] = data
+
+
+def finding(case, what):
+    if len(FINDINGS) < 200:
+        FINDINGS.append(f"{case}: {what}")
+
+
+def tname(v):
+    return type(v).__name__
+
+
+FAILED = object()
+
+
+def call(case, fn, *a, failed=None, **k):
+    """Call, count, and accept only a result or an ordinary exception (then
+    `failed` is returned)."""
+    note(case)
+    STATS["calls"] += 1
+    try:
+        return fn(*a, **k)
+    except SystemError as e:
+        finding(case, f"SystemError: {e}")
+    except Exception:
+        pass
+    except BaseException as e:  # noqa: B036 - anything else is a finding
+        finding(case, f"{type(e).__name__}: {e}")
+    finally:
+        if os.getcwd() != HOME:
+            os.chdir(HOME)
+    return failed
+
+
+def _unraisable(u):
+    if u.exc_type is not None and not issubclass(u.exc_type, Exception) or u.exc_type is SystemError:
+        finding(bytes(_case[:200]).split(b"\0")[0].decode(), f"unraisable {u.exc_type.__name__}")
+
+
+# ---- hostile values ----------------------------------------------------------
+
+class Raising:
+    """Every conversion raises."""
+    def _raise(self, *a, **k):
+        raise ArithmeticError("hostile")
+    __int__ = __index__ = __float__ = __complex__ = __str__ = __bytes__ = _raise
+    __len__ = __iter__ = __bool__ = __getitem__ = __hash__ = __eq__ = __fspath__ = _raise
+
+    def __getattr__(self, name):
+        raise ArithmeticError("hostile " + name)
+
+
+class WrongTypes:
+    """Every conversion returns the wrong type."""
+    def __int__(self):
+        return "not an int"
+
+    def __index__(self):
+        return 1.5
+
+    def __float__(self):
+        return "not a float"
+
+    def __str__(self):
+        return 42
+
+    def __len__(self):
+        return -1
+
+    def __bool__(self):
+        return 2
+
+    def __fspath__(self):
+        return 3
+
+
+class Recursing:
+    """Every conversion converts itself again."""
+    def __int__(self):
+        return int(self)
+
+    def __index__(self):
+        return self.__index__()
+
+    def __float__(self):
+        return float(self)
+
+    def __str__(self):
+        return str(self)
+
+
+class Huge:
+    def __int__(self):
+        return 2 ** 200
+
+    __index__ = __int__
+
+    def __float__(self):
+        return math.inf
+
+
+class IntSub(int):
+    def __int__(self):
+        raise ArithmeticError("hostile")
+
+    __index__ = __int__
+
+
+class FloatSub(float):
+    def __float__(self):
+        raise ArithmeticError("hostile")
+
+
+class StrSub(str):
+    def encode(self, *a, **k):
+        raise ArithmeticError("hostile")
+
+    def __eq__(self, other):
+        raise ArithmeticError("hostile")
+
+    __hash__ = str.__hash__
+
+    def __str__(self):
+        return self
+
+
+HOSTILE = [
+    None, NotImplemented, object(), type, 0, 1, -1, 2 ** 31 - 1, 2 ** 31, -2 ** 31 - 1,
+    2 ** 63 - 1, 2 ** 63, -2 ** 63 - 1, 2 ** 64, -(10 ** 40), True, 0.5, -0.0, math.nan, math.inf,
+    -math.inf, 1e308, 5e-324, "", "A", "é", "∑€\U0001d11e", "\udcff", "a\x00b", "\x00",
+    "x" * 70000, b"A", bytearray(b"A"), memoryview(b"A"), [], [None], (), (0.0, 0.0, 0.0), {},
+    {1: 2}, 1j, Raising(), WrongTypes(), Recursing(), Huge(), IntSub(5), FloatSub(1.5),
+    StrSub("A"), len, sys,
+]
+NUMBERS = {
+    "i32": [0, 1, -1, 2 ** 31 - 1, -2 ** 31],
+    "i64": [0, 1, -1, 2 ** 63 - 1, -2 ** 63],
+    "ssize": [0, 1, -1],
+    "f64": [0.0, 1.0, math.nan, math.inf, -math.inf, -1e308],
+    "f32": [0.0, math.nan, math.inf],
+    "chr": [b"0", b"\x00", b"\x7f", b"\x80", b"\xff"],
+    "bool": [False, True],
+}
+C_TYPES = {"i32": ctypes.c_int32, "i64": ctypes.c_int64, "ssize": ctypes.c_ssize_t,
+           "f64": ctypes.c_double, "f32": ctypes.c_float, "chr": ctypes.c_char,
+           "bool": ctypes.c_bool, "obj": ctypes.c_void_p, "raw": ctypes.c_void_p, "void": None}
+
+# ---- building instances ------------------------------------------------------
+
+_ARITY = re.compile(r"takes (?:exactly|at least) (\d+) positional|missing (\d+) required positional"
+                    r"|takes exactly one argument|(\d+) required positional argument"
+                    r"|takes exactly (\d+) arguments")
+_TYPED = re.compile(r"has incorrect type \(expected ([\w.]+),")
+_made = {}
+
+
+def find_class(dotted):
+    mod, _, name = dotted.rpartition(".")
+    try:
+        return getattr(importlib.import_module(mod), name)
+    except Exception:
+        return None
+
+
+def learn(case, fn, limit=40):
+    """Arguments that `fn` accepts, learnt from its own messages: the count,
+    then numbers, text or instances where it asks for them. Returns
+    (args, result, ok)."""
+    args, tried = [], set()
+
+    def attempt(a):
+        note(case + " (learning)")
+        STATS["calls"] += 1
+        try:
+            return fn(*a), None
+        except Exception as e:
+            return None, e
+        finally:
+            if os.getcwd() != HOME:
+                os.chdir(HOME)
+
+    for _ in range(limit):
+        result, err = attempt(args)
+        if err is None:
+            return args, result, True
+        if isinstance(err, SystemError):
+            finding(case, f"SystemError: {err}")
+        if not isinstance(err, TypeError):
+            return args, None, False
+        msg = str(err)
+        m = _ARITY.search(msg)
+        if m and not args:
+            args = [0] * int(next((g for g in m.groups() if g), 1))
+            continue
+        t = _TYPED.search(msg)
+        b = re.search(r"argument (\d+) must be (\w+)", msg)
+        if b and int(b.group(1)) <= len(args):
+            args[int(b.group(1)) - 1] = {"str": "A", "tuple": (), "dict": {}}.get(b.group(2), 0.0)
+            continue
+        if t:
+            cls = find_class(t.group(1))
+            inst = make(cls) if isinstance(cls, type) else None
+            name = re.search(r"Argument '(\w+)'", msg)
+            if inst is None or not name:
+                return args, None, False
+            # The position of the argument named: where the message moves on.
+            for i in range(len(args)):
+                if (i, cls) in tried or isinstance(args[i], cls):
+                    continue
+                trial = args[:i] + [inst] + args[i + 1:]
+                result, err = attempt(trial)
+                if err is None or (isinstance(err, TypeError) and f"'{name.group(1)}'" not in str(err)
+                                   and "required" not in str(err) and "real number" not in str(err)):
+                    tried.add((i, cls))
+                    args = trial
+                    break
+            else:
+                return args, None, False
+            continue
+        want = "A" if "str" in msg else 0.0 if ("real number" in msg or "float" in msg) else None
+        if want is None:
+            return args, None, False
+        for i, a in enumerate(args):
+            if (i, type(want)) not in tried and type(a) is not type(want):
+                tried.add((i, type(want)))
+                args[i] = want
+                break
+        else:
+            return args, None, False
+    return args, None, False
+
+
+def _seeds():
+    """Arguments that the messages cannot teach: values that must make sense."""
+    from vexlib.vector3 import Vector3
+    return {"vorn.astro.lambert_pykep.LambertProblem":
+            [Vector3(1.0, 0.0, 0.0), Vector3(0.0, 1.0, 0.0), 1.0, 1.0]}
+
+
+def make(cls):
+    """An instance of `cls` (None when it cannot be made)."""
+    if cls in _made:
+        return _made[cls][1]
+    _made[cls] = ((), None)
+    seed = _seeds().get(f"{cls.__module__}.{cls.__qualname__}")
+    if seed is not None:
+        obj = call(f"{cls.__qualname__}(seed)", cls, *seed)
+        if isinstance(obj, cls):
+            _made[cls] = (tuple(seed), obj)
+            return obj
+    args, obj, ok = learn(f"{cls.__module__}.{cls.__qualname__}()", cls)
+    if ok and isinstance(obj, cls):
+        _made[cls] = (tuple(args), obj)
+        return obj
+    return None
+
+
+def ctor_args(cls):
+    make(cls)
+    return list(_made.get(cls, ((), None))[0])
+
+
+# ---- one callable, one property, one slot ---------------------------------
+
+def hammer(case, fn, base, hostile=HOSTILE):
+    call(case + " too many", fn, *base, None, None)
+    call(case + " bad keyword", fn, *base, **{"no_such_keyword": 1})
+    if not base:
+        for h in hostile:
+            call(f"{case}({tname(h)})", fn, h)
+    for i in range(len(base)):
+        for h in hostile:
+            args = list(base)
+            args[i] = h
+            call(f"{case} arg {i} = {tname(h)}", fn, *args)
+
+
+def touch(case, value):
+    """Use what a call handed out: length, items, buffer, text."""
+    if value is None or isinstance(value, (int, float, str, bytes)):
+        return
+    call(case + " repr", repr, value)
+    n = call(case + " len", len, value) if hasattr(value, "__len__") else None
+    if isinstance(n, int) and n > 0:
+        call(case + " [0]", lambda: value[0])
+        call(case + " [-1]", lambda: value[-1])
+        call(case + " [0:1]", lambda: value[0:1])
+    call(case + " [n]", lambda: value[2 ** 40])
+    call(case + " buffer", lambda: bytes(memoryview(value))[:16])
+
+
+def public_names(cls):
+    names = set()
+    for k in cls.__mro__:
+        if k is object or k is type:
+            continue
+        for n in vars(k):
+            if not n.startswith("__") or n in ("__reduce__", "__reduce_ex__", "__setstate__",
+                                                "__getitem__", "__setitem__", "__len__",
+                                                "__call__", "__getstate__"):
+                names.add(n)
+    last = ("deinit", "shutdown", "clear", "remove", "free", "del")
+    return sorted(names, key=lambda n: (any(w in n.lower() for w in last), n))
+
+
+def attribute(cls, name):
+    for k in cls.__mro__:
+        if name in vars(k):
+            return vars(k)[name]
+    return None
+
+
+def is_property(d):
+    return isinstance(d, (types.GetSetDescriptorType, types.MemberDescriptorType, property))
+
+
+def sweep_property(case, obj, name, d):
+    value = call(case + " get", getattr, obj, name)
+    touch(case, value)
+    if getattr(d, "__set__", None) is None:
+        return
+    for h in HOSTILE:
+        call(f"{case} = {tname(h)}", setattr, obj, name, h)
+    if value is not None:
+        call(case + " restore", setattr, obj, name, value)
+    call(case + " del", delattr, obj, name)
+
+
+def sweep_methods(case, obj, cls, hostile=HOSTILE):
+    for name in public_names(cls):
+        d = attribute(cls, name)
+        if is_property(d):
+            sweep_property(f"{case}.{name}", obj, name, d)
+            continue
+        bound = call(f"{case}.{name} (lookup)", getattr, obj, name)
+        if not callable(bound) or isinstance(bound, type):
+            continue
+        base, result, _ = learn(f"{case}.{name}", bound)
+        touch(f"{case}.{name}()", result)
+        hammer(f"{case}.{name}", bound, base, hostile)
+
+
+def table_of(cls):
+    known = tables()
+    for k in cls.__mro__:
+        if k.__name__ in known:
+            return known[k.__name__]
+    return None
+
+
+def _py(addr):
+    """Take the new reference a slot returned."""
+    if not addr:
+        return None
+    obj = ctypes.cast(addr, ctypes.py_object).value
+    ctypes.pythonapi.Py_DecRef(ctypes.c_void_p(addr))
+    return obj
+
+
+def sweep_slots(case, cls, selves):
+    if "__pyx_vtable__" not in cls.__dict__:
+        return
+    slots = table_of(cls)
+    if slots is None:
+        finding(case, "method table without a readable declaration")
+        return
+    for n, s in enumerate(slots):
+        kinds = list(s.params)
+        if s.result == "unknown" or any(k in ("raw", "unknown") for k in kinds):
+            STATS["slots_skipped"] += 1
+            continue
+        STATS["slots"] += 1
+        argtypes = [ctypes.py_object if k == "obj" or k.startswith("typed:") else C_TYPES[k]
+                    for k in kinds]
+        if s.flagged:
+            argtypes.append(ctypes.c_int)
+        fn = support.slot(cls, n, C_TYPES[s.result], *argtypes)
+        choices = []
+        for k in kinds:
+            if k == "obj":
+                choices.append(HOSTILE)
+            elif k.startswith("typed:"):
+                target = next((c for c in all_classes() if c.__name__ == k[6:]), None)
+                inst = make(target) if target else None
+                if inst is None:
+                    choices = None
+                    break
+                choices.append([inst])
+            else:
+                choices.append(NUMBERS[k])
+        if choices is None:
+            STATS["slots_skipped"] += 1
+            continue
+        flags = [0, 1] if s.flagged else [None]
+        for self_obj in selves:
+            for flag in flags:
+                extra = [] if flag is None else [flag]
+                base = [c[0] for c in choices]
+                variants = [base] + [base[:i] + [v] + base[i + 1:]
+                                     for i, c in enumerate(choices) for v in c[1:]]
+                for args in variants:
+                    label = f"{case} slot {n} {s.name} self={tname(self_obj)} flag={flag} " + \
+                        ",".join(tname(a) for a in args)
+                    r = call(label, fn, self_obj, *args, *extra, failed=FAILED)
+                    if s.result == "obj" and r is not FAILED:
+                        if r is None:
+                            # Null, and ctypes found no exception set.
+                            finding(label, "null object result without an exception")
+                        else:
+                            touch(label, _py(r))
+
+
+def sweep_pickling(case, obj):
+    for proto in range(pickle.HIGHEST_PROTOCOL + 1):
+        data = call(f"{case} pickle {proto}", pickle.dumps, obj, proto)
+        if data is not None:
+            call(f"{case} unpickle {proto}", pickle.loads, data)
+    call(case + " copy", copy.copy, obj)
+    call(case + " deepcopy", copy.deepcopy, obj)
+    reduced = call(case + " __reduce__", lambda: obj.__reduce__())
+    if isinstance(reduced, tuple) and len(reduced) >= 2 and callable(reduced[0]):
+        args = reduced[1] if isinstance(reduced[1], tuple) else ()
+        hammer(case + " reconstruct", reduced[0], list(args))
+    if hasattr(obj, "__setstate__"):
+        states = HOSTILE + [(), (None,), (1, 2, 3), (None,) * 40, ([],) * 5, {"a": 1}]
+        for st in states:
+            call(f"{case} __setstate__({tname(st)})", lambda: obj.__setstate__(st))
+
+
+# ---- hostile subclasses ----------------------------------------------------------
+
+def _variants(name):
+    def raises(self, *a, **k):
+        raise LookupError("hostile override " + name)
+
+    def wrong(self, *a, **k):
+        return object()
+
+    def none(self, *a, **k):
+        return None
+
+    def recurse(self, *a, **k):
+        return getattr(self, name)(*a, **k)
+
+    def huge(self, *a, **k):
+        return 2 ** 200
+
+    def nan(self, *a, **k):
+        return math.nan
+
+    def text(self, *a, **k):
+        return "\udcff" * 600
+    return [raises, wrong, none, recurse, huge, nan, text]
+
+
+def hostile_subclasses(cls):
+    if not cls.__flags__ & (1 << 10):  # Py_TPFLAGS_BASETYPE
+        return []
+    names = [n for n in public_names(cls)
+             if callable(attribute(cls, n)) and not is_property(attribute(cls, n))
+             and not n.startswith("__")]
+    slots = table_of(cls) or []
+    names += [s.name for s in slots if s.flagged and s.name not in names]
+    out = []
+    for k in range(7):
+        ns = {n: _variants(n)[k] for n in names}
+        sub = call(f"{cls.__qualname__} hostile subclass {k}",
+                   types.new_class, f"Hostile{k}{cls.__name__}", (cls,), None,
+                   lambda d, ns=ns: d.update(ns))
+        if sub is None:
+            continue
+        inst = call(f"{cls.__qualname__} hostile subclass {k}()", sub, *ctor_args(cls))
+        if inst is not None:
+            out.append(inst)
+    return out
+
+
+# ---- the module --------------------------------------------------------------------
+
+def all_classes():
+    out = []
+    for name, mod in list(sys.modules.items()):
+        if mod is None or not (name.startswith("vorn.") or name.startswith("vexlib.")):
+            continue
+        for v in list(vars(mod).values()):
+            if isinstance(v, type) and getattr(v, "__module__", None) == name:
+                out.append(v)
+    return out
+
+
+def registry():
+    """The registry, made anew when hostile calls have broken the instance."""
+    from vorn.services.services import Services
+    reg = Services()
+    try:
+        reg.is_initialized, reg._service_list
+        return reg
+    except Exception:
+        type(reg)._deleteInstance(type(reg))
+        return Services()
+
+
+def registry_up():
+    reg = registry()
+    if not reg.is_initialized:
+        call("registry initialize", reg.initialize, vorn.standin.FOLDER)
+    os.chdir(HOME)
+
+
+def registry_down():
+    reg = registry()
+    call("registry deinitialize", reg.deinitialize)
+    if reg.is_initialized or reg._service_list:
+        call("registry deinitialize again", reg.deinitialize)
+    os.chdir(HOME)
+
+
+def sweep_class(mod, cls):
+    case = f"{mod.__name__}.{cls.__qualname__}"
+    STATS["classes"] += 1
+    obj = make(cls)
+    hammer(case + "()", cls, ctor_args(cls))
+    if obj is None:
+        UNMADE.append(case)
+        return
+    selves = [obj]
+    sweep_methods(case, obj, cls)
+    sweep_pickling(case, obj)
+    # Views and lists outliving their owners.
+    fresh = make_fresh(cls)
+    if fresh is not None:
+        handed = [call(f"{case}.{n} (owner)", getattr, fresh, n) for n in public_names(cls)
+                  if is_property(attribute(cls, n))]
+        del fresh
+        gc.collect()
+        for v in handed:
+            touch(case + " after owner died", v)
+            if hasattr(v, "__setitem__"):
+                for h in (0, 1.5, math.nan, None, "A", 2 ** 70):
+                    call(f"{case} view write after owner died {tname(h)}",
+                         lambda: v.__setitem__(0, h))
+    # Hostile subclasses: their overrides reached through the slots and from
+    # the class's own methods.
+    subs = hostile_subclasses(cls)
+    for s in subs:
+        sweep_methods(f"{case} as {type(s).__name__}", s, type(s), HOSTILE[:12])
+        sweep_pickling(f"{case} as {type(s).__name__}", s)
+    sweep_slots(case, cls, selves + subs)
+    # Objects the collector left half-cleared.
+    half = make_fresh(cls)
+    if half is not None and ctypes.c_void_p.from_address(id(cls) + 24 * support.PTR).value:
+        call(case + " tp_clear", support.tp_clear, half)
+        sweep_methods(case + " (cleared)", half, cls, HOSTILE[:8])
+        sweep_pickling(case + " (cleared)", half)
+        sweep_slots(case + " (cleared)", cls, [half])
+        call(case + " tp_clear twice", support.tp_clear, half)
+        del half
+        gc.collect()
+
+
+def make_fresh(cls):
+    args = ctor_args(cls)
+    obj = call(f"{cls.__qualname__}() fresh", cls, *args)
+    return obj if isinstance(obj, cls) else None
+
+
+def sweep_mock_ctypes(mod):
+    """A binding module whose `ctypes` (or `_ctypes`) is a mock."""
+    classes = [c for c in vars(mod).values() if isinstance(c, type) and c.__module__ == mod.__name__]
+    real = {n: getattr(mod, n) for n in ("ctypes", "_ctypes") if hasattr(mod, n)}
+    cdll = mock.MagicMock()
+    # Each load a real one, as the binding frees each once.
+    cdll.LoadLibrary.side_effect = lambda *a, **k: ctypes.CDLL(support.standin_path("DllMain"))
+    mocks = [
+        mock.MagicMock(),
+        types.SimpleNamespace(cdll=cdll, addressof=lambda f: 0, CDLL=ctypes.CDLL),
+        types.SimpleNamespace(cdll=cdll, addressof=lambda f: 2 ** 70, CDLL=ctypes.CDLL),
+        types.SimpleNamespace(cdll=cdll, addressof=lambda f: id(f), CDLL=ctypes.CDLL),
+        types.SimpleNamespace(cdll=ctypes.cdll, addressof=lambda f: 8, CDLL=ctypes.CDLL),
+        types.SimpleNamespace(cdll=ctypes.cdll, addressof=Raising(), CDLL=ctypes.CDLL),
+        None,
+    ]
+    for attr in real:
+        for m in mocks:
+            setattr(mod, attr, m)
+            for cls in classes:
+                case = f"{mod.__name__}.{cls.__name__} with {attr} = {tname(m)}"
+                w = call(case + " ()", cls)
+                if w is None:
+                    continue
+                old = os.getcwd()
+                os.chdir(vorn.standin.FOLDER)
+                for meth in ("initialize", "_initialize_function_pointers", "deinitialize",
+                             "deinitialize"):
+                    if hasattr(w, meth):
+                        call(f"{case}.{meth}", getattr(w, meth))
+                os.chdir(old)
+            setattr(mod, attr, real[attr])
+        # A real load, then the mock in place for the freeing.
+        for cls in classes:
+            w = call(f"{cls.__name__}() real", cls)
+            if w is None or not hasattr(w, "initialize"):
+                continue
+            os.chdir(vorn.standin.FOLDER)
+            call(f"{cls.__name__}.initialize real", w.initialize)
+            os.chdir(HOME)
+            for m in mocks:
+                setattr(mod, attr, m)
+                call(f"{cls.__name__}.deinitialize with {attr} = {tname(m)}", w.deinitialize)
+            setattr(mod, attr, real[attr])
+            call(f"{cls.__name__}.deinitialize real", w.deinitialize)
+
+
+def sweep_module(name):
+    STATS["modules"] += 1
+    # Before the registry is initialised: construction and every function.
+    mod = call(f"import {name}", importlib.import_module, name)
+    if mod is None:
+        finding(name, "import failed")
+        return
+    classes = [v for v in vars(mod).values() if isinstance(v, type) and v.__module__ == name]
+    functions = [(k, v) for k, v in vars(mod).items()
+                 if callable(v) and not isinstance(v, type)
+                 and getattr(v, "__module__", name) == name and not k.startswith("_pyx")
+                 and (not k.startswith("__") or "unpickle" in k)]
+    for cls in classes:
+        obj = call(f"{name}.{cls.__qualname__}() before the registry", cls, *ctor_args(cls))
+        if obj is not None:
+            sweep_methods(f"{name}.{cls.__qualname__} before the registry", obj, cls, HOSTILE[:6])
+    _made.clear()
+    registry_up()
+    for fname, fn in functions:
+        base, result, _ = learn(f"{name}.{fname}", fn)
+        touch(f"{name}.{fname}()", result)
+        hammer(f"{name}.{fname}", fn, base)
+        registry_up()
+    for cls in classes:
+        sweep_class(mod, cls)
+        registry_up()
+    if hasattr(mod, "ctypes") or hasattr(mod, "_ctypes"):
+        sweep_mock_ctypes(mod)
+    # After the registry is shut down: the instances made so far, stale.
+    registry_down()
+    for cls, (args, obj) in list(_made.items()):
+        if obj is not None and cls.__module__ == name:
+            sweep_methods(f"{name}.{cls.__qualname__} after shutdown", obj, cls, HOSTILE[:6])
+    # Registry cycles: up, construct, down.
+    for k in range(3):
+        registry_up()
+        for cls in classes:
+            obj = call(f"cycle {k} {cls.__qualname__}()", cls, *ctor_args(cls))
+            if obj is not None and hasattr(obj, "initialize"):
+                call(f"cycle {k} {cls.__qualname__}.initialize", obj.initialize)
+        registry_down()
+    # A second initialisation of the module.
+    saved = sys.modules.pop(name)
+    call(f"re-import {name}", importlib.import_module, name)
+    sys.modules[name] = saved
+
+
+def main(name, casefile):
+    global _case
+    with open(casefile, "wb") as f:
+        f.write(b"\0" * 4096)
+    fd = os.open(casefile, os.O_RDWR)
+    _case = mmap.mmap(fd, 4096)
+    sys.unraisablehook = _unraisable
+    sys.setrecursionlimit(400)
+    gc.collect()
+    sweep_module(name)
+    gc.collect()
+    note("finished")
+    with open(casefile + ".json", "w") as f:
+        json.dump({"stats": STATS, "findings": FINDINGS, "unmade": UNMADE}, f)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])
