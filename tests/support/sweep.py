@@ -317,10 +317,24 @@ def hammer(case, fn, base, hostile=HOSTILE):
         for h in hostile:
             call(f"{case}({tname(h)})", fn, h)
     for i in range(len(base)):
-        for h in hostile:
+        extra = []
+        if hostile is HOSTILE and type(base[i]).__module__.split(".")[0] in ("vorn", "vexlib"):
+            # Instances of the class asked for, with hostile overrides.
+            extra = _hostile_instances(type(base[i]))
+        for h in hostile + extra:
             args = list(base)
             args[i] = h
             call(f"{case} arg {i} = {tname(h)}", fn, *args)
+
+
+_subclassed = {}
+
+
+def _hostile_instances(cls):
+    if cls not in _subclassed:
+        _subclassed[cls] = []
+        _subclassed[cls] = hostile_subclasses(cls)
+    return _subclassed[cls]
 
 
 def touch(case, value):
@@ -347,7 +361,7 @@ def public_names(cls):
                                                 "__getitem__", "__setitem__", "__len__",
                                                 "__call__", "__getstate__"):
                 names.add(n)
-    last = ("deinit", "shutdown", "clear", "remove", "free", "del")
+    last = ("deinit", "shutdown", "clear", "remove", "free", "del", "setstate")
     return sorted(names, key=lambda n: (any(w in n.lower() for w in last), n))
 
 
