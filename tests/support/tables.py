@@ -88,7 +88,33 @@ _STRUCT = re.compile(r"(?:template\s*<[^>]*>\s*)?struct\s+(\w+)_table\s*(?::\s*(
                      re.S)
 
 
-def _service_slot(entry, structs):
+def _param_alias(name, aliases, param_kinds, structs, depth=0):
+    """The kind of a parameter alias such as `sat_key` (`using sat_key =
+    vorn::svc::key<N, &SatKey_Type, SatKey>`); None when it takes no Python
+    argument (an output)."""
+    if name not in aliases or depth > 4:
+        return "unknown"
+    target = aliases[name]
+    head = target.split("<")[0].split("::")[-1].strip()
+    args = _split_args(target[target.index("<") + 1:target.rindex(">")]) if "<" in target else []
+    if head in aliases:
+        return _param_alias(head, aliases, param_kinds, structs, depth + 1)
+    python, base = param_kinds.get(head, (None, None))
+    if python is None:
+        return "unknown"
+    if not python:
+        return None
+    if base == "text":
+        return "obj"
+    if base == "typed":
+        known = [a.strip() for a in args if re.fullmatch(r"[A-Z_]\w+", a.strip()) and a.strip() != "N"]
+        types = [m for a in args for m in re.findall(r"&(\w+)_Type", a)]
+        cls = known[-1] if known else (types[-1] if types else head)
+        return "typed:" + cls
+    return "unknown"
+
+
+def _service_slot(entry, structs, aliases, param_kinds):
     """One `M(C, Export, kind, params...)` entry of a service's method list."""
     args = _split_args(entry)
     name, kind, params = args[1], args[2], args[3:]
@@ -106,7 +132,11 @@ def _service_slot(entry, structs):
             ptr = cls[2].rstrip("*").strip() if len(cls) > 2 else ""
             kinds.append("typed:" + ptr if ptr in structs else "obj" if not ptr or ptr == "PyObject" else "unknown")
         else:
-            kinds.append("unknown")
+            kind_of = _param_alias(head.split("::")[-1], aliases, param_kinds, structs)
+            if kind_of is not None:
+                kinds.append(kind_of)
+            elif kind_of is None and head.split("::")[-1] not in aliases:
+                kinds.append("unknown")
     if kind == "status":
         result = "i32"
     elif kind.startswith("value<"):
@@ -175,6 +205,16 @@ def tables():
     structs = set(re.findall(r"struct\s+(\w+)\s*\{", all_text))
     structs |= set(re.findall(r"struct\s+(\w+)\s*:", all_text))
 
+    # Parameter kinds of the service frame and their aliases.
+    param_kinds = {}
+    for m in re.finditer(r"struct\s+(\w+)\s*(:\s*(?:vorn::)?(typed_arg|text_arg|arg)\b)?[^;{]*\{((?:(?!struct\b).){0,600}?)"
+                         r"python\s*=\s*(true|false)", all_text, re.S):
+        base = {"typed_arg": "typed", "text_arg": "text"}.get(m.group(3) or "", "number")
+        param_kinds.setdefault(m.group(1), (m.group(5) == "true", base))
+    aliases = {}
+    for m in re.finditer(r"using\s+(\w+)\s*=\s*((?:[\w:]+)\s*<[^;]*>)\s*;", all_text):
+        aliases.setdefault(m.group(1), m.group(2))
+
     found = {}
     bases = {}
     for m in _STRUCT.finditer(all_text):
@@ -205,7 +245,7 @@ def tables():
     for m in re.finditer(r"VORN_DECLARE_SERVICE\(\s*(\w+)\s*,[^,]+,[^,]+,\s*(\w+)\s*\)", all_text):
         cls, methods = m.groups()
         if cls not in found:
-            found[cls] = _SERVICE_BASE + [_service_slot(e, structs)
+            found[cls] = _SERVICE_BASE + [_service_slot(e, structs, aliases, param_kinds)
                                           for e in _expand_entries(methods, defines)]
     for cls in re.findall(r"VORN_DECLARE_BINDING\(\s*(\w+)\s*,", all_text):
         found.setdefault(cls, list(_BINDING_BASE))
