@@ -472,6 +472,64 @@ def sweep_slots(case, cls, selves):
                             touch(label, _py(r))
 
 
+def _kinds_of(sig):
+    """(result kind, [param kinds]) of an entry-point signature string."""
+    m = re.fullmatch(r"\s*(.+?)\s*\((.*)\)\s*", sig)
+    if not m:
+        return None, None
+    out = []
+    for c in [m.group(1)] + [a for a in m.group(2).split(",") if a.strip()]:
+        c = c.replace("const", "").strip()
+        if c.endswith("*"):
+            name = c[:-1].strip()
+            out.append("obj" if name == "PyObject" else "typed:" + name)
+        else:
+            out.append({"double": "f64", "int": "i32", "int32_t": "i32", "int64_t": "i64",
+                        "char": "chr", "float": "f32", "bool": "bool"}.get(c, "unknown"))
+    return out[0], out[1:]
+
+
+def sweep_entry_points(mod):
+    """The module's native entry points, with valid instances where they take
+    one (and instances of hostile subclasses) and edge values for numbers."""
+    for fname, cap in getattr(mod, "__pyx_capi__", {}).items():
+        addr, sig = support.capi(mod, fname)
+        result, kinds = _kinds_of(sig)
+        case = f"{mod.__name__}.__pyx_capi__[{fname}]"
+        choices = []
+        for k in kinds or ["unknown"]:
+            if k.startswith("typed:"):
+                cls = next((c for c in all_classes() if c.__name__ == k[6:]), None)
+                inst = make(cls) if cls else None
+                if inst is None:
+                    choices = None
+                    break
+                choices.append([inst] + _hostile_instances(cls))
+            elif k in NUMBERS:
+                choices.append(NUMBERS[k])
+            else:
+                choices = None
+                break
+        if choices is None or result == "unknown":
+            STATS["slots_skipped"] += 1
+            continue
+        STATS["slots"] += 1
+        restype = ctypes.c_void_p if result.startswith("typed:") or result == "obj" else C_TYPES[result]
+        fn = ctypes.PYFUNCTYPE(restype, *[ctypes.py_object if k.startswith("typed:")
+                                         else C_TYPES[k] for k in kinds])(addr)
+        base = [c[0] for c in choices]
+        for args in [base] + [base[:i] + [v] + base[i + 1:]
+                              for i, c in enumerate(choices) for v in c[1:]]:
+            label = f"{case} " + ",".join(tname(a) if not isinstance(a, (int, float)) else repr(a)
+                                          for a in args)
+            r = call(label, fn, *args, failed=FAILED)
+            if restype is ctypes.c_void_p and r is not FAILED:
+                if r is None:
+                    finding(label, "null object result without an exception")
+                else:
+                    touch(label, _py(r))
+
+
 def sweep_pickling(case, obj):
     for proto in range(pickle.HIGHEST_PROTOCOL + 1):
         data = call(f"{case} pickle {proto}", pickle.dumps, obj, proto)
@@ -699,6 +757,7 @@ def sweep_module(name):
     for cls in classes:
         sweep_class(mod, cls)
         registry_up()
+    sweep_entry_points(mod)
     if hasattr(mod, "ctypes") or hasattr(mod, "_ctypes"):
         sweep_mock_ctypes(mod)
     # After the registry is shut down: the instances made so far, stale.
