@@ -77,3 +77,22 @@ def test_hostile_sweep(sweep_results, name):
     assert r["rc"] == 0, f"{name}: child ended with {r['rc']} in case: {r['case']}\n{r['tail']}"
     assert r["result"] is not None, f"{name}: no result; last case: {r['case']}\n{r['tail']}"
     assert not r["result"]["findings"], "\n".join(r["result"]["findings"])
+
+
+def test_sweep_names_a_crash_and_a_broken_contract(tmp_path, monkeypatch):
+    (tmp_path / "sweep_canary.py").write_text(
+        "import ctypes\n"
+        "def contract(x):\n"
+        "    raise SystemError('error return without exception set')\n"
+        "def crash(x):\n"
+        "    if x is None:\n"
+        "        ctypes.string_at(0)\n")
+    monkeypatch.setenv("PYTHONPATH", str(tmp_path))
+    r = _sweep_one("sweep_canary", str(tmp_path))
+    assert r["rc"] != 0 and "sweep_canary.crash arg 0 = NoneType" in r["case"]
+    (tmp_path / "sweep_canary.py").write_text(
+        "def contract(x):\n"
+        "    raise SystemError('error return without exception set')\n")
+    (tmp_path / "again").mkdir()
+    r = _sweep_one("sweep_canary", str(tmp_path / "again"))
+    assert r["rc"] == 0 and any("SystemError" in f for f in r["result"]["findings"])

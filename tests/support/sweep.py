@@ -37,7 +37,8 @@ import vorn.standin
 
 # ---- bookkeeping -----------------------------------------------------------
 
-STATS = {"modules": 0, "classes": 0, "calls": 0, "slots": 0, "slots_skipped": 0}
+STATS = {"modules": 0, "classes": 0, "calls": 0, "slots": 0, "slots_skipped": 0,
+         "entry_points": 0, "entry_points_skipped": 0}
 FINDINGS = []
 UNMADE = []  # classes of which no instance could be made
 _case = None
@@ -511,9 +512,9 @@ def sweep_entry_points(mod):
                 choices = None
                 break
         if choices is None or result == "unknown":
-            STATS["slots_skipped"] += 1
+            STATS["entry_points_skipped"] += 1
             continue
-        STATS["slots"] += 1
+        STATS["entry_points"] += 1
         restype = ctypes.c_void_p if result.startswith("typed:") or result == "obj" else C_TYPES[result]
         fn = ctypes.PYFUNCTYPE(restype, *[ctypes.py_object if k.startswith("typed:")
                                          else C_TYPES[k] for k in kinds])(addr)
