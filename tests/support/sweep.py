@@ -420,6 +420,27 @@ def _py(addr):
     return obj
 
 
+def _choices(kinds, subclassed):
+    """The values to pass for each parameter kind: hostile objects, edge
+    numbers, or a valid instance of the class a typed parameter names (and
+    instances of its hostile subclasses); None when one cannot be given."""
+    out = []
+    for k in kinds:
+        if k == "obj":
+            out.append(HOSTILE)
+        elif k in NUMBERS:
+            out.append(NUMBERS[k])
+        elif k.startswith("typed:"):
+            cls = next((c for c in all_classes() if c.__name__ == k[6:]), None)
+            inst = make(cls) if cls else None
+            if inst is None:
+                return None
+            out.append([inst] + (_hostile_instances(cls) if subclassed else []))
+        else:
+            return None
+    return out
+
+
 def sweep_slots(case, cls, selves):
     if "__pyx_vtable__" not in cls.__dict__:
         return
@@ -438,19 +459,7 @@ def sweep_slots(case, cls, selves):
         if s.flagged:
             argtypes.append(ctypes.c_int)
         fn = support.slot(cls, n, C_TYPES[s.result], *argtypes)
-        choices = []
-        for k in kinds:
-            if k == "obj":
-                choices.append(HOSTILE)
-            elif k.startswith("typed:"):
-                target = next((c for c in all_classes() if c.__name__ == k[6:]), None)
-                inst = make(target) if target else None
-                if inst is None:
-                    choices = None
-                    break
-                choices.append([inst])
-            else:
-                choices.append(NUMBERS[k])
+        choices = _choices(kinds, subclassed=False)
         if choices is None:
             STATS["slots_skipped"] += 1
             continue
@@ -497,20 +506,7 @@ def sweep_entry_points(mod):
         addr, sig = support.capi(mod, fname)
         result, kinds = _kinds_of(sig)
         case = f"{mod.__name__}.__pyx_capi__[{fname}]"
-        choices = []
-        for k in kinds or ["unknown"]:
-            if k.startswith("typed:"):
-                cls = next((c for c in all_classes() if c.__name__ == k[6:]), None)
-                inst = make(cls) if cls else None
-                if inst is None:
-                    choices = None
-                    break
-                choices.append([inst] + _hostile_instances(cls))
-            elif k in NUMBERS:
-                choices.append(NUMBERS[k])
-            else:
-                choices = None
-                break
+        choices = _choices(kinds or ["unknown"], subclassed=True)
         if choices is None or result == "unknown":
             STATS["entry_points_skipped"] += 1
             continue
