@@ -567,7 +567,15 @@ def _variants(name):
 
     def text(self, *a, **k):
         return "\udcff" * 600
-    return [raises, wrong, none, recurse, huge, nan, text]
+
+    def reenter(self, *a, **k):
+        # Shuts down what the caller is in the middle of using.
+        base = type(self).__mro__[1]
+        if hasattr(base, "deinitialize"):
+            base.deinitialize(self)
+        registry().deinitialize()
+        return None
+    return [raises, wrong, none, recurse, huge, nan, text, reenter]
 
 
 def hostile_subclasses(cls):
@@ -579,7 +587,7 @@ def hostile_subclasses(cls):
     slots = table_of(cls) or []
     names += [s.name for s in slots if s.flagged and s.name not in names]
     out = []
-    for k in range(7):
+    for k in range(len(_variants(''))):
         ns = {n: _variants(n)[k] for n in names}
         sub = call(f"{cls.__qualname__} hostile subclass {k}",
                    types.new_class, f"Hostile{k}{cls.__name__}", (cls,), None,
@@ -662,7 +670,9 @@ def sweep_class(mod, cls):
     for s in subs:
         sweep_methods(f"{case} as {type(s).__name__}", s, type(s), HOSTILE[:12])
         sweep_pickling(f"{case} as {type(s).__name__}", s)
+    registry_up()
     sweep_slots(case, cls, selves + subs)
+    registry_up()
     # Objects the collector left half-cleared.
     half = make_fresh(cls)
     if half is not None and ctypes.c_void_p.from_address(id(cls) + 24 * support.PTR).value:
