@@ -215,7 +215,7 @@ def learn(case, fn, limit=40):
     """Arguments that `fn` accepts, learnt from its own messages: the count,
     then numbers, text or instances where it asks for them. Returns
     (args, result, ok)."""
-    args, tried = [], set()
+    args, tried, satisfied = [], set(), set()
 
     def attempt(a):
         note(case + " (learning)")
@@ -247,20 +247,27 @@ def learn(case, fn, limit=40):
             args[int(b.group(1)) - 1] = {"str": "A", "tuple": (), "dict": {}}.get(b.group(2), 0.0)
             continue
         if t:
-            cls = find_class(t.group(1))
-            inst = make(cls) if isinstance(cls, type) else None
+            plain = {"str": "A", "int": 0, "float": 0.0, "tuple": (), "list": [], "dict": {}}
+            if t.group(1) in plain:
+                inst, cls = plain[t.group(1)], type(plain[t.group(1)])
+            else:
+                cls = find_class(t.group(1))
+                inst = make(cls) if isinstance(cls, type) else None
             name = re.search(r"Argument '(\w+)'", msg)
             if inst is None or not name:
                 return args, None, False
             # The position of the argument named: where the message moves on.
             for i in range(len(args)):
-                if (i, cls) in tried or isinstance(args[i], cls):
+                if (i, cls) in tried or type(args[i]) is cls:
                     continue
                 trial = args[:i] + [inst] + args[i + 1:]
                 result, err = attempt(trial)
-                if err is None or (isinstance(err, TypeError) and f"'{name.group(1)}'" not in str(err)
-                                   and "required" not in str(err) and "real number" not in str(err)):
+                moved_on = isinstance(err, TypeError) and not any(
+                    f"'{n}'" in str(err) for n in satisfied | {name.group(1)}) and not any(
+                    w in str(err) for w in ("required", "real number", "Expected str"))
+                if err is None or moved_on:
                     tried.add((i, cls))
+                    satisfied.add(name.group(1))
                     args = trial
                     break
             else:
