@@ -84,7 +84,7 @@ PyObject* binding_resolve(binding_spec& s, PyObject* self);
 int binding_exec(binding_spec& s, PyObject* module, PyMethodDef* methods, newfunc tp_new,
                  destructor dealloc, traverseproc traverse, inquiry clear);
 
-// The class behaviour of one binding, instantiated per spec. The three
+// The class behaviour of one binding, instantiated per description. The three
 // public methods are overridable from the table (so `initialize`'s own call
 // of slot 2 reaches an overriding `_initialize_function_pointers`).
 template <binding_spec& S> struct binding {

@@ -211,7 +211,7 @@ struct record_spec {
     pickle_spec pickle{};
 };
 
-// The generic parts, bound to one spec by define_record.
+// The generic parts, bound to one record description by define_record.
 int prepare_record(record_spec& s);
 int finish_record(PyObject* module, record_spec& s, PyTypeObject& type, newfunc new_,
                   vectorcallfunc vc, destructor dealloc, traverseproc traverse, inquiry clear,

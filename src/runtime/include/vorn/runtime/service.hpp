@@ -15,7 +15,7 @@
 //   VORN_DECLARE_SERVICE(_EnvConstService, EnvConstWrapper, _earth_model_wrapper,
 //                        VORN_ENV_CONST_METHODS)
 //
-// and the module gives each method's docstring (`doc_<export>`), a spec (names,
+// and the module gives each method's docstring (`doc_<export>`), a description (names,
 // checksum, init export, the services it constructs first) and one line:
 //
 //   VORN_SERVICE_MODULE(_earth_model_service, env_const_spec, VORN_ENV_CONST_METHODS)
@@ -542,9 +542,9 @@ struct service {
                             doc_##name, __VA_ARGS__>::type;
 #define VORN_SERVICE_LIST(S, name, ...) , name##_method
 
-// The names of a spec that follow from the service's module, class, binding
+// The names of a service description that follow from the service's module, class, binding
 // and library (the member is "_" + the binding's module name, the
-// reconstruction function "__unpickle_" + the class name); the spec adds
+// reconstruction function "__unpickle_" + the class name); the description adds
 // `required` and any imports of its own.
 #define VORN_SERVICE_NAMES(SHORT, Class, Binding, BINDING_SHORT, LIB, Init, CHECKSUM)       \
     using object = Class;                                                                 \
@@ -562,7 +562,7 @@ struct service {
     static constexpr const char* members = "_" #BINDING_SHORT;                            \
     static constexpr const char* unpickle = "__unpickle_" #Class;
 
-// Defines the module of a service whose spec is SPEC and methods METHODS;
+// Defines the module of a service described by SPEC and methods METHODS;
 // docstrings `doc_<export>` must be in scope.
 #define VORN_SERVICE_MODULE(SHORT, SPEC, METHODS)                                \
     namespace {                                                                  \

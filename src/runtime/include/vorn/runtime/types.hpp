@@ -41,7 +41,7 @@ struct class_spec {
     bool subclassable = true;
 };
 
-// Fill `type` from `spec`, ready it, add it to the module, publish its table
+// Fill `type` from its description `spec`, ready it, add it to the module, publish its table
 // and register its pickling refusal.
 int define_class(PyObject* module, PyTypeObject& type, const class_spec& spec);
 
