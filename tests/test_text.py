@@ -2,6 +2,7 @@
 current text, padded to the reader's width, and read-only."""
 import importlib.util
 import os
+import re
 import subprocess
 import sysconfig
 
@@ -32,11 +33,60 @@ def test_reused_text_is_the_current_text(probe, first, second, expected):
     assert probe.reuse(*first, *second) == expected
 
 
-def test_refused_text_leaves_nothing_behind(probe):
-    with pytest.raises(UnicodeEncodeError):
-        probe.reuse("ab", 6, "\xe9", 0)
-    with pytest.raises(TypeError):
-        probe.reuse("ab", 6, None, 0)
+@pytest.mark.parametrize("text, width, error, message", [
+    ("\xe9", 0, UnicodeEncodeError, None),
+    (None, 0, TypeError, None),
+    ("a.obs\0b", 0, ValueError, "embedded null character"),
+    ("\0", 6, ValueError, "embedded null character"),
+    ("EGM-96X", 6, ValueError, "text: 7 characters do not fit its field of 6"),
+])
+def test_refused_text_leaves_nothing_behind(probe, text, width, error, message):
+    with pytest.raises(error) as e:
+        probe.reuse("ab", 6, text, width)
+    assert message is None or str(e.value) == message
+
+
+# Text the library would read shorter than given is refused before the call,
+# under the method's error rule: raised, or reported with the failure value.
+LONG_NAME = "x" * 516
+REFUSED = [
+    ("obs", "ObsSaveFile", ("a.obs\0b", 0, 0), -1, "embedded null character"),
+    ("obs", "ObsSaveFile", (LONG_NAME, 0, 0), -1, "obsFile: 516 characters do not fit its field of 512"),
+    ("obs", "ObsLoadCard", ("B" * 512 + "JUNK",), -1, "card: 516 characters do not fit its field of 512"),
+    ("obs", "ObsAddFrB3Card", ("B3\0",), ValueError, "embedded null character"),
+    ("obs", "ObsB3Parse", ("B" * 513,), ValueError, "b3ObsCard: 513 characters do not fit its field of 512"),
+    ("time", "DTGToUTC", ("2017/001 1830 00.000XYZ",), 0.0, "dtg: 23 characters do not fit its field of 20"),
+    ("env", "EnvSetGeoStr", ("EGM-96X",), ValueError, "geoStr: 7 characters do not fit its field of 6"),
+    ("rotas", "RotasSetPAll", ("ALLELX", 2.0, 0.05, 0.05, 10.0, 4, 3, 0, 0, 1, 0, 0, 0, 0, 0, None),
+     ValueError, "rotasMode: 6 characters do not fit its field of 5"),
+    ("rotas", "RotasSetRetagObsFile", ("r\0",), ValueError, "embedded null character"),
+]
+
+
+@pytest.mark.parametrize("service, method, args, result, message", REFUSED)
+def test_text_the_library_would_cut_is_refused(registry, tmp_path, monkeypatch, service, method,
+                                               args, result, message):
+    from support import last_call, unraisable
+    from vorn.data.double_data_buffer import DoubleDataBuffer128
+    from vorn.services._association_service import _RotasService
+    from vorn.services.env_const_service import EnvConstService
+    from vorn.services.obs_service import ObsService
+    from vorn.services.time_func_service import TimeFuncService
+
+    svc = {"obs": ObsService, "time": TimeFuncService, "env": EnvConstService,
+           "rotas": _RotasService}[service]()
+    library = {"obs": "Obs", "time": "TimeFunc", "env": "EnvConst", "rotas": "Rotas"}[service]
+    args = tuple(DoubleDataBuffer128() if a is None else a for a in args)
+    monkeypatch.chdir(tmp_path)
+    before = last_call(library)
+    if isinstance(result, type):
+        with pytest.raises(result, match="^" + re.escape(message) + "$"):
+            getattr(svc, method)(*args)
+    else:
+        with unraisable() as seen:
+            assert getattr(svc, method)(*args) == result
+        assert [(u.exc_type, str(u.exc_value)) for u in seen] == [(ValueError, message)]
+    assert last_call(library) == before and list(tmp_path.iterdir()) == []
 
 
 @pytest.mark.parametrize("data, strip, expected", [

@@ -38,7 +38,7 @@ import vorn.standin
 # ---- bookkeeping -----------------------------------------------------------
 
 STATS = {"modules": 0, "classes": 0, "calls": 0, "slots": 0, "slots_skipped": 0,
-         "entry_points": 0, "entry_points_skipped": 0}
+         "entry_points": 0, "entry_points_skipped": 0, "reentrant_calls": 0}
 FINDINGS = []
 UNMADE = []  # classes of which no instance could be made
 _case = None
@@ -174,7 +174,7 @@ class StrSub(str):
 
 
 HOSTILE = [
-    None, NotImplemented, object(), type, 0, 1, -1, 2 ** 31 - 1, 2 ** 31, -2 ** 31 - 1,
+    None, NotImplemented, object(), type, 0, 1, -1, 2 ** 31 - 1, 2 ** 31, -2 ** 31, -2 ** 31 - 1,
     2 ** 63 - 1, 2 ** 63, -2 ** 63 - 1, 2 ** 64, -(10 ** 40), True, 0.5, -0.0, math.nan, math.inf,
     -math.inf, 1e308, 5e-324, "", "A", "é", "∑€\U0001d11e", "\udcff", "a\x00b", "\x00",
     "x" * 70000, b"A", bytearray(b"A"), memoryview(b"A"), [], [None], (), (0.0, 0.0, 0.0), {},
@@ -607,6 +607,122 @@ def hostile_subclasses(cls):
     return out
 
 
+# ---- Python code run in the middle of a service call ---------------------------------
+
+def _in_folder(fn):
+    os.chdir(vorn.standin.FOLDER)
+    try:
+        fn()
+    finally:
+        os.chdir(HOME)
+
+
+_CARDS = []
+
+
+def _churn():
+    """Add observations, remove them all, add them again."""
+    from vexlib.vector3 import Vector3
+    from vorn.services.obs_service import ObsService
+    svc = ObsService()
+    if not _CARDS:
+        _CARDS.extend(svc.ObsFieldsToB3Card(85, n, 211, 25934.5, 12.5, -45.25, 1000.0, -1.5, 0.125,
+                                            -0.25, 1e-3, ord("4"), 4, 2, 77, 9, Vector3())
+                      for n in range(1, 60))
+    for c in _CARDS:
+        svc.ObsLoadCard(c)
+    svc.ObsRemoveAll()
+    for c in _CARDS:
+        svc.ObsLoadCard(c)
+
+
+def reentry_actions(obj, binding_class):
+    """What Python code run mid-call may do to the service `obj`."""
+    return {
+        "service shut down": lambda: obj.deinitialize(),
+        "registry shut down": lambda: registry().deinitialize(),
+        "re-initialised": lambda: (obj.deinitialize(), _in_folder(obj.initialize)),
+        "binding None": lambda: obj.__setstate__((None,)),
+        "binding replaced": lambda: obj.__setstate__((binding_class(),)),
+        "records added and removed": _churn,
+    }
+
+
+class _Acting:
+    """A number whose conversion first runs `act`."""
+    def __init__(self, value, act):
+        self.value, self.act = value, act
+
+    def _run(self):
+        act, self.act = self.act, None
+        if act:
+            act()
+        return self.value
+
+    def __int__(self):
+        return int(self._run())
+
+    __index__ = __int__
+
+    def __float__(self):
+        return float(self._run())
+
+
+def _acting(value, act):
+    """`value` in a form whose conversion or reading by the service runs
+    `act` first; None when nothing about it runs Python code."""
+    from vorn.data.keys.root_tag import _AstroKey
+    from vorn.data.obs import BaseOb
+    if isinstance(value, (int, float)) and not isinstance(value, bool):
+        return _Acting(value, act)
+    if isinstance(value, _AstroKey) and hasattr(value, "key"):
+        answer = value.key
+
+        class ActingKey(type(value)):
+            @property
+            def key(self):
+                return _Acting(answer, self.act)._run()
+        k = ActingKey()
+        k.act = act
+        return k
+    if isinstance(value, BaseOb):
+        key = _acting(value.sighting_tag, act)
+        # set_sighting_tag, slot 1 of the record's table
+        support.slot(BaseOb, 1, ctypes.py_object, ctypes.py_object)(value, key)
+        return value
+    return None
+
+
+def sweep_reentry(case, cls):
+    """Every method of a service called with one argument whose conversion
+    (or key) shuts the service or the registry down, re-initialises the
+    service, replaces its binding, or adds and removes observations."""
+    skip = {"initialize", "deinitialize", "_load_required_services", "__reduce__",
+            "__reduce_ex__", "__setstate__"}
+    registry_up()
+    obj = call(case + " (re-entry)", cls)
+    if obj is None:
+        return
+    binding_class = type(obj.__reduce__()[2][0])
+    names = [n for n in public_names(cls) if n not in skip and not is_property(attribute(cls, n))]
+    bases = {n: learn(f"{case}.{n} (re-entry)", getattr(obj, n))[0] for n in names}
+    for what in reentry_actions(obj, binding_class):
+        for name in names:
+            for i in range(len(bases[name])):
+                registry_up()
+                svc = call(f"{case} (re-entry {what})", cls)
+                if svc is None:
+                    continue
+                args = list(bases[name])
+                value = _acting(args[i], reentry_actions(svc, binding_class)[what])
+                if value is None:
+                    continue
+                args[i] = value
+                STATS["reentrant_calls"] += 1
+                call(f"{case}.{name} arg {i} runs: {what}", getattr(svc, name), *args)
+    registry_down()
+
+
 # ---- the module --------------------------------------------------------------------
 
 def all_classes():
@@ -680,6 +796,9 @@ def sweep_class(mod, cls):
     registry_up()
     sweep_slots(case, cls, selves + subs)
     registry_up()
+    if hasattr(cls, "_load_required_services") and not cls.__flags__ & (1 << 9):
+        sweep_reentry(case, cls)
+        registry_up()
     # Objects the collector left half-cleared.
     half = make_fresh(cls)
     if half is not None and ctypes.c_void_p.from_address(id(cls) + 24 * support.PTR).value:

@@ -12,7 +12,7 @@ namespace {
 
 using vorn::ref;
 using Self = _ObsService;
-using W = ObsWrapper;
+using T = ObsWrapper_table;
 
 PyTypeObject* ObsKey_Type = nullptr;
 PyTypeObject* ObsKeyList_Type = nullptr;
@@ -68,6 +68,8 @@ struct obs_spec {
 
 // ---- helpers of the own work ------------------------------------------------
 
+using lib = vorn::held_binding<obs_spec>;
+
 PyObject* new_object(PyTypeObject* t) { return PyObject_CallNoArgs(reinterpret_cast<PyObject*>(t)); }
 
 // set_key_and_verify(key) through the key's own table (an override runs).
@@ -109,18 +111,24 @@ struct record_parts {
     }
 };
 
-// The key list of `count` keys that `fill` writes into its buffer; with no
-// keys, no buffer and no fill call.
-template <class Fill>
-PyObject* key_list(int32_t count, Fill fill) {
-    ref n = ref::steal(vorn::from(count));
-    ref list = n ? ref::steal(PyObject_CallOneArg(reinterpret_cast<PyObject*>(ObsKeyList_Type), n.get()))
-                 : ref{};
-    if (!list || count == 0) return list.release();
+// The key list that `fill` writes `count()` keys into; with no keys, no
+// buffer and no fill call. The list object is made before the library is
+// asked for the count: making it may run Python code (the collector, a
+// finaliser, another thread), which could load observations, and from the
+// count to the fill no Python code may run, or the library would write more
+// keys than the buffer holds. Sizing the buffer itself runs none.
+template <class Count, class Fill>
+PyObject* key_list(Count count, Fill fill) {
+    ref zero = ref::steal(vorn::from(int32_t{0}));
+    ref list = zero ? ref::steal(PyObject_CallOneArg(reinterpret_cast<PyObject*>(ObsKeyList_Type),
+                                                     zero.get()))
+                    : ref{};
+    if (!list) return nullptr;
     auto* l = reinterpret_cast<ObsKeyList*>(list.get());
-    int64_t* keys = l->__pyx_vtab->to_ptr(l);
-    if (!keys) return PyErr_Format(PyExc_RuntimeError, "key list of %d keys has no buffer", count);
-    fill(keys);
+    std::optional<int32_t> n = count();
+    if (!n || !l->buffer.allocate(*n)) return nullptr;
+    if (*n == 0) return list.release();
+    if (!fill(l->buffer.data)) return nullptr;
     if (!ref::steal(l->__pyx_vtab->_build_sighting_tags(l))) return nullptr;
     return list.release();
 }
@@ -129,59 +137,61 @@ PyObject* key_list(int32_t count, Fill fill) {
 
 // The count comes from the binding, never from an override of ObsGetCount.
 struct loaded_keys {
-    static PyObject* run(Self*, W* w, int32_t order) {
-        return key_list(w->__pyx_vtab->ObsGetCount(w),
-                        [&](int64_t* keys) { w->__pyx_vtab->ObsGetLoaded(w, order, keys); });
+    static PyObject* run(Self*, lib& b, int32_t order) {
+        return key_list([&] { return b.call<&T::ObsGetCount>(); },
+                        [&](int64_t* keys) { return b.call<&T::ObsGetLoaded>(order, keys); });
     }
 };
 struct loaded_group_keys {
-    static PyObject* run(Self*, W* w, int32_t gid, int32_t order) {
-        return key_list(w->__pyx_vtab->ObsGetCountGID(w, gid),
-                        [&](int64_t* keys) { w->__pyx_vtab->ObsGetLoadedGID(w, gid, order, keys); });
+    static PyObject* run(Self*, lib& b, int32_t gid, int32_t order) {
+        return key_list([&] { return b.call<&T::ObsGetCountGID>(gid); },
+                        [&](int64_t* keys) { return b.call<&T::ObsGetLoadedGID>(gid, order, keys); });
     }
 };
 
 struct add_from_card {
-    static PyObject* run(Self*, W* w, PyObject* card) {
+    static PyObject* run(Self*, lib& b, PyObject* card) {
         ref key = ref::steal(new_object(ObsKey_Type));
         vorn::ascii_text text;
-        if (!key || !text.set(card, 512)) return nullptr;
-        int64_t k = w->__pyx_vtab->ObsAddFrB3Card(w, text.c_str());
-        return verify_key(key.get(), k) ? key.release() : nullptr;
+        if (!key || !text.set(card, 512, "card")) return nullptr;
+        std::optional<int64_t> k = b.call<&T::ObsAddFrB3Card>(text.c_str());
+        return k && verify_key(key.get(), *k) ? key.release() : nullptr;
     }
 };
 
 struct add_from_fields {
-    static PyObject* run(Self*, W* w, BaseOb* ob) {
+    static PyObject* run(Self*, lib& b, BaseOb* ob) {
         record_parts r;
         if (!r.take(ob) || !record_part(ob->sighting_tag, ObsKey_Type, "sighting_tag")) return nullptr;
-        int64_t k = w->__pyx_vtab->ObsAddFrFields(
-            w, r.sec, ob->sat_number, ob->sen_number, ob->time_utc, ob->el, ob->az, ob->rng,
+        std::optional<int64_t> k = b.call<&T::ObsAddFrFields>(
+            r.sec, ob->sat_number, ob->sen_number, ob->time_utc, ob->el, ob->az, ob->rng,
             ob->rng_rate, ob->el_rate, ob->az_rate, ob->rng_accel, r.type, ob->track_indicator,
             ob->astat, ob->site_tag, ob->spadoc_tag, r.pos, r.vel, r.ext);
+        if (!k) return nullptr;
         // The record's own key object, held across an override that may replace it.
         ref key = ref::borrow(ob->sighting_tag);
-        return verify_key(key.get(), k) ? key.release() : nullptr;
+        return verify_key(key.get(), *k) ? key.release() : nullptr;
     }
 };
 
 struct update_from_fields {
-    static PyObject* run(Self*, W* w, BaseOb* ob) {
+    static PyObject* run(Self*, lib& b, BaseOb* ob) {
         int64_t k;
         record_parts r;
         if (!record_part(ob->sighting_tag, ObsKey_Type, "sighting_tag") ||
             !vorn::svc::key_of<ObsKey>(ob->sighting_tag, ObsKey_Type, k) || !r.take(ob))
             return nullptr;
         // Satellite, sensor and time make the key: the library keeps them.
-        int32_t st = w->__pyx_vtab->ObsUpdateFrFields(
-            w, k, r.sec, ob->el, ob->az, ob->rng, ob->rng_rate, ob->el_rate, ob->az_rate,
+        std::optional<int32_t> st = b.call<&T::ObsUpdateFrFields>(
+            k, r.sec, ob->el, ob->az, ob->rng, ob->rng_rate, ob->el_rate, ob->az_rate,
             ob->rng_accel, r.type, ob->track_indicator, ob->astat, ob->site_tag, ob->spadoc_tag,
             r.pos, r.vel, r.ext);
-        if (st != 0) {
+        if (!st) return nullptr;
+        if (*st != 0) {
             static PyObject* tag = vorn::intern("sighting_tag");
             static PyObject* add_error = vorn::intern("add_error");
             ref key = ref::steal(PyObject_GetAttr(reinterpret_cast<PyObject*>(ob), tag));
-            ref value = ref::steal(vorn::from(st));
+            ref value = ref::steal(vorn::from(*st));
             if (!key || !value ||
                 !ref::steal(PyObject_CallMethodOneArg(key.get(), add_error, value.get())))
                 return nullptr;
@@ -201,7 +211,7 @@ struct loose_fields {
 };
 
 struct all_fields {
-    static PyObject* run(Self*, W* w, ObsKey* obsKey) {
+    static PyObject* run(Self*, lib& b, ObsKey* obsKey) {
         ref pos = ref::steal(new_object(Vector3_Type));
         ref vel = pos ? ref::steal(new_object(Vector3_Type)) : ref{};
         ref ext = vel ? ref::steal(new_object(Buffer128_Type)) : ref{};
@@ -212,11 +222,11 @@ struct all_fields {
         auto* v = reinterpret_cast<Vector3*>(vel.get());
         auto* e = reinterpret_cast<DoubleDataBuffer128*>(ext.get());
         loose_fields f;
-        int32_t st = w->__pyx_vtab->ObsGetAllFields(
-            w, k, &f.sec, &f.sat, &f.sen, &f.time, &f.el, &f.az, &f.rng, &f.rr, &f.elr, &f.azr,
+        std::optional<int32_t> st = b.call<&T::ObsGetAllFields>(
+            k, &f.sec, &f.sat, &f.sen, &f.time, &f.el, &f.az, &f.rng, &f.rr, &f.elr, &f.azr,
             &f.racc, &f.type, &f.trk, &f.astat, &f.site, &f.spadoc, p->__pyx_vtab->data_ptr(p),
             v->__pyx_vtab->data_ptr(v), e->__pyx_vtab->data_ptr(e));
-        if (st != 0 && !vorn::svc::record_on_key(reinterpret_cast<PyObject*>(obsKey), st))
+        if (!st || (*st != 0 && !vorn::svc::record_on_key(reinterpret_cast<PyObject*>(obsKey), *st)))
             return nullptr;
         return reinterpret_cast<PyObject*>(create_observation(
             obsKey, f.sec, f.sat, f.sen, f.time, f.el, f.az, f.rng, f.rr, f.elr, f.azr, f.racc,
@@ -225,21 +235,22 @@ struct all_fields {
 };
 
 struct parse_b3 {
-    static PyObject* run(Self*, W* w, PyObject* card) {
+    static PyObject* run(Self*, lib& b, PyObject* card) {
         ref pos = ref::steal(new_object(Vector3_Type));
         vorn::ascii_text text;
-        if (!pos || !text.set(card, 512)) return nullptr;
+        if (!pos || !text.set(card, 512, "b3ObsCard")) return nullptr;
         auto* p = reinterpret_cast<Vector3*>(pos.get());
         loose_fields f;
-        int32_t st = w->__pyx_vtab->ObsB3Parse(
-            w, text.c_str(), &f.sec, &f.sat, &f.sen, &f.time, &f.el, &f.az, &f.rng, &f.rr, &f.elr,
+        std::optional<int32_t> st = b.call<&T::ObsB3Parse>(
+            text.c_str(), &f.sec, &f.sat, &f.sen, &f.time, &f.el, &f.az, &f.rng, &f.rr, &f.elr,
             &f.azr, &f.racc, &f.type, &f.trk, &f.astat, &f.site, &f.spadoc,
             p->__pyx_vtab->data_ptr(p));
+        if (!st) return nullptr;
         // Characters as signed codes: one above 127 makes chr() refuse it.
         ref sec = ref::steal(PyUnicode_FromOrdinal(static_cast<signed char>(f.sec)));
         ref type = sec ? ref::steal(PyUnicode_FromOrdinal(static_cast<signed char>(f.type))) : ref{};
         if (!type) return nullptr;
-        return Py_BuildValue("(iOiiddddddddOiiiiO)", st, sec.get(), f.sat, f.sen, f.time, f.el,
+        return Py_BuildValue("(iOiiddddddddOiiiiO)", *st, sec.get(), f.sat, f.sen, f.time, f.el,
                              f.az, f.rng, f.rr, f.elr, f.azr, f.racc, type.get(), f.trk, f.astat,
                              f.site, f.spadoc, pos.get());
     }

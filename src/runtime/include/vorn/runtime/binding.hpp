@@ -58,6 +58,18 @@ template <class C, class F, F C::*FP> struct export_access<FP> {
     static bool is_set(PyObject* self) { return reinterpret_cast<C*>(self)->*FP != nullptr; }
 };
 
+// The `fp_<Export>` field behind a binding's slot for that export; each
+// binding declares its own pairs (VORN_DECLARE_BINDING).
+template <auto Slot> struct export_pointer;
+
+// What a slot of a binding's table returns and takes, for callers that
+// forward to it.
+template <class Slot> struct slot_signature;
+template <class T, class R, class W, class... A> struct slot_signature<R (*T::*)(W*, A...)> {
+    using result = R;
+    using binding = W;
+};
+
 struct binding_spec {
     const char* qualname;            // dotted module + class name
     const char* dll_name;            // bare file name of the library
@@ -117,6 +129,10 @@ template <binding_spec& S> struct binding {
 #define VORN_BINDING_FIELD(C, name, sig) std::add_pointer_t<sig> fp_##name;
 #define VORN_BINDING_SLOT(C, name, sig) typename vorn::slot_type_of<C, sig>::type name;
 #define VORN_BINDING_CALL(C, name, sig) &vorn::export_call<&C::fp_##name>::call,
+#define VORN_BINDING_POINTER_OF(C, name, sig)              \
+    template <> struct vorn::export_pointer<&C##_table::name> { \
+        static constexpr auto field = &C::fp_##name;           \
+    };
 #define VORN_BINDING_ACCESS(C, name, sig)                        \
     vorn::export_field{#name, &vorn::export_access<&C::fp_##name>::store, \
                        &vorn::export_access<&C::fp_##name>::is_set},
@@ -133,7 +149,8 @@ template <binding_spec& S> struct binding {
     };                                               \
     struct Class##_table : vorn::binding_table {     \
         EXPORTS(VORN_BINDING_SLOT, Class)            \
-    };
+    };                                               \
+    EXPORTS(VORN_BINDING_POINTER_OF, Class)
 
 // Defines the module `vorn.wrappers.SHORT` holding the binding `Class` of DLL.
 #define VORN_BINDING_MODULE(SHORT, Class, DLL, EXPORTS)                                        \

@@ -36,16 +36,20 @@
 // when not 0, is recorded on the parameters that record, after the outputs
 // were decoded; the result is the outputs, or None), character (a native char
 // as the one-character str of its signed code), own<result, Work> (the
-// service's own work: `Work::run(self, binding, python args...)`, for methods
-// that build objects around the native call). Native results never raise:
+// service's own work: `Work::run(self, lib, python args...)`, for methods
+// that build objects around the native call; `lib` is the call's
+// held_binding, whose `call<slot>(...)` makes each native call). Native results never raise:
 // after the arguments are taken, failures are reported as unraisable under
 // the method's qualified name. A service whose binding is None or not loaded
-// makes no native call (RuntimeError naming the library).
+// makes no native call (RuntimeError naming the library); the binding is held
+// for the whole call and its export looked at again right before the native
+// call, since taking the arguments may run Python code that shuts it down.
 #pragma once
 #include <Python.h>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include "vorn/runtime/binding.hpp"
@@ -81,7 +85,7 @@ template <fixed_string Name, size_t Width = 0> struct text : text_arg<Name> {
     static constexpr bool python = true, output = false, text_output = false;
     struct holder {
         ascii_text t;
-        bool set(PyObject* o) { return t.set(o, Width); }
+        bool set(PyObject* o) { return t.set(o, Width, Name.value); }
         const char* native() { return t.c_str(); }
     };
 };
@@ -245,17 +249,49 @@ bool root_handle(PyObject* globals, int64_t& out);
 // AttributeError as for `None.<attr>`, when the binding member is None.
 bool binding_present(PyObject* binding, const char* attr);
 
-// ---- one export method ----------------------------------------------------
+// ---- the binding of one call --------------------------------------------
 
-// The binding of `self` ready for the export whose pointer is `Fp`, else
-// RuntimeError naming the library.
-template <class S, auto Fp>
-typename S::binding* loaded_binding(typename S::object* self) {
-    auto* w = self->*S::member;
-    if (reinterpret_cast<PyObject*>(w) != Py_None && w->*Fp) return w;
-    binding_loaded(nullptr, S::dll);
-    return nullptr;
-}
+// The binding a service method calls through, held for the whole method:
+// Python code run while the arguments are taken (a conversion, a key's
+// property, the collector, another thread) may replace the service's member
+// or shut the library down. Every native call goes through `call`, which
+// looks at the export's pointer immediately before calling it.
+template <class S> class held_binding {
+public:
+    using W = typename S::binding;
+    explicit held_binding(typename S::object* self)
+        : held_(ref::borrow(reinterpret_cast<PyObject*>(self->*S::member))) {}
+
+    W* get() const { return reinterpret_cast<W*>(held_.get()); }
+    PyObject* object() const { return held_.get(); }
+
+    // Whether binding slot `Slot` can reach its export now; else
+    // RuntimeError naming the library (never loaded, or freed since).
+    template <auto Slot> bool loaded() const {
+        if (held_.get() != Py_None && get()->*export_pointer<Slot>::field) return true;
+        binding_loaded(nullptr, S::dll);
+        return false;
+    }
+
+    // Binding slot `Slot` with `a...`, when loaded: true (void exports) or
+    // the result; false or empty with RuntimeError set otherwise.
+    template <auto Slot, class... A> auto call(A... a) const {
+        using R = typename slot_signature<decltype(Slot)>::result;
+        bool ready = loaded<Slot>();
+        if constexpr (std::is_void_v<R>) {
+            if (ready) (get()->__pyx_vtab->*Slot)(get(), a...);
+            return ready;
+        } else {
+            return ready ? std::optional<R>((get()->__pyx_vtab->*Slot)(get(), a...))
+                         : std::optional<R>();
+        }
+    }
+
+private:
+    ref held_;
+};
+
+// ---- one export method ----------------------------------------------------
 
 template <class S, fixed_string Name, auto Slot, auto Fp, const char* Doc, class Kind, class... N>
 struct export_method {
@@ -274,10 +310,10 @@ struct export_method {
     template <class... P> struct with<svc::type_list<P...>> {
         template <size_t... I>
         static R call(C* self, std::index_sequence<I...>, typename P::type... a) {
-            auto* w = loaded_binding<S, Fp>(self);
-            if (!w) return R{};
+            held_binding<S> lib(self);
+            if (!lib.template loaded<Slot>()) return R{};
             if constexpr (is_own<Kind>::value) {
-                return is_own<Kind>::work::run(self, w, a...);
+                return is_own<Kind>::work::run(self, lib, a...);
             } else {
                 std::tuple<typename N::holder...> h;
                 [[maybe_unused]] auto args = std::forward_as_tuple(a...);
@@ -299,23 +335,22 @@ struct export_method {
                     if constexpr (requires { one.check(h); }) ok = ok && one.check(h);
                 });
                 if (!ok) return R{};
-                auto native = [&] { return (w->__pyx_vtab->*Slot)(w, std::get<I>(h).native()...); };
+                auto native = lib.template call<Slot>(std::get<I>(h).native()...);
+                if (!native) return R{};
                 if constexpr (std::is_same_v<Kind, svc::nothing>) {
-                    native();
                     Py_RETURN_NONE;
                 } else if constexpr (std::is_same_v<Kind, svc::outputs>) {
-                    native();
                     return collect(h);
                 } else if constexpr (std::is_same_v<Kind, svc::recorded>) {
-                    int32_t st = native();
+                    int32_t st = *native;
                     ref out = count_outputs > 0 ? ref::steal(collect(h)) : ref::borrow(Py_None);
                     if (!out || (st != 0 && !record(h, st))) return nullptr;
                     return out.release();
                 } else if constexpr (std::is_same_v<Kind, svc::character>) {
                     // The byte as signed: chr() refuses a negative code.
-                    return PyUnicode_FromOrdinal(static_cast<signed char>(native()));
+                    return PyUnicode_FromOrdinal(static_cast<signed char>(*native));
                 } else {
-                    return native();
+                    return *native;
                 }
             }
         }
@@ -388,8 +423,8 @@ template <class Service> inline pickle_spec service_pickle{
 
 // S gives: object (the instance struct), binding (its class struct),
 // binding_table, member (pointer to the binding member), name (dotted class
-// name), binding_module, binding_class, dll, init / init_fp (the init export's
-// binding slot and pointer), required (module globals constructed by
+// name), binding_module, binding_class, dll, init (the init export's
+// binding slot), required (module globals constructed by
 // _load_required_services, in order), checksum, members (checksum message),
 // unpickle (name of the reconstruction function).
 template <class S, class... M>
@@ -409,24 +444,22 @@ struct service {
 
     // initialize: load the library, bring up what it needs, init it with the
     // root library's handle (status ignored).
+    // The library initialised is the one loaded, even when the member was
+    // replaced meanwhile.
     static PyObject* initialize_body(C* self) {
-        ref w = ref::borrow(reinterpret_cast<PyObject*>(self->*S::member));
-        if (!binding_present(w.get(), "initialize")) return nullptr;
-        auto* wt = reinterpret_cast<W*>(w.get())->__pyx_vtab;
-        if (!ref::steal(wt->initialize(w.get(), 0))) return nullptr;
+        held_binding<S> lib(self);
+        if (!binding_present(lib.object(), "initialize")) return nullptr;
+        if (!ref::steal(lib.get()->__pyx_vtab->initialize(lib.object(), 0))) return nullptr;
         if (!ref::steal(self->__pyx_vtab->_load_required_services(self, 0))) return nullptr;
         int64_t handle;
         if (!root_handle(globals, handle)) return nullptr;
-        auto* b = loaded_binding<S, S::init_fp>(self);
-        if (!b) return nullptr;
-        (b->__pyx_vtab->*S::init)(b, handle);
+        if (!lib.template call<S::init>(handle)) return nullptr;
         Py_RETURN_NONE;
     }
     static PyObject* deinitialize_body(C* self) {
-        ref w = ref::borrow(reinterpret_cast<PyObject*>(self->*S::member));
-        if (!binding_present(w.get(), "deinitialize")) return nullptr;
-        auto* wt = reinterpret_cast<W*>(w.get())->__pyx_vtab;
-        if (!ref::steal(wt->deinitialize(w.get(), 0))) return nullptr;
+        held_binding<S> lib(self);
+        if (!binding_present(lib.object(), "deinitialize")) return nullptr;
+        if (!ref::steal(lib.get()->__pyx_vtab->deinitialize(lib.object(), 0))) return nullptr;
         Py_RETURN_NONE;
     }
     static PyObject* load_body(C*) {
@@ -557,7 +590,6 @@ struct service {
     static constexpr const char* binding_class = #Binding;                                \
     static constexpr const char* dll = #LIB ".dll";                                       \
     static constexpr auto init = &Binding##_table::Init;                                  \
-    static constexpr auto init_fp = &Binding::fp_##Init;                                  \
     static constexpr int32_t checksum = CHECKSUM;                                         \
     static constexpr const char* members = "_" #BINDING_SHORT;                            \
     static constexpr const char* unpickle = "__unpickle_" #Class;

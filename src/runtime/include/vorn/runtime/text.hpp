@@ -3,7 +3,8 @@
 // In: strict ASCII, NUL-terminated, and never shorter than the field width the
 // native side reads: shorter text is copied into a zero-filled buffer of that
 // width, so a reader that stops at the terminator sees the same text and a
-// bounded reader never reads past it. The native side gets a read-only
+// bounded reader never reads past it. Text that the reader would see cut
+// (an embedded NUL, more characters than the field holds) is refused. The native side gets a read-only
 // pointer: the encoded bytes object may be one the interpreter shares.
 //
 // Out: a zero-filled buffer one byte longer than the declared size (room for
@@ -28,9 +29,12 @@ inline void text_traceback(const char* helper) {
 class ascii_text {
 public:
     // Encode `str` (a str; None fails with TypeError) for a native reader of
-    // `min_width` bytes. False with the error set; any earlier text is gone
-    // either way.
-    bool set(PyObject* str, size_t min_width = 0) {
+    // `width` bytes (0: no fixed width). Text the reader would see shorter
+    // than given is refused with ValueError: an embedded NUL ends it early,
+    // and a fixed-width reader takes only the first `width` characters.
+    // `name` is the argument's, for the message. False with the error set;
+    // any earlier text is gone either way.
+    bool set(PyObject* str, size_t width = 0, const char* name = "text") {
         padded_.reset();
         bytes_ = ref::steal(PyUnicode_Check(str) ? PyUnicode_AsASCIIString(str) : nullptr);
         if (!bytes_) {
@@ -39,18 +43,27 @@ public:
                              "descriptor 'encode' for 'str' objects doesn't apply to a "
                              "'%.200s' object",
                              Py_TYPE(str)->tp_name);
-            text_traceback("vorn.data._common.to_ascii");
-            return false;
+            return refuse();
         }
+        const char* data = PyBytes_AS_STRING(bytes_.get());
         size_t n = static_cast<size_t>(PyBytes_GET_SIZE(bytes_.get()));
-        if (n < min_width) {
-            padded_.reset(new (std::nothrow) char[min_width + 1]());
+        if (std::strlen(data) != n) {
+            PyErr_SetString(PyExc_ValueError, "embedded null character");
+            return refuse();
+        }
+        if (width && n > width) {
+            PyErr_Format(PyExc_ValueError, "%s: %zu characters do not fit its field of %zu",
+                         name, n, width);
+            return refuse();
+        }
+        if (n < width) {
+            padded_.reset(new (std::nothrow) char[width + 1]());
             if (!padded_) {
                 bytes_.reset();
                 PyErr_NoMemory();
                 return false;
             }
-            std::memcpy(padded_.get(), PyBytes_AS_STRING(bytes_.get()), n);
+            std::memcpy(padded_.get(), data, n);
         }
         return true;
     }
@@ -62,6 +75,12 @@ public:
     }
 
 private:
+    bool refuse() {
+        bytes_.reset();
+        text_traceback("vorn.data._common.to_ascii");
+        return false;
+    }
+
     ref bytes_;
     std::unique_ptr<char[]> padded_;
 };
