@@ -479,6 +479,41 @@ def test_object_results_without_library(unloaded, method, args):
         getattr(unloaded, method)(*args)
 
 
+# ---- native callers --------------------------------------------------------------------
+
+NAMESPACE = "SimpleNamespace"
+KEY = "vorn.data.keys.sighting_tag.ObsKey"
+
+
+@pytest.mark.parametrize("n, restype, arg, error, message", [
+    (8, OBJ, NAMESPACE, TypeError, f"Argument 'obsKey' has incorrect type (expected {KEY}, got types.SimpleNamespace)"),
+    (15, OBJ, NAMESPACE, TypeError, f"Argument 'obsKey' has incorrect type (expected {KEY}, got types.SimpleNamespace)"),
+    (19, OBJ, NAMESPACE, TypeError, f"Argument 'obsKey' has incorrect type (expected {KEY}, got types.SimpleNamespace)"),
+    (15, OBJ, None, AttributeError, "'NoneType' object has no attribute 'key'"),  # null is None
+    (14, OBJ, None, TypeError,
+     "Argument 'base_ob' has incorrect type (expected vorn.data.obs.BaseOb, got NoneType)"),
+    (14, OBJ, NAMESPACE, TypeError,
+     "Argument 'base_ob' has incorrect type (expected vorn.data.obs.BaseOb, got types.SimpleNamespace)"),
+    (12, I32, None, TypeError, None),  # text: null is None, refused by the encoder
+])
+def test_table_calls_check_objects_as_the_python_entry_does(svc, n, restype, arg, error, message):
+    """A native caller may hand any object, or null, for a key, record or text."""
+    import types
+    value = types.SimpleNamespace(key=5) if arg == NAMESPACE else None
+    argtype = OBJ if value is not None else ctypes.c_void_p
+    fn = slot(_ObsService, n, restype, argtype, ctypes.c_int)
+    svc.ObsGetCount()
+    if restype is OBJ:
+        with pytest.raises(error) as e:
+            fn(svc, value, 0)
+        assert message is None or str(e.value) == message
+    else:
+        with unraisable() as seen:
+            assert fn(svc, value, 0) == -1
+        assert [u.exc_type for u in seen] == [error]
+    assert last_call("Obs")[0] == "ObsGetCount"
+
+
 # ---- override dispatch through the method table -------------------------------------------
 
 class Overrides(_ObsService):

@@ -14,11 +14,19 @@ ref as_pylong(PyObject* o) {
         return {};
     }
     ref r = ref::steal(nb->nb_int(o));
-    if (r && !PyLong_Check(r.get())) {
-        PyErr_Format(PyExc_TypeError, "__int__ returned non-int (type %.200s)",
+    if (!r || PyLong_CheckExact(r.get())) return r;
+    if (!PyLong_Check(r.get())) {
+        PyErr_Format(PyExc_TypeError, "__%.4s__ returned non-%.4s (type %.200s)", "int", "int",
                      Py_TYPE(r.get())->tp_name);
         return {};
     }
+    // As the interpreter's own int() conversion warns, whatever its version.
+    if (PyErr_WarnFormat(PyExc_DeprecationWarning, 1,
+                         "__int__ returned non-int (type %.200s).  The ability to return an "
+                         "instance of a strict subclass of int is deprecated, and may be removed "
+                         "in a future version of Python.",
+                         Py_TYPE(r.get())->tp_name) < 0)
+        return {};
     return r;
 }
 

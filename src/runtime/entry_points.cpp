@@ -1,22 +1,22 @@
 #include "vorn/runtime/entry_points.hpp"
 #include <cstring>
+#include "vorn/runtime/module.hpp"
 #include "vorn/runtime/ref.hpp"
 
 namespace vorn {
 
 namespace {
-PyObject* capi_name() {
-    static PyObject* n = PyUnicode_InternFromString("__pyx_capi__");
-    return n;
-}
+interned capi_name{"__pyx_capi__"};
 }  // namespace
 
 int export_function(PyObject* module, const char* name, void* fn, const char* sig) {
-    ref dict = ref::steal(PyObject_GetAttr(module, capi_name()));
+    PyObject* key = capi_name.get();
+    if (!key) return -1;
+    ref dict = ref::steal(PyObject_GetAttr(module, key));
     if (!dict) {
         PyErr_Clear();
         dict = ref::steal(PyDict_New());
-        if (!dict || PyObject_SetAttr(module, capi_name(), dict.get()) < 0) return -1;
+        if (!dict || PyObject_SetAttr(module, key, dict.get()) < 0) return -1;
     }
     ref cap = ref::steal(PyCapsule_New(fn, sig, nullptr));
     if (!cap) return -1;
@@ -24,9 +24,10 @@ int export_function(PyObject* module, const char* name, void* fn, const char* si
 }
 
 void* import_function(const char* module, const char* name, const char* sig) {
-    ref m = ref::steal(PyImport_ImportModule(module));
+    PyObject* key = capi_name.get();
+    ref m = key ? ref::steal(PyImport_ImportModule(module)) : ref{};
     if (!m) return nullptr;
-    ref dict = ref::steal(PyObject_GetAttr(m.get(), capi_name()));
+    ref dict = ref::steal(PyObject_GetAttr(m.get(), key));
     if (!dict) return nullptr;
     PyObject* cap = PyDict_GetItemString(dict.get(), name);
     if (!cap) {

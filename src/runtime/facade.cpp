@@ -50,9 +50,11 @@ int make_facade(PyObject* module, const char* name, std::initializer_list<class_
     ref bases = ref::steal(PyTuple_Pack(1, reinterpret_cast<PyObject*>(base)));
     if (!cls_name || !bases) return -1;
     // The namespace as the base's metaclass prepares it.
-    static PyObject* prepare = PyUnicode_InternFromString("__prepare__");
-    ref ns = ref::steal(PyObject_CallMethodObjArgs(reinterpret_cast<PyObject*>(Py_TYPE(base)),
-                                                   prepare, cls_name.get(), bases.get(), nullptr));
+    static interned prepare{"__prepare__"};
+    ref ns = prepare.get() ? ref::steal(PyObject_CallMethodObjArgs(
+                                 reinterpret_cast<PyObject*>(Py_TYPE(base)), prepare.get(),
+                                 cls_name.get(), bases.get(), nullptr))
+                           : ref{};
     if (!ns) return -1;
     ref module_name = ref::steal(PyModule_GetNameObject(module));
     ref deinitialize = make_deinitialize(module, name);

@@ -100,17 +100,16 @@ bool apply_state(pickle_spec& spec, PyObject* self, PyObject* state) {
     }
     if (!spec.set_members(self, state)) return false;
     if (PyTuple_GET_SIZE(state) <= spec.count) return true;
-    static PyObject* dict_name = nullptr;
-    if (!dict_name && !(dict_name = intern("__dict__"))) return false;
-    ref d = ref::steal(PyObject_GetAttr(self, dict_name));
+    static interned dict_name{"__dict__"}, update{"update"};
+    if (!dict_name.get() || !update.get()) return false;
+    ref d = ref::steal(PyObject_GetAttr(self, dict_name.get()));
     if (!d) {
         if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;
         PyErr_Clear();
         return true;
     }
-    static PyObject* update = nullptr;
-    if (!update && !(update = intern("update"))) return false;
-    ref r = ref::steal(PyObject_CallMethodOneArg(d.get(), update, PyTuple_GET_ITEM(state, spec.count)));
+    ref r = ref::steal(
+        PyObject_CallMethodOneArg(d.get(), update.get(), PyTuple_GET_ITEM(state, spec.count)));
     return bool(r);
 }
 
@@ -125,9 +124,9 @@ bool check_tuple(PyObject* state) {
 PyObject* pickle_reduce(pickle_spec& spec, PyObject* self) {
     ref state = ref::steal(spec.get_state(self));
     if (!state) return nullptr;
-    static PyObject* dict_name = nullptr;
-    if (!dict_name && !(dict_name = intern("__dict__"))) return nullptr;
-    ref d = ref::steal(PyObject_GetAttr(self, dict_name));
+    static interned dict_name{"__dict__"};
+    if (!dict_name.get()) return nullptr;
+    ref d = ref::steal(PyObject_GetAttr(self, dict_name.get()));
     if (!d) {
         if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return nullptr;
         PyErr_Clear();
@@ -166,9 +165,9 @@ PyObject* pickle_unpickle(pickle_spec& spec, signature& sig, PyObject* const* ar
                      static_cast<unsigned>(spec.checksum), spec.members);
         return nullptr;
     }
-    static PyObject* new_name = nullptr;
-    if (!new_name && !(new_name = intern("__new__"))) return nullptr;
-    ref make = ref::steal(PyObject_GetAttr(reinterpret_cast<PyObject*>(spec.type), new_name));
+    static interned new_name{"__new__"};
+    if (!new_name.get()) return nullptr;
+    ref make = ref::steal(PyObject_GetAttr(reinterpret_cast<PyObject*>(spec.type), new_name.get()));
     if (!make) return nullptr;
     ref obj = ref::steal(PyObject_CallOneArg(make.get(), a[0]));
     if (!obj) return nullptr;

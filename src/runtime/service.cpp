@@ -32,23 +32,23 @@ bool construct_services(PyObject* globals, PyObject* const* names, size_t n) {
 }
 
 bool register_service(PyObject* globals, PyObject* self) {
-    static PyObject* services = intern("Services");
-    static PyObject* initialize_service = intern("initialize_service");
-    PyObject* cls = module_global(globals, services);
+    static interned services{"Services"}, initialize_service{"initialize_service"};
+    PyObject* method = initialize_service.get();
+    PyObject* cls = method && services.get() ? module_global(globals, services.get()) : nullptr;
     if (!cls) return false;
     ref registry = ref::steal(PyObject_CallNoArgs(cls));
     if (!registry) return false;
-    return bool(ref::steal(PyObject_CallMethodOneArg(registry.get(), initialize_service, self)));
+    return bool(ref::steal(PyObject_CallMethodOneArg(registry.get(), method, self)));
 }
 
 bool root_handle(PyObject* globals, int64_t& out) {
-    static PyObject* root = intern("DllMainService");
-    static PyObject* apptr = intern("apptr");
-    PyObject* cls = module_global(globals, root);
+    static interned root{"DllMainService"}, apptr{"apptr"};
+    PyObject* attr = apptr.get();
+    PyObject* cls = attr && root.get() ? module_global(globals, root.get()) : nullptr;
     if (!cls) return false;
     ref service = ref::steal(PyObject_CallNoArgs(cls));
     if (!service) return false;
-    ref handle = ref::steal(PyObject_GetAttr(service.get(), apptr));
+    ref handle = ref::steal(PyObject_GetAttr(service.get(), attr));
     return handle && to_int64(handle.get(), out);
 }
 

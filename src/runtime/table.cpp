@@ -1,25 +1,25 @@
 #include "vorn/runtime/table.hpp"
+#include "vorn/runtime/module.hpp"
 #include "vorn/runtime/ref.hpp"
 
 namespace vorn {
 
 namespace {
-PyObject* vtable_name() {
-    static PyObject* n = PyUnicode_InternFromString("__pyx_vtable__");
-    return n;
-}
+interned vtable_name{"__pyx_vtable__"};
 }  // namespace
 
 int publish_table(PyTypeObject* type, void* table) {
-    ref cap = ref::steal(PyCapsule_New(table, nullptr, nullptr));
+    PyObject* key = vtable_name.get();
+    ref cap = key ? ref::steal(PyCapsule_New(table, nullptr, nullptr)) : ref{};
     if (!cap) return -1;
-    if (PyDict_SetItem(type->tp_dict, vtable_name(), cap.get()) < 0) return -1;
+    if (PyDict_SetItem(type->tp_dict, key, cap.get()) < 0) return -1;
     PyType_Modified(type);
     return 0;
 }
 
 void* fetch_table(PyTypeObject* type) {
-    ref cap = ref::steal(PyObject_GetItem(type->tp_dict, vtable_name()));
+    PyObject* key = vtable_name.get();
+    ref cap = key ? ref::steal(PyObject_GetItem(type->tp_dict, key)) : ref{};
     if (!cap) return nullptr;
     return PyCapsule_GetPointer(cap.get(), nullptr);
 }

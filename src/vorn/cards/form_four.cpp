@@ -95,8 +95,9 @@ PyObject* load_default_body(Card4p* self) {
     self->n_terms = 4;
     self->init_step_size = 1.0;
     vorn::assign_field(self->reference_offset, default_reference_offset);
-    static PyObject* card_4p = vorn::intern("4P");
-    vorn::assign_field(self->card_type, card_4p);
+    static vorn::interned card_4p{"4P"};
+    if (!card_4p.get()) return nullptr;
+    vorn::assign_field(self->card_type, card_4p.get());
     Py_RETURN_NONE;
 }
 
@@ -137,8 +138,8 @@ PyObject* to_line_4p_body(Card4p* self) {
         if (!piece) return nullptr;
         PyList_SET_ITEM(pieces.get(), i, piece);
     }
-    static PyObject* empty = vorn::intern("");
-    return PyUnicode_Join(empty, pieces.get());
+    static vorn::interned empty{""};
+    return empty.get() ? PyUnicode_Join(empty.get(), pieces.get()) : nullptr;
 }
 
 // The text of one row: a single character (IndexError past the end, as

@@ -188,12 +188,13 @@ struct update_from_fields {
             r.pos, r.vel, r.ext);
         if (!st) return nullptr;
         if (*st != 0) {
-            static PyObject* tag = vorn::intern("sighting_tag");
-            static PyObject* add_error = vorn::intern("add_error");
-            ref key = ref::steal(PyObject_GetAttr(reinterpret_cast<PyObject*>(ob), tag));
-            ref value = ref::steal(vorn::from(*st));
-            if (!key || !value ||
-                !ref::steal(PyObject_CallMethodOneArg(key.get(), add_error, value.get())))
+            static vorn::interned tag{"sighting_tag"}, add_error{"add_error"};
+            PyObject* method = add_error.get();
+            ref key = method && tag.get()
+                          ? ref::steal(PyObject_GetAttr(reinterpret_cast<PyObject*>(ob), tag.get()))
+                          : ref{};
+            ref value = key ? ref::steal(vorn::from(*st)) : ref{};
+            if (!value || !ref::steal(PyObject_CallMethodOneArg(key.get(), method, value.get())))
                 return nullptr;
         }
         Py_RETURN_NONE;

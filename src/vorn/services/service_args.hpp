@@ -38,8 +38,8 @@ bool key_of(PyObject* o, PyTypeObject* exact, int64_t& out) {
         out = reinterpret_cast<Key*>(o)->key;
         return true;
     }
-    static PyObject* name = intern("key");
-    ref v = ref::steal(PyObject_GetAttr(o, name));
+    static interned name{"key"};
+    ref v = name.get() ? ref::steal(PyObject_GetAttr(o, name.get())) : ref{};
     return v && to_int64(v.get(), out);
 }
 

@@ -84,6 +84,7 @@ template <class T, fixed_string Name> struct arg {
     static constexpr const char* name = Name.value;
     static constexpr bool converts = true;
     static bool take(PyObject* o, T& out) { return to(o, out); }
+    static bool from_native(T&) { return true; }
     static PyObject* to_python(T v) { return from(v); }
 };
 
@@ -96,7 +97,12 @@ template <fixed_string Name> struct text_arg {
         out = o;
         return check_text_arg(o, Name.value);
     }
-    static PyObject* to_python(PyObject* o) { return Py_NewRef(o); }
+    // From a native caller: null stands for None.
+    static bool from_native(PyObject*& o) {
+        if (!o) o = Py_None;
+        return check_text_arg(o, Name.value);
+    }
+    static PyObject* to_python(PyObject* o) { return Py_NewRef(o ? o : Py_None); }
 };
 
 // An instance of a class or its subclasses (None when `NoneOk`), handed to
@@ -109,6 +115,12 @@ struct typed_arg {
     static bool take(PyObject* o, Ptr& out) {
         out = reinterpret_cast<Ptr>(o);
         return check_arg_type(o, detail::class_of<Class>(), Name.value, NoneOk);
+    }
+    // From a native caller, which may hand anything over: the same test, null
+    // standing for None.
+    static bool from_native(Ptr& p) {
+        if (!p) p = reinterpret_cast<Ptr>(Py_None);
+        return take(reinterpret_cast<PyObject*>(p), p);
     }
     static PyObject* to_python(Ptr p) {
         auto* o = reinterpret_cast<PyObject*>(p);
@@ -123,6 +135,10 @@ template <fixed_string Name> struct object_param {
     static constexpr bool converts = false;
     static bool take(PyObject* o, PyObject*& out) {
         out = o;
+        return true;
+    }
+    static bool from_native(PyObject*& o) {
+        if (!o) o = Py_None;
         return true;
     }
     static PyObject* to_python(PyObject* o) { return Py_NewRef(o ? o : Py_None); }

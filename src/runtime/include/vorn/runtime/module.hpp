@@ -40,6 +40,19 @@ ref import_from(const char* module, const char* name);
 // An interned name, created once and kept for the life of the process.
 PyObject* intern(const char* s);
 
+// A name interned at its first use, for lookups in a function: a first
+// attempt that fails (MemoryError) is tried again at the next use instead of
+// leaving the name null for good. `get()` is null with the error set.
+class interned {
+public:
+    constexpr explicit interned(const char* text) : text_(text) {}
+    PyObject* get() { return name_ ? name_ : (name_ = PyUnicode_InternFromString(text_)); }
+
+private:
+    const char* text_;
+    PyObject* name_ = nullptr;
+};
+
 }  // namespace vorn
 
 // Defines PyInit_<SHORT> for a module whose exec function is EXEC.

@@ -354,7 +354,10 @@ struct export_method {
                 }
             }
         }
+        // A table call from native code is checked as the Python entry checks:
+        // the holders read their objects as the declared classes.
         static R body(C* self, typename P::type... a) {
+            if (!(P::from_native(a) && ...)) return R{};
             return call(self, std::index_sequence_for<N...>{}, a...);
         }
         using type = method<Name, Policy, body, Doc, P...>;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include "vorn/runtime/module.hpp"
 #include "vorn/runtime/ref.hpp"
 
 namespace vorn {
@@ -98,8 +99,9 @@ struct text_buffer {
             return nullptr;
         }
         if (!strip) return s.release();
-        static PyObject* strip_name = PyUnicode_InternFromString("strip");
-        return strip_name ? PyObject_CallMethodNoArgs(s.get(), strip_name) : nullptr;
+        static interned strip_name{"strip"};
+        PyObject* strip_method = strip_name.get();
+        return strip_method ? PyObject_CallMethodNoArgs(s.get(), strip_method) : nullptr;
     }
 };
 
