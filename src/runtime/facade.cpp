@@ -62,6 +62,7 @@ int make_facade(PyObject* module, const char* name, std::initializer_list<class_
     struct { const char* key; PyObject* value; } items[] = {
         {"__module__", module_name.get()},
         {"__qualname__", cls_name.get()},
+        // Kept although Python 3 ignores it there: callers see it in the namespace.
         {"__metaclass__", PyDict_GetItemString(PyModule_GetDict(module), "Metasingleton")},
         {"deinitialize", deinitialize.get()},
     };

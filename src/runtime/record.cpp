@@ -362,8 +362,9 @@ PyObject* construct_record(record_spec& s, PyTypeObject* type, PyObject* const* 
             if (is_object(f.kind)) {
                 if (!test(f, objs[i], f.name)) return nullptr;
                 values[i].obj = objs[i];
-            } else if (f.kind == field_kind::fixed_text && !check_fixed_text(f, objs[i], f.name)) {
-                return nullptr;
+            } else if (f.kind == field_kind::fixed_text) {
+                if (!check_fixed_text(f, objs[i], f.name)) return nullptr;
+                values[i].obj = objs[i];
             }
         }
     }
@@ -385,12 +386,14 @@ PyObject* construct_record(record_spec& s, PyTypeObject* type, PyObject* const* 
     }
     if (s.finish) {
         // Absent parameters reach `finish` as their defaults (objects: the
-        // field's value).
+        // field's value; fixed texts: None).
         for (int i = 0; i < n; ++i) {
             const field& f = *s.params[i];
             if (any && objs[i]) continue;
             if (is_object(f.kind))
                 values[i].obj = f.offset >= 0 ? object_at(self.get(), f) : Py_None;
+            else if (f.kind == field_kind::fixed_text)
+                values[i].obj = Py_None;
             else
                 values[i] = default_value(f);
         }

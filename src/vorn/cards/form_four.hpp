@@ -11,7 +11,7 @@ struct Card4p {
     int32_t geo_model, geo_pert, drag_pert, solar_rad_pert, lunar_solar_pert;
     int32_t f10, f10_avg, ap, geo_trunc, step_conv, og_pert, tide_pert;
     int32_t coord_sys, out_coord_sys;
-    PyObject* reference_offset;  // exactly a str, or null for None
+    PyObject* reference_offset;  // exactly a str, or None
     int32_t n_terms, reeval, integ_step_mode, interp_mode, input_vector, _decay_control;
     int32_t step_size_method;
     double init_step_size;

@@ -9,6 +9,7 @@ from vorn.metasingleton import Metasingleton
 
 
 class DllMainService(_DllMainService, metaclass=Metasingleton):
+    # A Python 2 spelling with no effect, kept: callers see it in the class's namespace.
     __metaclass__ = Metasingleton
 
     def deinitialize(self):

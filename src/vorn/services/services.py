@@ -11,6 +11,7 @@ def _doc(indent, *lines):
 
 
 class Services(object, metaclass=Metasingleton):
+    # A Python 2 spelling with no effect, kept: callers see it in the class's namespace.
     __metaclass__ = Metasingleton
     __doc__ = _doc(4, "Singleton Class used to initialize and load the Kelvara Dlls.")
 
@@ -22,6 +23,7 @@ class Services(object, metaclass=Metasingleton):
 
     def initialize(self, service_bin_path):
         if self._is_initialized:
+            # The texts read like notes to self; callers see and match them, so they stay.
             print("TODO: Already Init")
             raise Exception("TODO: Already Init")
         if self._check_service_bin_path(service_bin_path):

@@ -37,8 +37,8 @@
 //
 // which is Sample(number=0, classification=85, name='', epoch=0.0, drag=0.0,
 // pos=<default>, a=0.0, ecc=0.0): every scalar entry is a constructor
-// parameter, in table order (arrays, hidden entries and `.not_arg()` entries
-// are not). A record of thirty properties and three arrays is thirty-three
+// parameter, in table order (arrays and `.not_arg()` entries are not; a
+// `.hidden()` entry is a parameter without a property). A record of thirty properties and three arrays is thirty-three
 // lines of such a table.
 //
 // Construction, in this order: the arguments are bound (count, missing,
@@ -161,7 +161,7 @@ union arg_value {
     int64_t i64;
     int32_t i32;
     char chr;
-    PyObject* obj;   // borrowed
+    PyObject* obj;   // borrowed (objects, texts and fixed texts as given)
 };
 
 enum class construction : uint8_t {
