@@ -1,4 +1,5 @@
 #include "vorn/runtime/module.hpp"
+#include "vorn/runtime/barrier.hpp"
 #include <cstring>
 
 namespace vorn {
@@ -65,7 +66,7 @@ int exec_module(module_def& d, PyObject* m) {
     }
     // Kept before exec so that code run during exec can find the module.
     d.module = Py_NewRef(m);
-    if (d.exec(m) < 0) {
+    if (guarded([&] { return d.exec(m); }, -1) < 0) {
         Py_CLEAR(d.module);
         return -1;
     }

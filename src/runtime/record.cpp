@@ -1,4 +1,5 @@
 #include "vorn/runtime/record.hpp"
+#include "vorn/runtime/barrier.hpp"
 #include <cstring>
 #include <new>
 #include "vorn/runtime/classes.hpp"
@@ -397,7 +398,7 @@ PyObject* construct_record(record_spec& s, PyTypeObject* type, PyObject* const* 
             else
                 values[i] = default_value(f);
         }
-        if (s.finish(self.get(), values) < 0) return nullptr;
+        if (guarded([&] { return s.finish(self.get(), values); }, -1) < 0) return nullptr;
     }
     return self.release();
 }

@@ -200,12 +200,16 @@ bool vectors_ok(Vector3* r1, Vector3* r2) {
 
 PyObject* lambert_omfes(Vector3* r1, Vector3* r2, double tof, int) {
     if (!vectors_ok(r1, r2)) return nullptr;
-    lambert::geometry g;
-    std::vector<lambert::solution> out;
-    if (!g.check(r1, r2, tof, lambert::mu_earth) ||
-        !lambert::izzo(g, tof, lambert::mu_earth, true, 0, out))
-        return nullptr;
-    return pair(out[0].v1, out[0].v2);
+    return vorn::guarded(
+        [&]() -> PyObject* {
+            lambert::geometry g;
+            std::vector<lambert::solution> out;
+            if (!g.check(r1, r2, tof, lambert::mu_earth) ||
+                !lambert::izzo(g, tof, lambert::mu_earth, true, 0, out))
+                return nullptr;
+            return pair(out[0].v1, out[0].v2);
+        },
+        static_cast<PyObject*>(nullptr));
 }
 
 PyObject* lambert_u(Vector3* r1, Vector3* r2, double tof, int prograde, int) {

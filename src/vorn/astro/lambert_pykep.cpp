@@ -33,7 +33,8 @@ PyObject* construct(PyTypeObject* t, PyObject** objs) {
     lambert::geometry g;
     std::vector<lambert::solution> solutions;
     if (!g.check(reinterpret_cast<Vector3*>(r1), reinterpret_cast<Vector3*>(r2), tof, mu) ||
-        !lambert::izzo(g, tof, mu, prograde, max_revs, solutions))
+        !vorn::guarded([&] { return lambert::izzo(g, tof, mu, prograde, max_revs, solutions); },
+                       false))
         return nullptr;
     auto n = static_cast<Py_ssize_t>(solutions.size());
     vorn::ref departure = vorn::ref::steal(PyList_New(n));

@@ -46,6 +46,7 @@
 #include <vector>
 #include "vorn/runtime/types.hpp"
 #include "vorn/runtime/args.hpp"
+#include "vorn/runtime/barrier.hpp"
 #include "vorn/runtime/convert.hpp"
 #include "vorn/runtime/dispatch.hpp"
 #include "vorn/runtime/module.hpp"
@@ -216,8 +217,13 @@ struct method_desc {
         }
     }
 
+    // The body is the module's own C++: it runs behind the exception barrier.
     static R run(Self* self, typename P::type... a) {
-        R r = Body(self, a...);
+        R r;
+        if constexpr (Result::unraisable)
+            r = guarded([&] { return Body(self, a...); }, R{});
+        else
+            r = guarded([&] { return Body(self, a...); }, Result::error());
         if constexpr (Result::unraisable) {
             if (r == R{} && PyErr_Occurred()) return fail();
         }

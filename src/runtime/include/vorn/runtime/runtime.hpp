@@ -1,6 +1,7 @@
 // The extension runtime: include this one header.
 #pragma once
 #include "vorn/runtime/ref.hpp"
+#include "vorn/runtime/barrier.hpp"
 #include "vorn/runtime/types.hpp"
 #include "vorn/runtime/module.hpp"
 #include "vorn/runtime/convert.hpp"

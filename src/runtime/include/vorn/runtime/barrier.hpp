@@ -1,0 +1,27 @@
+// The edge between the interpreter (or another C caller) and C++ code: no
+// exception may cross it, since C callers cannot unwind. Every entry the
+// runtime generates runs its C++ work through `guarded`; a failed allocation
+// becomes MemoryError, any other exception a SystemError, and the entry
+// returns its failure value.
+#pragma once
+#include <Python.h>
+#include <exception>
+#include <new>
+#include <utility>
+
+namespace vorn {
+
+// Set the Python error for the exception being handled.
+void raise_from_cpp_exception() noexcept;
+
+template <class F, class R>
+R guarded(F&& work, R on_error) noexcept {
+    try {
+        return std::forward<F>(work)();
+    } catch (...) {
+        raise_from_cpp_exception();
+        return on_error;
+    }
+}
+
+}  // namespace vorn
