@@ -181,6 +181,11 @@ def test_efg_to_llh_values(v, expected):
     assert llh(cv._efg_to_llh(Vector3(*v))) == pytest.approx(expected, abs=1e-9)
 
 
+def test_efg_to_llh_where_squares_overflow():
+    g = cv._efg_to_llh(Vector3(1e155, 0, 1e155))
+    assert llh(g) == pytest.approx((45.0, 0.0, math.sqrt(2) * 1e155), rel=1e-12)
+
+
 def test_longitude_of_negative_zero_is_not_wrapped():
     g = cv._efg_to_llh(Vector3(7000, -0.0, 0))
     assert g.longitude == 0 and math.copysign(1, g.longitude) == -1

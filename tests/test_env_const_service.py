@@ -8,6 +8,7 @@ import pickle
 import pytest
 
 from support import last_call, slot, standin_open, tp_clear, unraisable
+from test_time_func_standin import NOT_FILES, bad_file
 from vorn.services import _earth_model_service as module
 from vorn.services._earth_model_service import _EnvConstService
 from vorn.services.env_const_service import EnvConstService
@@ -81,6 +82,15 @@ def test_settings_file_round_trip(env, tmp_path):
     assert open(path).read().count("GEOCONST = 84") == 2
     assert env.EnvLoadFile(str(tmp_path / "missing")) != 0
     assert env.EnvSaveFile(path, 0, 1) != 0
+
+
+@pytest.mark.parametrize("bad", [*NOT_FILES, b"GEOCONST = 84\n* a comment\0with a NUL\n",
+                                 b"GEOCONST = 84\n* last line\0",
+                                 b"*" + b"-" * 254 + b"GEOCONST = 84\n"])
+def test_unreadable_and_unbounded_files_change_nothing(env, tmp_path, bad):
+    assert env.EnvLoadFile(str(bad_file(tmp_path, bad))) != 0
+    assert DllMainService().GetLastErrMsg().startswith("EnvLoadFile: ")
+    assert env.EnvGetGeoIdx() == 72
 
 
 def test_init_takes_the_root_handle(env):

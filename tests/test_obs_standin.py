@@ -3,10 +3,14 @@ its export table: keys, exact storage, the card forms, files, groups,
 listing orders, single fields, type codes and the last error."""
 import ctypes
 import functools
+import os
+import subprocess
+import sys
 
 import pytest
 
 import support
+from test_time_func_standin import NOT_FILES, bad_file
 
 C = ctypes
 
@@ -168,6 +172,67 @@ def test_file_with_comments_and_a_bad_line(obs, tmp_path):
     assert obs.ObsGetCount() == 0
 
 
+@pytest.mark.parametrize("bad", [*NOT_FILES, b"CARD\n* a comment\0with a NUL\n",
+                                 b"CARD\n* last line\0", b"*" + b"-" * 1100 + b"\nCARD\n"])
+def test_unreadable_and_unbounded_files_load_nothing(obs, tmp_path, bad):
+    key = add(obs)
+    card = b3(obs, satNum=777).rstrip().encode()
+    path = bad_file(tmp_path, bad.replace(b"CARD", card) if isinstance(bad, bytes) else bad)
+    assert obs.ObsLoadFile(os.fsencode(path)) == 1 and last_error().startswith("Obs: ")
+    assert listed(obs, 9) == [key]
+
+
+def test_file_loads_in_reading_order_and_refuses_a_repeated_card(obs, tmp_path):
+    sats = (30, 10, 20)
+    cards = [b3(obs, satNum=s).rstrip() for s in sats]
+    path = tmp_path / "obs.txt"
+    path.write_text("\n".join(cards + [cards[1]]) + "\n")
+    assert obs.ObsLoadFile(os.fsencode(path)) == 1 and "loaded twice" in last_error()
+    assert obs.ObsGetCount() == 0
+    path.write_text("\n".join(cards) + "\n")
+    assert obs.ObsLoadFile(os.fsencode(path)) == 0
+    keys = [obs.ObsFieldsToObsKey(s, 211, FIELDS["obsTimeDs50UTC"]) for s in sats]
+    assert listed(obs, -8) == keys and listed(obs, 9) == sorted(keys)
+
+
+def test_file_with_keys_out_of_range(obs, tmp_path):
+    # The first key out of range, as read, is the one reported.
+    path = tmp_path / "obs.txt"
+    path.write_text("\n".join(b3(obs, **f).rstrip() for f in [{}, dict(satNum=-1),
+                                                                dict(senNum=1000)]))
+    assert obs.ObsLoadFile(os.fsencode(path)) == 1
+    assert last_error() == "Obs: satellite number -1 out of range" and obs.ObsGetCount() == 0
+
+
+OUT_OF_MEMORY = """
+import ctypes, resource, sys
+obs, root = ctypes.CDLL(sys.argv[1]), ctypes.CDLL(sys.argv[2])
+with open("/proc/self/status") as status:
+    vm = next(int(l.split()[1]) for l in status if l.startswith("VmSize:")) * 1024
+soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+resource.setrlimit(resource.RLIMIT_AS, (vm + (32 << 20), hard))
+loaded = obs.ObsLoadFile(sys.argv[3].encode())
+resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
+buf = ctypes.create_string_buffer(129)
+root.GetLastErrMsg(buf)
+print(loaded, obs.ObsGetCount(), buf.value.decode().strip())
+"""
+
+
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="the sanitizer runtime does not run under an address-space limit")
+def test_running_out_of_memory_is_a_failed_load(obs, tmp_path):
+    # 10^5 observations need far more than the 32 MiB left to the load; the
+    # allocation failure must come back as a status, not abort the process.
+    card = b3(obs).rstrip()
+    path = tmp_path / "obs.txt"
+    path.write_text("".join(f"{card[:4]} {sat:10d}{card[15:]}\n" for sat in range(100_000)))
+    run = subprocess.run([sys.executable, "-c", OUT_OF_MEMORY, support.standin_path("Obs"),
+                          support.standin_path("DllMain"), str(path)],
+                         capture_output=True, text=True, timeout=120)
+    assert (run.returncode, run.stdout) == (0, "1 0 Obs: out of memory\n"), run.stderr
+
+
 def listed(obs, order, gid=None):
     n = obs.ObsGetCount() if gid is None else obs.ObsGetCountGID(gid)
     keys = (C.c_int64 * n)()
@@ -188,7 +253,7 @@ def test_listing_orders(obs):
     assert listed(obs, -2) == by(3, 1, 0, 2) and listed(obs, 2) == by(2, 0, 1, 3)
     assert listed(obs, -7) == by(3, 1, 2, 0)  # satellite, then time
     assert listed(obs, -5) == by(3, 2, 0, 1)  # sensor, then time
-    assert listed(obs, 9) == sorted(keys) == listed(obs, 0)
+    assert listed(obs, 9) == sorted(keys) == listed(obs, 0) == listed(obs, -2**31)
     assert listed(obs, 9, gid=1) == []
 
 

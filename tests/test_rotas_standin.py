@@ -2,10 +2,12 @@
 export table: parameters and their defaults, cards and files, multipliers,
 the retag file, and the association answers' dependence on their keys."""
 import ctypes as C
+import os
 
 import pytest
 
 import support
+from test_time_func_standin import NOT_FILES, bad_file
 
 DEFAULTS = ("TAG  ", 2.0, 0.05, 0.05, 10.0, 4, 3, 0, 0, 1, 0, 0, 0, 0, 0)
 
@@ -109,6 +111,20 @@ def test_bad_files_and_cards_load_nothing(rotas, tmp_path):
     assert list(m) == [1] * 12
     assert rotas.RotasLoadFile(str(tmp_path / "missing").encode()) == 1
     assert rotas.RotasLoadCard(b"RP TAG") == 1 and rotas.RotasLoadCard(b"") == 1
+
+
+@pytest.mark.parametrize("bad", [*NOT_FILES, b"AM\n* a comment\0with a NUL\n",
+                                 b"AM\n* last line\0", b"*" + b"-" * 1022 + b"RF tail.txt\n"])
+def test_unreadable_and_unbounded_files_load_nothing(rotas, tmp_path, bad):
+    # The long comment's tail is no card of its own: the line is refused.
+    rotas.RotasSetRetagObsFile(b"kept.txt")
+    am = b"AM" + b" %10d" % 2 * 12
+    path = bad_file(tmp_path, bad.replace(b"AM", am) if isinstance(bad, bytes) else bad)
+    assert rotas.RotasLoadFile(os.fsencode(path)) == 1 and last_error().startswith("Rotas: ")
+    m = (C.c_int32 * 12)()
+    rotas.RotasGetAssocMultipliers(m)
+    assert list(m) == [1] * 12
+    assert text(rotas, lambda b: rotas.RotasGetRetagObsFile(b))[1].strip() == "kept.txt"
 
 
 def obs_key(sat, sen=211):

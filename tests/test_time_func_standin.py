@@ -6,7 +6,9 @@ import ctypes
 import datetime
 import math
 import os
+import pathlib
 import random
+import sys
 
 import erfa
 import pytest
@@ -321,22 +323,56 @@ def test_save_load_and_remove(leaps, tmp_path):
     assert path.read_text() == text
 
 
+def bad_file(tmp_path, bad):
+    """The path of a file that no load may take: `bad` is its content, or
+    names a path that is not a readable file of lines."""
+    path = tmp_path / "bad.txt"
+    if isinstance(bad, bytes):
+        path.write_bytes(bad)
+    elif bad == "unreadable":
+        path.write_text("* nothing to read\n")
+        path.chmod(0)
+        if os.access(path, os.R_OK):
+            pytest.skip("mode 000 does not keep this user (root) from reading")
+    elif bad != "missing":
+        path = tmp_path if bad == "directory" else pathlib.Path(bad)
+    return path
+
+
+# Paths that no loader may take, whatever its format: not a file of lines (a
+# directory, and /proc/self/mem fails its first read), unreadable, endless.
+NOT_FILES = ["directory", "unreadable", "/proc/self/mem", "/dev/zero"]
+
+
 @pytest.mark.parametrize("content", [
-    None, "", "* only a comment\n", "TCON 1 2 3\n", "TCON 1 2 3 4 5 6 7 8\n",
-    "TCON nan 0 1 0 0 0 0\n", "TCON 25000 0 37 0 0 0 0\nBOGUS\n", "6P 0 1.0 0 2.0\n",
-    "TCON 25000 0 37 0 0 0 0 " + " " * 2000 + "\n",
+    "missing", *NOT_FILES, b"", b"* only a comment\n", b"TCON 1 2 3\n",
+    b"TCON 1 2 3 4 5 6 7 8\n", b"TCON nan 0 1 0 0 0 0\n",
+    b"TCON 25000 0 37 0 0 0 0\nBOGUS\n", b"6P 0 1.0 0 2.0\n",
+    b"TCON 25000 0 37 0 0 0 0 " + b" " * 2000 + b"\n",
+    b"TCON 25000 0 37 0 0 0 0\0\n", b"TCON 25000 0 37 0 0 0 0\n* last line\0",
 ])
 def test_load_rejects_bad_files_and_keeps_state(tf, tmp_path, content):
     assert tf.TConAddOne(20000.0, 30.0, 0.0, 0.0, 0.0, 0.0) == 0
-    path = tmp_path / "tcon.txt"
-    if content is not None:
-        path.write_text(content)
+    path = bad_file(tmp_path, content)
     for loader in (tf.TConLoadFile, tf.TimeFuncLoadFile):
         clear_error()
         assert loader(os.fsencode(path)) != 0
         assert loader.__name__ in last_error()
     assert outputs(tf, "UTCToTConRec", 25001.0, "ddddd")[0] == 30.0
     assert tf.IsTConFileLoaded() == 0
+
+
+def test_file_records_in_any_order_the_last_of_a_time_wins(tf, tmp_path):
+    # Newest first, one time twice and one already in memory: the table is
+    # the same as from adding the records one by one in file order.
+    assert tf.TConAddOne(21000.0, 1.0, 0.0, 0.0, 0.0, 0.0) == 0
+    rows = [(23000.0, 4.0), (21000.0, 2.0), (22000.0, 3.0), (21000.0, 5.0), (20000.0, 6.0)]
+    path = tmp_path / "tcon.txt"
+    path.write_text("".join(f"TCON {t} 0 {v} 0 0 0 0\n" for t, v in rows))
+    assert tf.TConLoadFile(os.fsencode(path)) == 0
+    in_force = [outputs(tf, "UTCToTConRec", t, "ddddd")[0] for t in (19999.0, 20000.5,
+                                                                     21000.0, 22500.0, 23000.0)]
+    assert in_force == [0.0, 6.0, 5.0, 3.0, 4.0]
 
 
 # ---- 6P ------------------------------------------------------------------------------
@@ -366,6 +402,19 @@ def test_6p_settings_card_and_file(tf, tmp_path):
     assert tf.TimeFuncLoadFile(os.fsencode(path)) == 0
     assert outputs6p(tf) == (1, 0, -1440.0, 18263.75, 2.5)
     assert outputs(tf, "UTCToTConRec", 25001.0, "ddddd")[0] == 37.0
+
+
+@pytest.mark.parametrize("settings", [
+    (1, 0, 1e200, -1e200, 1e100),  # a card of some 450 characters
+    (-2**31, 2**31 - 1, -sys.float_info.max, sys.float_info.max, sys.float_info.max),
+])
+def test_6p_card_of_extreme_settings_reads_back(tf, tmp_path, settings):
+    tf.Set6P(*settings)
+    path = tmp_path / "settings.txt"
+    path.write_text(card(tf).rstrip() + "\n")
+    tf.Set6P(0, 0, 0.0, 0.0, 0.0)
+    assert tf.TimeFuncLoadFile(os.fsencode(path)) == 0
+    assert outputs6p(tf) == settings
 
 
 def outputs6p(tf):

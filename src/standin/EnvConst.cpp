@@ -25,8 +25,9 @@
 //   * EnvConst settings
 //   GEOCONST = 72
 //   FKCONST = 5
-// EnvLoadFile reads such lines (later lines win, '*' starts a comment) and
-// changes nothing unless the whole file is valid.
+// EnvLoadFile reads such lines (later lines win, '*' starts a comment; at
+// most 255 characters, no NUL byte) and changes nothing unless the whole file
+// is valid.
 //
 // Errors are reported through DllMain's last error message.
 //
@@ -34,6 +35,7 @@
 //   Standin_LastCall(): the name and arguments of the last export call.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include "standin/fk_catalogue.hpp"
 #include "standin/standin.hpp"
 
@@ -72,6 +74,8 @@ int32_t fail(const char* msg) {
     return 1;
 }
 
+constexpr size_t max_line = 255;  // of a settings file
+
 }  // namespace
 
 STANDIN_EXPORT int32_t EnvInit(int64_t apPtr) {
@@ -84,22 +88,19 @@ STANDIN_EXPORT void EnvGetInfo(char* infoStr) {
     standin::put_text(infoStr, 128, "Vorn stand-in EnvConst - Version: 1.0 - Linux x86-64");
 }
 
-STANDIN_EXPORT int32_t EnvLoadFile(const char* envFile) {
+STANDIN_EXPORT int32_t EnvLoadFile(const char* envFile) try {
     STANDIN_RECORD(envFile);
-    char name[513];
-    standin::get_text(name, envFile);
-    FILE* f = std::fopen(name, "r");
-    if (!f) return fail("EnvLoadFile: cannot open the file");
+    standin::line_reader in(envFile, max_line);
     const geo_model* new_geo = geo;
     const fk_model* new_fk = fk;
     bool any = false, bad = false;
-    char line[256];
-    while (!bad && std::fgets(line, sizeof line, f)) {
+    std::string line;
+    while (!bad && in.next(line)) {
         char key[16];
         int32_t value;
         char extra;
-        if (line[std::strspn(line, " \t\r\n")] == '\0' || line[0] == '*') continue;
-        if (std::sscanf(line, " %15[A-Z] = %d %c", key, &value, &extra) != 2) {
+        if (line[std::strspn(line.c_str(), " \t\r\n")] == '\0' || line[0] == '*') continue;
+        if (std::sscanf(line.c_str(), " %15[A-Z] = %d %c", key, &value, &extra) != 2) {
             bad = true;
         } else if (std::strcmp(key, "GEOCONST") == 0) {
             bad = !(new_geo = find_geo(value));
@@ -110,12 +111,12 @@ STANDIN_EXPORT int32_t EnvLoadFile(const char* envFile) {
         }
         any = true;
     }
-    std::fclose(f);
+    if (in.failed()) return in.report(__func__, "the file");
     if (bad || !any) return fail("EnvLoadFile: not a valid settings file");
     geo = new_geo;
     fk = new_fk;
     return 0;
-}
+} STANDIN_CATCH(__func__, 1)
 
 STANDIN_EXPORT int32_t EnvSaveFile(const char* envConstFile, int32_t saveMode, int32_t saveForm) {
     STANDIN_RECORD(envConstFile, saveMode, saveForm);

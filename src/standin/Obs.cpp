@@ -21,7 +21,8 @@
 //   Line 2 is written for the types that carry a position (7, 8, 9, M, O)
 //   and left blank for the others; on input it is optional.
 // Files hold one card a line (a TTY card on two); blank lines and lines that
-// begin with '*' or '#' are skipped. A file loads whole or not at all.
+// begin with '*' or '#' are skipped; a line holds at most 1023 characters
+// and no NUL byte. A file loads whole or not at all.
 // ObsSaveFile writes B3 cards in key order; saveMode 0 creates the file, 1
 // appends; saveForm must be 0.
 //
@@ -45,6 +46,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 #include "standin/cards.hpp"
@@ -64,7 +66,9 @@ struct ob {
     uint64_t seq = 0;  // order of arrival, for sort order 8
 };
 
-std::map<int64_t, ob> loaded;
+// By key; an observation lives apart from its small tree node, so that
+// finding a key touches nodes only.
+std::map<int64_t, std::unique_ptr<ob>> loaded;
 uint64_t next_seq = 0;
 int32_t tty_year = 0;
 
@@ -138,14 +142,12 @@ std::string bounded(const char* text, size_t n = 512) {
     return text ? std::string(text, strnlen(text, n)) : std::string();
 }
 
-int64_t add(ob o, bool grouped = false, int32_t gid = 0) {
+int64_t add(ob o) {
     int64_t key = make_key(o.sat, o.sen, o.time);
     if (key < 0) return -1;
     if (loaded.count(key)) return fail("Obs: observation %lld is already loaded", key), -1;
-    o.grouped = grouped;
-    o.gid = gid;
     o.seq = next_seq++;
-    loaded.emplace(key, o);
+    loaded.emplace(key, std::make_unique<ob>(o));
     return key;
 }
 
@@ -155,7 +157,7 @@ ob* find(int64_t key) {
         fail("Obs: no observation loaded under key %lld", key);
         return nullptr;
     }
-    return &it->second;
+    return it->second.get();
 }
 
 void copy3(double* to, const double* from) {
@@ -164,42 +166,58 @@ void copy3(double* to, const double* from) {
 
 // ---- files --------------------------------------------------------------
 
+constexpr size_t max_line = 1023;
+
+bool skipped(const std::string& line) {
+    return line.find_first_not_of(' ') == std::string::npos || line[0] == '*' || line[0] == '#';
+}
+
+// All or nothing: the file is read and checked whole before anything is
+// loaded. Its keys are checked in key order (a key read twice sits next to
+// its first reading) and go into the tree in key order, so that neither costs
+// a search down the tree for each observation.
 int32_t load_file(const char* name, bool grouped, int32_t gid) {
-    std::string path = bounded(name);
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return fail("Obs: cannot open the observation file");
-    std::vector<std::string> lines;
-    char buf[1024];
-    bool too_long = false;
-    while (std::fgets(buf, sizeof buf, f)) {
-        std::string line = buf;
-        if (!line.empty() && line.back() != '\n' && !std::feof(f)) too_long = true;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        lines.push_back(line);
+    standin::line_reader in(name, max_line);
+    std::vector<std::pair<int64_t, std::unique_ptr<ob>>> read;  // in file order
+    bool keys_valid = true;  // false from the first key out of range: its error stands
+    std::string line, card;
+    bool more = in.next(line);
+    while (more) {
+        const long long number = in.line_number();
+        if (skipped(line)) {
+            more = in.next(line);
+            continue;
+        }
+        card.swap(line);
+        more = in.next(line);
+        if (card.starts_with("T1") && more && line.starts_with("T2")) {
+            (card += '\n') += line;
+            more = in.next(line);
+        }
+        auto o = std::make_unique<ob>();
+        if (!parse_card(card, *o)) return fail("Obs: line %lld is not a card", number);
+        o->grouped = grouped;
+        o->gid = gid;
+        o->seq = next_seq + read.size();
+        const int64_t key = keys_valid ? make_key(o->sat, o->sen, o->time) : -1;
+        keys_valid = key >= 0;
+        read.emplace_back(key, std::move(o));
     }
-    std::fclose(f);
-    if (too_long) return fail("Obs: a line of the file is too long");
-    std::vector<ob> obs;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& l = lines[i];
-        if (l.find_first_not_of(' ') == std::string::npos || l[0] == '*' || l[0] == '#') continue;
-        std::string card = l;
-        if (l.rfind("T1", 0) == 0 && i + 1 < lines.size() && lines[i + 1].rfind("T2", 0) == 0)
-            card += "\n" + lines[++i];
-        ob o;
-        if (!parse_card(card, o)) return fail("Obs: line %lld is not a card", static_cast<long long>(i + 1));
-        obs.push_back(o);
-    }
-    // All or nothing: every key must be new and distinct.
-    std::vector<int64_t> keys;
-    for (const ob& o : obs) {
-        int64_t k = make_key(o.sat, o.sen, o.time);
-        if (k < 0) return 1;
-        if (loaded.count(k) || std::find(keys.begin(), keys.end(), k) != keys.end())
-            return fail("Obs: observation %lld is loaded twice", k);
-        keys.push_back(k);
-    }
-    for (const ob& o : obs) add(o, grouped, gid);
+    if (in.failed()) return in.report("Obs", "the observation file");
+    if (!keys_valid) return 1;
+    std::stable_sort(read.begin(), read.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The first observation of the file, as read, whose key is taken.
+    const std::pair<int64_t, std::unique_ptr<ob>>* taken = nullptr;
+    for (size_t i = 0; i < read.size(); ++i)
+        if (((i > 0 && read[i - 1].first == read[i].first) || loaded.count(read[i].first)) &&
+            (!taken || read[i].second->seq < taken->second->seq))
+            taken = &read[i];
+    if (taken) return fail("Obs: observation %lld is loaded twice", taken->first);
+    std::map<int64_t, std::unique_ptr<ob>> fresh;
+    for (auto& [key, o] : read) fresh.emplace_hint(fresh.end(), key, std::move(o));
+    loaded.merge(fresh);
+    next_seq += read.size();
     return 0;
 }
 
@@ -210,8 +228,8 @@ int32_t save_file(const char* name, bool by_group, int32_t gid, int32_t mode, in
     FILE* f = std::fopen(path.c_str(), mode == 0 ? "w" : "a");
     if (!f) return fail("Obs: cannot open the file for writing");
     for (auto& [key, o] : loaded)
-        if (!by_group || (o.grouped && o.gid == gid))
-            std::fprintf(f, "%s\n", write_card("B3", o, b3_columns).c_str());
+        if (!by_group || (o->grouped && o->gid == gid))
+            std::fprintf(f, "%s\n", write_card("B3", *o, b3_columns).c_str());
     return std::fclose(f) == 0 ? 0 : fail("Obs: the file could not be written");
 }
 
@@ -234,8 +252,8 @@ int cmp_field(const ob& a, const ob& b, char f) {
 void list(bool by_group, int32_t gid, int32_t order, int64_t* out) {
     std::vector<std::pair<int64_t, const ob*>> v;
     for (auto& [key, o] : loaded)
-        if (!by_group || (o.grouped && o.gid == gid)) v.emplace_back(key, &o);
-    int32_t mag = order < 0 ? -order : order;
+        if (!by_group || (o->grouped && o->gid == gid)) v.emplace_back(key, o.get());
+    const int64_t mag = order < 0 ? -int64_t{order} : order;
     if (mag >= 1 && mag <= 7) {
         const char* fields = order_fields[mag - 1];
         std::stable_sort(v.begin(), v.end(), [&](auto& x, auto& y) {
@@ -283,15 +301,15 @@ STANDIN_EXPORT void ObsSetTTYYear(int32_t ttyYear) {
     tty_year = ttyYear;  // TTY cards of this library carry the full time
 }
 
-STANDIN_EXPORT int32_t ObsLoadFile(const char* obsFile) {
+STANDIN_EXPORT int32_t ObsLoadFile(const char* obsFile) try {
     STANDIN_RECORD(obsFile);
     return load_file(obsFile, false, 0);
-}
+} STANDIN_CATCH("Obs", 1)
 
-STANDIN_EXPORT int32_t ObsSaveFile(const char* obsFile, int32_t saveMode, int32_t saveForm) {
+STANDIN_EXPORT int32_t ObsSaveFile(const char* obsFile, int32_t saveMode, int32_t saveForm) try {
     STANDIN_RECORD(obsFile, saveMode, saveForm);
     return save_file(obsFile, false, 0, saveMode, saveForm);
-}
+} STANDIN_CATCH("Obs", 1)
 
 STANDIN_EXPORT int32_t ObsRemove(int64_t obsKey) {
     STANDIN_RECORD(obsKey);
@@ -311,33 +329,33 @@ STANDIN_EXPORT int32_t ObsGetCount() {
     return static_cast<int32_t>(loaded.size());
 }
 
-STANDIN_EXPORT void ObsGetLoaded(int32_t order, int64_t* obsKeys) {
+STANDIN_EXPORT void ObsGetLoaded(int32_t order, int64_t* obsKeys) try {
     STANDIN_RECORD(order, obsKeys);
     list(false, 0, order, obsKeys);
-}
+} STANDIN_CATCH("Obs")
 
-STANDIN_EXPORT int32_t ObsLoadCard(const char* card) {
+STANDIN_EXPORT int32_t ObsLoadCard(const char* card) try {
     STANDIN_RECORD(card);
     ob o;
     if (!parse_card(bounded(card), o)) return 1;
     return add(o) > 0 ? 0 : 1;
-}
+} STANDIN_CATCH("Obs", 1)
 
-STANDIN_EXPORT int64_t ObsAddFrB3Card(const char* b3ObsCard) {
+STANDIN_EXPORT int64_t ObsAddFrB3Card(const char* b3ObsCard) try {
     STANDIN_RECORD(b3ObsCard);
     std::string card = bounded(b3ObsCard);
     ob o;
     if (card.rfind("B3", 0) != 0 || !read_card(card, o, b3_columns))
         return fail("Obs: not a B3 card"), -1;
     return add(o);
-}
+} STANDIN_CATCH("Obs", -1)
 
 STANDIN_EXPORT int64_t ObsAddFrFields(char secClass, int32_t satNum, int32_t senNum,
                                       double obsTimeDs50UTC, double elOrDec, double azOrRA,
                                       double range, double rangeRate, double elRate, double azRate,
                                       double rangeAccel, char obsType, int32_t trackInd,
                                       int32_t ASTAT, int32_t siteTag, int32_t spadocTag,
-                                      const double* pos, const double* vel, const double* extArr) {
+                                      const double* pos, const double* vel, const double* extArr) try {
     STANDIN_RECORD(secClass, satNum, senNum, obsTimeDs50UTC, elOrDec, azOrRA, range, rangeRate,
                    elRate, azRate, rangeAccel, obsType, trackInd, ASTAT, siteTag, spadocTag, pos,
                    vel, extArr);
@@ -350,7 +368,7 @@ STANDIN_EXPORT int64_t ObsAddFrFields(char secClass, int32_t satNum, int32_t sen
     copy3(o.vel, vel);
     for (int i = 0; i < 128; ++i) o.ext[i] = extArr ? extArr[i] : 0.0;
     return add(o);
-}
+} STANDIN_CATCH("Obs", -1)
 
 STANDIN_EXPORT int32_t ObsGetAllFields(int64_t obsKey, char* secClass, int32_t* satNum,
                                        int32_t* senNum, double* obsTimeDs50UTC, double* elOrDec,
@@ -409,7 +427,7 @@ STANDIN_EXPORT int32_t ObsGetField(int64_t obsKey, int32_t xf_Obs, char* valueSt
     return 0;
 }
 
-STANDIN_EXPORT int32_t ObsSetField(int64_t obsKey, int32_t xf_Obs, const char* valueStr) {
+STANDIN_EXPORT int32_t ObsSetField(int64_t obsKey, int32_t xf_Obs, const char* valueStr) try {
     STANDIN_RECORD(obsKey, xf_Obs, valueStr);
     ob* o = find(obsKey);
     if (!o) return 1;
@@ -437,18 +455,18 @@ STANDIN_EXPORT int32_t ObsSetField(int64_t obsKey, int32_t xf_Obs, const char* v
         at<double>(*o, c) = v;
     }
     return 0;
-}
+} STANDIN_CATCH("Obs", 1)
 
-STANDIN_EXPORT int32_t ObsGetB3Card(int64_t obsKey, char* b3ObsCard) {
+STANDIN_EXPORT int32_t ObsGetB3Card(int64_t obsKey, char* b3ObsCard) try {
     STANDIN_RECORD(obsKey, b3ObsCard);
     standin::put_text(b3ObsCard, 512, "");
     const ob* o = find(obsKey);
     if (!o) return 1;
     standin::put_text(b3ObsCard, 512, write_card("B3", *o, b3_columns).c_str());
     return 0;
-}
+} STANDIN_CATCH("Obs", 1)
 
-STANDIN_EXPORT int32_t ObsGetTTYCard(int64_t obsKey, char* ttyObsCard1, char* ttyObsCard2) {
+STANDIN_EXPORT int32_t ObsGetTTYCard(int64_t obsKey, char* ttyObsCard1, char* ttyObsCard2) try {
     STANDIN_RECORD(obsKey, ttyObsCard1, ttyObsCard2);
     standin::put_text(ttyObsCard1, 512, "");
     standin::put_text(ttyObsCard2, 512, "");
@@ -458,14 +476,14 @@ STANDIN_EXPORT int32_t ObsGetTTYCard(int64_t obsKey, char* ttyObsCard1, char* tt
     if (has_position(o->type))
         standin::put_text(ttyObsCard2, 512, write_card("T2", *o, tty2_columns).c_str());
     return 0;
-}
+} STANDIN_CATCH("Obs", 1)
 
 STANDIN_EXPORT void ObsFieldsToB3Card(char secClass, int32_t satNum, int32_t senNum,
                                       double obsTimeDs50UTC, double elOrDec, double azOrRA,
                                       double range, double rangeRate, double elRate, double azRate,
                                       double rangeAccel, char obsType, int32_t trackInd,
                                       int32_t ASTAT, int32_t siteTag, int32_t spadocTag,
-                                      const double* pos, char* b3ObsCard) {
+                                      const double* pos, char* b3ObsCard) try {
     STANDIN_RECORD(secClass, satNum, senNum, obsTimeDs50UTC, elOrDec, azOrRA, range, rangeRate,
                    elRate, azRate, rangeAccel, obsType, trackInd, ASTAT, siteTag, spadocTag, pos,
                    b3ObsCard);
@@ -476,13 +494,13 @@ STANDIN_EXPORT void ObsFieldsToB3Card(char secClass, int32_t satNum, int32_t sen
     o.site = siteTag, o.spadoc = spadocTag;
     copy3(o.pos, pos);
     standin::put_text(b3ObsCard, 512, write_card("B3", o, b3_columns).c_str());
-}
+} STANDIN_CATCH("Obs")
 
 STANDIN_EXPORT void ObsFieldsToTTYCard(char secClass, int32_t satNum, int32_t senNum,
                                        double obsTimeDs50UTC, double elOrDec, double azOrRA,
                                        double range, double rangeRate, double elRate,
                                        double azRate, double rangeAccel, char obsType,
-                                       const double* pos, char* ttyObsCard1, char* ttyObsCard2) {
+                                       const double* pos, char* ttyObsCard1, char* ttyObsCard2) try {
     STANDIN_RECORD(secClass, satNum, senNum, obsTimeDs50UTC, elOrDec, azOrRA, range, rangeRate,
                    elRate, azRate, rangeAccel, obsType, pos, ttyObsCard1, ttyObsCard2);
     ob o;
@@ -493,7 +511,7 @@ STANDIN_EXPORT void ObsFieldsToTTYCard(char secClass, int32_t satNum, int32_t se
     standin::put_text(ttyObsCard1, 512, write_card("T1", o, tty1_columns).c_str());
     standin::put_text(ttyObsCard2, 512,
                       has_position(obsType) ? write_card("T2", o, tty2_columns).c_str() : "");
-}
+} STANDIN_CATCH("Obs")
 
 STANDIN_EXPORT int64_t ObsFieldsToObsKey(int32_t satNum, int32_t senNum, double obsTimeDs50UTC) {
     STANDIN_RECORD(satNum, senNum, obsTimeDs50UTC);
@@ -505,7 +523,7 @@ STANDIN_EXPORT int32_t ObsB3Parse(const char* b3ObsCard, char* secClass, int32_t
                                   double* azOrRA, double* range, double* rangeRate, double* elRate,
                                   double* azRate, double* rangeAccel, char* obsType,
                                   int32_t* trackInd, int32_t* ASTAT, int32_t* siteTag,
-                                  int32_t* spadocTag, double* pos) {
+                                  int32_t* spadocTag, double* pos) try {
     STANDIN_RECORD(b3ObsCard, secClass, satNum, senNum, obsTimeDs50UTC, elOrDec, azOrRA, range,
                    rangeRate, elRate, azRate, rangeAccel, obsType, trackInd, ASTAT, siteTag,
                    spadocTag, pos);
@@ -521,36 +539,36 @@ STANDIN_EXPORT int32_t ObsB3Parse(const char* b3ObsCard, char* secClass, int32_t
     *ASTAT = o.astat, *siteTag = o.site, *spadocTag = o.spadoc;
     if (pos) copy3(pos, o.pos);
     return 0;
-}
+} STANDIN_CATCH("Obs", -1)
 
-STANDIN_EXPORT int32_t ObsLoadFileGID(const char* obsFile, int32_t gid) {
+STANDIN_EXPORT int32_t ObsLoadFileGID(const char* obsFile, int32_t gid) try {
     STANDIN_RECORD(obsFile, gid);
     return load_file(obsFile, true, gid);
-}
+} STANDIN_CATCH("Obs", 1)
 
 STANDIN_EXPORT int32_t ObsSaveFileGID(const char* obsFile, int32_t gid, int32_t saveMode,
-                                      int32_t saveForm) {
+                                      int32_t saveForm) try {
     STANDIN_RECORD(obsFile, gid, saveMode, saveForm);
     return save_file(obsFile, true, gid, saveMode, saveForm);
-}
+} STANDIN_CATCH("Obs", 1)
 
 STANDIN_EXPORT int32_t ObsRemoveGID(int32_t gid) {
     STANDIN_RECORD(gid);
-    std::erase_if(loaded, [&](auto& kv) { return kv.second.grouped && kv.second.gid == gid; });
+    std::erase_if(loaded, [&](auto& kv) { return kv.second->grouped && kv.second->gid == gid; });
     return 0;
 }
 
 STANDIN_EXPORT int32_t ObsGetCountGID(int32_t gid) {
     STANDIN_RECORD(gid);
     return static_cast<int32_t>(std::count_if(loaded.begin(), loaded.end(), [&](auto& kv) {
-        return kv.second.grouped && kv.second.gid == gid;
+        return kv.second->grouped && kv.second->gid == gid;
     }));
 }
 
-STANDIN_EXPORT void ObsGetLoadedGID(int32_t gid, int32_t order, int64_t* obsKeys) {
+STANDIN_EXPORT void ObsGetLoadedGID(int32_t gid, int32_t order, int64_t* obsKeys) try {
     STANDIN_RECORD(gid, order, obsKeys);
     list(true, gid, order, obsKeys);
-}
+} STANDIN_CATCH("Obs")
 
 STANDIN_EXPORT int32_t ObsTypeCToI(char obsTypeChar) {
     STANDIN_RECORD(obsTypeChar);

@@ -26,9 +26,9 @@
 //        isTrackMode remRetagObs                              (the P-card)
 //   "AM" the twelve multipliers
 //   "RF" the retag observation file name, after one blank
-// Files hold such cards one a line ('*' begins a comment line) and load
-// whole or not at all. RotasSaveFile writes all three (saveMode 0 creates the
-// file, 1 appends; saveForm must be 0).
+// Files hold such cards one a line ('*' begins a comment line; at most 1023
+// characters, no NUL byte) and load whole or not at all. RotasSaveFile writes
+// all three (saveMode 0 creates the file, 1 appends; saveForm must be 0).
 //
 // Association answers, with S(k) = the satellite-number digits of an
 // observation key (k / 1000 mod 10^7):
@@ -147,6 +147,8 @@ void commit(const state& s) {
     standin::get_text(retag_file, s.retag.c_str());
 }
 
+constexpr size_t max_line = 1023;  // of a parameter file
+
 // The satellite-number digits of an observation key.
 int64_t sat_digits(int64_t obsKey) { return obsKey / 1000 % 10000000; }
 
@@ -175,37 +177,30 @@ STANDIN_EXPORT void RotasGetInfo(char* infoStr) {
     standin::put_text(infoStr, 128, "Vorn stand-in Rotas - Version: 1.0 - Linux x86-64");
 }
 
-STANDIN_EXPORT int32_t RotasLoadFile(const char* rotasInputFile) {
+STANDIN_EXPORT int32_t RotasLoadFile(const char* rotasInputFile) try {
     STANDIN_RECORD(rotasInputFile);
-    std::string path = bounded(rotasInputFile);
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return fail("Rotas: cannot open the parameter file");
+    standin::line_reader in(rotasInputFile, max_line);
     state s = now();
-    char buf[1024];
-    bool ok = true;
-    long long line = 0;
-    while (ok && std::fgets(buf, sizeof buf, f)) {
-        ++line;
-        std::string l = buf;
-        while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-        if (l.find_first_not_of(' ') == std::string::npos || l[0] == '*') continue;
-        ok = apply_card(l, s);
+    std::string line;
+    while (in.next(line)) {
+        if (line.find_first_not_of(' ') == std::string::npos || line[0] == '*') continue;
+        if (!apply_card(line, s))
+            return fail("Rotas: line %lld of the parameter file is not a card", in.line_number());
     }
-    std::fclose(f);
-    if (!ok) return fail("Rotas: line %lld of the parameter file is not a card", line);
+    if (in.failed()) return in.report("Rotas", "the parameter file");
     commit(s);
     return 0;
-}
+} STANDIN_CATCH("Rotas", 1)
 
-STANDIN_EXPORT int32_t RotasLoadCard(const char* card) {
+STANDIN_EXPORT int32_t RotasLoadCard(const char* card) try {
     STANDIN_RECORD(card);
     state s = now();
     if (!apply_card(bounded(card), s)) return 1;
     commit(s);
     return 0;
-}
+} STANDIN_CATCH("Rotas", 1)
 
-STANDIN_EXPORT int32_t RotasSaveFile(const char* rotasFile, int32_t saveMode, int32_t saveForm) {
+STANDIN_EXPORT int32_t RotasSaveFile(const char* rotasFile, int32_t saveMode, int32_t saveForm) try {
     STANDIN_RECORD(rotasFile, saveMode, saveForm);
     if (saveForm != 0) return fail("Rotas: save form %lld is not implemented", saveForm);
     if (saveMode != 0 && saveMode != 1) return fail("Rotas: save mode %lld is not 0 or 1", saveMode);
@@ -216,12 +211,12 @@ STANDIN_EXPORT int32_t RotasSaveFile(const char* rotasFile, int32_t saveMode, in
                  standin::write_card("AM", mult, m_columns).c_str());
     if (retag_file[0]) std::fprintf(f, "RF %s\n", retag_file);
     return std::fclose(f) == 0 ? 0 : fail("Rotas: the file could not be written");
-}
+} STANDIN_CATCH("Rotas", 1)
 
-STANDIN_EXPORT void RotasGetPCard(char* rotasPCard) {
+STANDIN_EXPORT void RotasGetPCard(char* rotasPCard) try {
     STANDIN_RECORD(rotasPCard);
     standin::put_text(rotasPCard, 512, standin::write_card("RP", current, p_columns).c_str());
-}
+} STANDIN_CATCH("Rotas")
 
 STANDIN_EXPORT void RotasGetPAll(char* rotasMode, double* grossBeta, double* betaLimit,
                                  double* deltaTLimit, double* deltaHLimit, int32_t* astat2Mult,
@@ -247,7 +242,7 @@ STANDIN_EXPORT void RotasSetPAll(const char* rotasMode, double grossBeta, double
                                  int32_t prtFlag, int32_t retagFlag, int32_t ltcFlag,
                                  int32_t maxNumAssoc, int32_t debiasFlag, int32_t diagMode,
                                  int32_t covPrtFlag, int32_t isTrackMode, int32_t remRetagObs,
-                                 const double* extArr) {
+                                 const double* extArr) try {
     STANDIN_RECORD(rotasMode, grossBeta, betaLimit, deltaTLimit, deltaHLimit, astat2Mult, prtFlag,
                    retagFlag, ltcFlag, maxNumAssoc, debiasFlag, diagMode, covPrtFlag, isTrackMode,
                    remRetagObs, extArr);
@@ -263,7 +258,7 @@ STANDIN_EXPORT void RotasSetPAll(const char* rotasMode, double grossBeta, double
     if (!valid(p)) return;
     current = p;
     if (extArr) std::memcpy(ext, extArr, sizeof ext);
-}
+} STANDIN_CATCH("Rotas")
 
 STANDIN_EXPORT int32_t RotasGetPField(int32_t xf_RP, char* valueStr) {
     STANDIN_RECORD(xf_RP, valueStr);
@@ -279,7 +274,7 @@ STANDIN_EXPORT int32_t RotasGetPField(int32_t xf_RP, char* valueStr) {
     return 0;
 }
 
-STANDIN_EXPORT int32_t RotasSetPField(int32_t xf_RP, const char* valueStr) {
+STANDIN_EXPORT int32_t RotasSetPField(int32_t xf_RP, const char* valueStr) try {
     STANDIN_RECORD(xf_RP, valueStr);
     if (xf_RP < 1 || xf_RP > 15) return fail("Rotas: no parameter field %lld", xf_RP);
     std::string text = bounded(valueStr);
@@ -304,7 +299,7 @@ STANDIN_EXPORT int32_t RotasSetPField(int32_t xf_RP, const char* valueStr) {
     if (!valid(p)) return 1;
     current = p;
     return 0;
-}
+} STANDIN_CATCH("Rotas", 1)
 
 STANDIN_EXPORT void RotasGetAssocMultipliers(int32_t* assocMultp) {
     STANDIN_RECORD(assocMultp);

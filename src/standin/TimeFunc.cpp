@@ -39,7 +39,8 @@
 //   TCON refDs50UTC leapDs50UTC taiMinusUTC ut1MinusUTC ut1Rate polarX polarY
 //   6P startFrEpoch startTime stopFrEpoch stopTime interval
 // TConLoadFile takes the TCON lines and passes over 6P lines; TimeFuncLoadFile
-// takes both. A load changes nothing unless the whole file is valid.
+// takes both. A load changes nothing unless the whole file is valid, and
+// is read to its end: no line longer than 1023 characters, no NUL byte.
 // Get6PCardLine writes the 6P line that the settings in force make.
 //
 // Errors are reported through DllMain's last error message.
@@ -51,7 +52,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
-#include <span>
+#include <string>
 #include <vector>
 #include "standin/fk_catalogue.hpp"
 #include "standin/standin.hpp"
@@ -319,29 +320,35 @@ const tcon* in_force(double t) {
     return after == records.begin() ? nullptr : &*(after - 1);
 }
 
-int32_t add_records(const tcon* added, size_t n) {
-    try {
-        for (const tcon& r : std::span(added, n)) {
-            auto at = std::lower_bound(records.begin(), records.end(), r.ref,
-                                       [](const tcon& e, double v) { return e.ref < v; });
-            if (at != records.end() && at->ref == r.ref)
-                *at = r;
-            else
-                records.insert(at, r);
-        }
-    } catch (...) {
-        fail("timing constants: out of memory");
-        return 1;
+// Adds records in one step, whatever their order: a record replaces one of
+// the same reference time, in the table or added before it. The table changes
+// only once the merged table is built (this may throw bad_alloc).
+void add_records(std::vector<tcon> batch) {
+    const auto by_time = [](const tcon& a, const tcon& b) { return a.ref < b.ref; };
+    std::stable_sort(batch.begin(), batch.end(), by_time);
+    std::vector<tcon> merged;
+    merged.reserve(records.size() + batch.size());
+    auto old = records.cbegin();
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const tcon& r = batch[i];
+        if (i + 1 < batch.size() && batch[i + 1].ref == r.ref) continue;  // replaced next
+        for (; old != records.cend() && old->ref <= r.ref; ++old)
+            if (old->ref < r.ref) merged.push_back(*old);
+        merged.push_back(r);
     }
-    return 0;
+    merged.insert(merged.end(), old, records.cend());
+    records.swap(merged);
 }
 
-int32_t add_record(const tcon& r) {
+int32_t add_record(const char* who, const tcon& r) {
     if (!std::isfinite(r.ref)) {
-        fail("TConAddARec: the reference time must be finite");
+        char msg[128];
+        std::snprintf(msg, sizeof msg, "%s: the reference time must be finite", who);
+        fail(msg);
         return 1;
     }
-    return add_records(&r, 1);
+    add_records({r});
+    return 0;
 }
 
 double tai_minus_utc(double utc) {
@@ -373,9 +380,14 @@ struct six_p {
 
 six_p settings{};
 
-void six_p_line(const six_p& s, char* out, size_t n) {
-    std::snprintf(out, n, "6P %2d %20.8f %2d %20.8f %16.6f", s.start_fr_epoch, s.start_time,
-                  s.stop_fr_epoch, s.stop_time, s.interval);
+// The 6P card of the settings, in its columns while they fit the 512 bytes of
+// Get6PCardLine (values near the largest double do not), else in exponent
+// form, which the loader reads back as well: the card is never cut.
+void six_p_line(const six_p& s, char (&out)[513]) {
+    if (std::snprintf(out, sizeof out, "6P %2d %20.8f %2d %20.8f %16.6f", s.start_fr_epoch,
+                      s.start_time, s.stop_fr_epoch, s.stop_time, s.interval) > 512)
+        std::snprintf(out, sizeof out, "6P %2d %20.17g %2d %20.17g %16.17g", s.start_fr_epoch,
+                      s.start_time, s.stop_fr_epoch, s.stop_time, s.interval);
 }
 
 // ---- files -------------------------------------------------------------------------
@@ -384,56 +396,46 @@ bool blank_or_comment(const char* line) {
     return line[std::strspn(line, " \t\r\n")] == '\0' || line[0] == '*';
 }
 
+constexpr size_t max_line = 1023;
+
 int32_t load(const char* who, const char* file, bool take_6p) {
-    char name[513];
-    standin::get_text(name, file);
-    char msg[128];
-    FILE* f = std::fopen(name, "r");
-    if (!f) {
-        std::snprintf(msg, sizeof msg, "%s: cannot open the file", who);
-        fail(msg);
-        return 1;
-    }
+    standin::line_reader in(file, max_line);
     std::vector<tcon> found;
     six_p new_6p = settings;
     bool any = false, bad = false;
-    char line[1024];
-    try {
-        while (!bad && std::fgets(line, sizeof line, f)) {
-            char extra;
-            tcon r;
-            six_p s;
-            if (!std::strchr(line, '\n') && !std::feof(f)) {
-                bad = true;  // longer than any valid line
-            } else if (blank_or_comment(line)) {
-                continue;
-            } else if (std::strncmp(line, "TCON", 4) == 0) {
-                bad = std::sscanf(line + 4, "%lf %lf %lf %lf %lf %lf %lf %c", &r.ref, &r.leap,
-                                  &r.tai_utc, &r.ut1_utc, &r.ut1_rate, &r.polar_x,
-                                  &r.polar_y, &extra) != 7 ||
-                      !std::isfinite(r.ref);
-                if (!bad) found.push_back(r);
-            } else if (std::strncmp(line, "6P", 2) == 0) {
-                bad = std::sscanf(line + 2, "%d %lf %d %lf %lf %c", &s.start_fr_epoch,
-                                  &s.start_time, &s.stop_fr_epoch, &s.stop_time, &s.interval,
-                                  &extra) != 5;
-                if (!bad && take_6p) new_6p = s;
-            } else {
-                bad = true;
-            }
-            any = true;
+    std::string line;
+    while (!bad && in.next(line)) {
+        char extra;
+        tcon r;
+        six_p s;
+        if (blank_or_comment(line.c_str())) {
+            continue;
+        } else if (line.starts_with("TCON")) {
+            bad = std::sscanf(line.c_str() + 4, "%lf %lf %lf %lf %lf %lf %lf %c", &r.ref, &r.leap,
+                              &r.tai_utc, &r.ut1_utc, &r.ut1_rate, &r.polar_x, &r.polar_y,
+                              &extra) != 7 ||
+                  !std::isfinite(r.ref);
+            if (!bad) found.push_back(r);
+        } else if (line.starts_with("6P")) {
+            bad = std::sscanf(line.c_str() + 2, "%d %lf %d %lf %lf %c", &s.start_fr_epoch,
+                              &s.start_time, &s.stop_fr_epoch, &s.stop_time, &s.interval,
+                              &extra) != 5;
+            if (!bad && take_6p) new_6p = s;
+        } else {
+            bad = true;
         }
-    } catch (...) {
-        bad = true;
+        any = true;
     }
-    std::fclose(f);
+    if (in.failed()) return in.report(who, "the file");
     if (bad || !any) {
+        char msg[128];
         std::snprintf(msg, sizeof msg, "%s: not a valid timing-constant file", who);
         fail(msg);
         return 1;
     }
-    if (add_records(found.data(), found.size()) != 0) return 1;
-    if (!found.empty()) file_loaded = true;
+    const bool records_read = !found.empty();
+    add_records(std::move(found));
+    file_loaded = file_loaded || records_read;
     settings = new_6p;
     return 0;
 }
@@ -450,15 +452,15 @@ STANDIN_EXPORT void TimeFuncGetInfo(char* infoStr) {
     standin::put_text(infoStr, 128, "Vorn stand-in TimeFunc - Version: 1.0 - Linux x86-64");
 }
 
-STANDIN_EXPORT int32_t TConLoadFile(const char* tconFile) {
+STANDIN_EXPORT int32_t TConLoadFile(const char* tconFile) try {
     STANDIN_RECORD(tconFile);
-    return load("TConLoadFile", tconFile, false);
-}
+    return load(__func__, tconFile, false);
+} STANDIN_CATCH(__func__, 1)
 
-STANDIN_EXPORT int32_t TimeFuncLoadFile(const char* tconFile) {
+STANDIN_EXPORT int32_t TimeFuncLoadFile(const char* tconFile) try {
     STANDIN_RECORD(tconFile);
-    return load("TimeFuncLoadFile", tconFile, true);
-}
+    return load(__func__, tconFile, true);
+} STANDIN_CATCH(__func__, 1)
 
 STANDIN_EXPORT int32_t IsTConFileLoaded() {
     STANDIN_RECORD();
@@ -485,17 +487,18 @@ STANDIN_EXPORT int32_t TConSaveFile(const char* tConFile, int32_t saveMode, int3
 
 STANDIN_EXPORT int32_t TConAddARec(double refDs50UTC, double leapDs50UTC, double taiMinusUTC,
                                    double ut1MinusUTC, double ut1Rate, double polarX,
-                                   double polarY) {
+                                   double polarY) try {
     STANDIN_RECORD(refDs50UTC, leapDs50UTC, taiMinusUTC, ut1MinusUTC, ut1Rate, polarX, polarY);
     return add_record(
-        {refDs50UTC, leapDs50UTC, taiMinusUTC, ut1MinusUTC, ut1Rate, polarX, polarY});
-}
+        __func__, {refDs50UTC, leapDs50UTC, taiMinusUTC, ut1MinusUTC, ut1Rate, polarX, polarY});
+} STANDIN_CATCH(__func__, 1)
 
 STANDIN_EXPORT int32_t TConAddOne(double refDs50UTC, double taiMinusUTC, double ut1MinusUTC,
-                                  double ut1Rate, double polarX, double polarY) {
+                                  double ut1Rate, double polarX, double polarY) try {
     STANDIN_RECORD(refDs50UTC, taiMinusUTC, ut1MinusUTC, ut1Rate, polarX, polarY);
-    return add_record({refDs50UTC, 0.0, taiMinusUTC, ut1MinusUTC, ut1Rate, polarX, polarY});
-}
+    return add_record(__func__,
+                      {refDs50UTC, 0.0, taiMinusUTC, ut1MinusUTC, ut1Rate, polarX, polarY});
+} STANDIN_CATCH(__func__, 1)
 
 STANDIN_EXPORT void UTCToTConRec(double ds50UTC, double* taiMinusUTC, double* ut1MinusUTC,
                                  double* ut1Rate, double* polarX, double* polarY) {
@@ -695,8 +698,8 @@ STANDIN_EXPORT void Set6P(int32_t startFrEpoch, int32_t stopFrEpoch, double star
 
 STANDIN_EXPORT void Get6PCardLine(char* card6PLine) {
     STANDIN_RECORD(card6PLine);
-    char line[128];
-    six_p_line(settings, line, sizeof line);
+    char line[513];
+    six_p_line(settings, line);
     standin::put_text(card6PLine, 512, line);
 }
 

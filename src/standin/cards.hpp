@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace standin {
@@ -62,7 +63,9 @@ bool read_card(const std::string& line, T& out, const column (&cols)[N]) {
     for (const column& c : cols) {
         size_t w = column_width(c.kind);
         if (line.size() < p + 1 + w || line[p] != ' ') return false;
-        std::string text = line.substr(p + 1, w);
+        char text[32];  // the column alone, terminated for strtol and strtod
+        std::memcpy(text, line.data() + p + 1, w);
+        text[w] = '\0';
         p += 1 + w;
         if (c.kind == col::chr) {
             column_value<char>(b, c) = text[0];
@@ -70,12 +73,12 @@ bool read_card(const std::string& line, T& out, const column (&cols)[N]) {
         }
         if (c.kind == col::text5) {
             char* dst = &column_value<char>(b, c);
-            size_t n = text.find_last_not_of(' ');
-            n = n == std::string::npos ? 0 : n + 1;
+            size_t n = w;
+            while (n > 0 && text[n - 1] == ' ') --n;
             for (size_t i = 0; i < 6; ++i) dst[i] = i < n ? text[i] : '\0';
             continue;
         }
-        const char* s = text.c_str();
+        const char* s = text;
         char* end = nullptr;
         if (c.kind == col::i32) {
             long v = std::strtol(s, &end, 10);

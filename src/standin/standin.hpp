@@ -1,9 +1,15 @@
 // Shared helpers of the stand-in libraries.
 #pragma once
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string>
 #include <type_traits>
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
@@ -26,7 +32,7 @@ inline void put_text(char* out, size_t width, const char* text) {
 template <size_t N>
 inline void get_text(char (&out)[N], const char* in) {
     size_t n = in ? strnlen(in, N - 1) : 0;
-    std::memcpy(out, in, n);
+    if (n) std::memcpy(out, in, n);
     out[n] = '\0';
 }
 
@@ -92,12 +98,17 @@ STANDIN_EXPORT int64_t Standin_RootHandle();
 
 namespace standin {
 
+// Sets the last error to "<who>: <what>".
+inline void report(const char* who, const char* what) {
+    char msg[128];
+    std::snprintf(msg, sizeof msg, "%s: %s", who, what);
+    Standin_SetLastErrMsg(msg);
+}
+
 // `...Init(apPtr)` of every library but DllMain accepts only the root handle.
 inline int32_t check_root(const char* library, int64_t apPtr) {
     if (apPtr == Standin_RootHandle()) return 0;
-    char msg[128];
-    std::snprintf(msg, sizeof msg, "%s: invalid DllMain handle", library);
-    Standin_SetLastErrMsg(msg);
+    report(library, "invalid DllMain handle");
     return 1;
 }
 
@@ -110,7 +121,138 @@ inline int32_t unsupported(const char* name) {
     return 1;
 }
 
+// What the handler of STANDIN_CATCH does with the exception in flight.
+inline void caught(const char* who) noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        report(who, "out of memory");
+    } catch (...) {
+        report(who, "internal error");
+    }
+}
+
+template <class R> R caught(const char* who, R failed) noexcept {
+    caught(who);
+    return failed;
+}
+
+// Reads a text file line by line for a loader. A file loads whole or not at
+// all, so anything that would make it read as other than it is stops the
+// reading with an error: the file does not open or a read fails (a directory
+// fails its first read), a line holds a NUL byte, or a line is longer than
+// `max_line` characters (it would otherwise read as two). An endless device
+// stops within a line's length. A line comes without its "\n" or "\r\n".
+class line_reader {
+public:
+    line_reader(const char* name, size_t max_line) : max_(max_line) {
+        char path[513];  // the name is a 512-character field
+        get_text(path, name);
+        fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) problem_ = fault::open;
+    }
+    ~line_reader() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    line_reader(const line_reader&) = delete;
+    line_reader& operator=(const line_reader&) = delete;
+
+    // The next line into `line`; false at the end of the file or at an error.
+    bool next(std::string& line) {
+        line.clear();
+        if (problem_ != fault::none) return false;
+        bool started = false;
+        for (;;) {
+            if (pos_ == len_ && !fill()) {
+                if (problem_ != fault::none || !started) return false;
+                break;  // the last line, without its end
+            }
+            if (!started) ++number_;
+            started = true;
+            const char* p = chunk_.get() + pos_;
+            const size_t avail = len_ - pos_;
+            const char* end = static_cast<const char*>(std::memchr(p, '\n', avail));
+            const size_t n = end ? static_cast<size_t>(end - p) : avail;
+            if (std::memchr(p, '\0', n)) return stop(fault::nul);
+            if (line.size() + n > max_ + 1) return stop(fault::too_long);  // + 1: a '\r'
+            line.append(p, n);
+            pos_ += end ? n + 1 : n;
+            if (end) break;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line.size() <= max_ || stop(fault::too_long);
+    }
+
+    // True when reading stopped early: the file is not to be loaded.
+    bool failed() const { return problem_ != fault::none; }
+    // The number of the line `next` returned last.
+    long long line_number() const { return number_; }
+
+    // After a failure: sets the last error to "<who>: ..." naming `what` ("the
+    // observation file") and, for a bad line, its number. Returns 1.
+    int32_t report(const char* who, const char* what) const {
+        char msg[128];
+        switch (problem_) {
+            case fault::open: std::snprintf(msg, sizeof msg, "%s: cannot open %s", who, what); break;
+            case fault::read: std::snprintf(msg, sizeof msg, "%s: cannot read %s", who, what); break;
+            case fault::nul:
+                std::snprintf(msg, sizeof msg, "%s: line %lld of %s holds a NUL byte", who,
+                              number_, what);
+                break;
+            default:
+                std::snprintf(msg, sizeof msg, "%s: line %lld of %s is longer than %zu characters",
+                              who, number_, what, max_);
+        }
+        Standin_SetLastErrMsg(msg);
+        return 1;
+    }
+
+private:
+    enum class fault { none, open, read, nul, too_long };
+    static constexpr size_t chunk_size = 1 << 16;
+
+    // The next chunk of the file; false at its end or at an error.
+    bool fill() {
+        if (at_end_) return false;
+        if (!chunk_) chunk_.reset(new char[chunk_size]);
+        for (;;) {
+            const ssize_t n = ::read(fd_, chunk_.get(), chunk_size);
+            if (n > 0) {
+                pos_ = 0;
+                len_ = static_cast<size_t>(n);
+                return true;
+            }
+            if (n == 0) {
+                at_end_ = true;
+                return false;
+            }
+            if (errno != EINTR) return stop(fault::read);
+        }
+    }
+
+    bool stop(fault why) {
+        problem_ = why;
+        return false;
+    }
+
+    int fd_ = -1;
+    size_t max_;
+    std::unique_ptr<char[]> chunk_;
+    size_t pos_ = 0, len_ = 0;
+    long long number_ = 0;
+    bool at_end_ = false;
+    fault problem_ = fault::none;
+};
+
 }  // namespace standin
+
+// Closes the body of an export that allocates, as a function-try-block
+//   STANDIN_EXPORT int32_t ObsLoadFile(const char* obsFile) try { ... } STANDIN_CATCH("Obs", 1)
+// An exception (running out of memory, in practice) must never unwind into a
+// C caller: it becomes the export's failure result (none for a void export)
+// and the last error "<who>: out of memory".
+#define STANDIN_CATCH(who, ...) \
+    catch (...) { return standin::caught(who __VA_OPT__(, ) __VA_ARGS__); }
 
 // `<Lib>Init(apPtr)` and `<Lib>GetInfo(infoStr)` of a library that the package
 // only brings up and asks what it is.

@@ -139,7 +139,7 @@ LLH* _efg_to_llh(Vector3* efg) {
         lambda = std::atan2(y, x) * RAD2DEG;
         if (lambda < 0) lambda += 360.0;
     }
-    double p = std::sqrt(x * x + y * y);
+    double p = std::hypot(x, y);
     if (p < 1e-10) {
         double phi = z < 0 ? -90.0 : 90.0;
         return new_llh(phi, lambda, r - _get_earth_radius_from_latitude(phi));
