@@ -2,8 +2,8 @@
 // class made with it returns one shared instance, kept only once its
 // construction succeeded (a failed first construction is simply retried).
 //
-// `Service()` is how users reach a service, on every call, so the classes it
-// makes carry a vectorcall entry: the call without arguments of a class that
+// `Service()` is how users reach a service, on every call, so the classes
+// the metaclass makes carry a vectorcall entry: the call without arguments of a class that
 // has its instance is a dict lookup and an incref. Every other call goes
 // through the metaclass's own `__call__`, as a call without vectorcall would.
 #include <cstddef>
@@ -59,8 +59,8 @@ PyObject* class_vectorcall(PyObject* cls, PyObject* const* args, size_t nargsf,
     PyObject* inst = PyDict_GetItemWithError(instances, cls);
     if (inst) return Py_NewRef(inst);
     if (PyErr_Occurred()) return nullptr;
-    vorn::ref none = vorn::ref::steal(PyTuple_New(0));
-    return none ? construct(cls, none.get(), nullptr) : nullptr;
+    vorn::ref no_args = vorn::ref::steal(PyTuple_New(0));
+    return no_args ? construct(cls, no_args.get(), nullptr) : nullptr;
 }
 
 // Every class the metaclass makes, subclasses of singleton classes included,
