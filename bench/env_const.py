@@ -5,11 +5,18 @@ METH_FASTCALL C function making the same native call (built by _ctimer).
 Goals: within 1.3 times the bare function, at least 10 times faster than
 ctypes (ratio at most 0.10).
 
+The singleton rows time how users reach the service, `EnvConstService()`
+and `EnvConstService().EnvGetGeoConst(2)`, against the bare function; goals:
+at most 0.75 and 2.3 times. For scale, the interpreter's call of a builtin
+that it cannot specialize and that does nothing (`gc.isenabled()`): calling a
+class is such a call.
+
 The slot rows time the method-table call of EnvGetGeoIdx from C on a Python
 subclass that does not override it, against the same call on the class
 itself: the difference is what override dispatch costs such a subclass.
 """
 import ctypes
+import gc
 import os
 import timeit
 
@@ -56,7 +63,7 @@ def main():
         assert env.EnvGetGeoIdx() == bare_i32() and env.EnvGetGeoConst(2) == bare_double(2)
 
         (t_idx, t_bare_idx, t_ctypes_idx, t_facade_idx, t_singleton, t_const, t_bare_const,
-         t_ctypes_const, t_facade_const) = interleaved([
+         t_ctypes_const, t_facade_const, t_class, t_idiom, t_generic) = interleaved([
             lambda: best("e.EnvGetGeoIdx()", e=sub_free, repeat=3),
             lambda: best("f()", f=bare_i32, repeat=3),
             lambda: best("f()", f=lib.EnvGetGeoIdx, repeat=3),
@@ -66,6 +73,9 @@ def main():
             lambda: best("f(2)", f=bare_double, repeat=3),
             lambda: best("f(2)", f=lib.EnvGetGeoConst, repeat=3),
             lambda: best("e.EnvGetGeoConst(2)", e=env, repeat=3),
+            lambda: best("S()", S=EnvConstService, repeat=3),
+            lambda: best("S().EnvGetGeoConst(2)", S=EnvConstService, repeat=3),
+            lambda: best("f()", f=gc.isenabled, repeat=3),
         ])
         # The export's own work (the stand-in records every call for the
         # tests), called from C; an extra argument is ignored by the callee.
@@ -86,6 +96,9 @@ def main():
             ("env.EnvGetGeoIdx()", t_facade_idx, "bare METH_FASTCALL", t_bare_idx),
             ("env.EnvGetGeoConst(2)", t_facade_const, "bare METH_FASTCALL", t_bare_const),
             ("EnvConstService().EnvGetGeoIdx()", t_singleton, "bare METH_FASTCALL", t_bare_idx),
+            ("EnvConstService()", t_class, "bare METH_FASTCALL", t_bare_const),
+            ("EnvConstService().EnvGetGeoConst(2)", t_idiom, "bare METH_FASTCALL", t_bare_const),
+            ("gc.isenabled()", t_generic, "bare METH_FASTCALL", t_bare_const),
             ("slot EnvGetGeoIdx, Python subclass", t_slot_sub, "slot, the class itself", t_slot),
         ])
         print("e: an _EnvConstService; env: the EnvConstService singleton, a Python subclass "
@@ -93,6 +106,9 @@ def main():
         print(f"the export itself costs {t_export:.1f} ns; without it, EnvGetGeoIdx() / ctypes = "
               f"{(t_idx - t_export) / (t_ctypes_idx - t_export):.2f}, / bare = "
               f"{(t_idx - t_export) / (t_bare_idx - t_export):.2f}")
+        print(f"singleton: EnvConstService() / bare = {t_class / t_bare_const:.2f} (goal: at most "
+              f"0.75), the idiom {t_idiom / t_bare_const:.2f} (goal: at most 2.3); an unspecialized "
+              f"call of a builtin doing nothing: {t_generic / t_bare_const:.2f}")
         print(f"override dispatch on a subclass without an override: {t_slot_sub - t_slot:+.1f} ns "
               "per slot call (goal: at most 5 ns)")
     finally:

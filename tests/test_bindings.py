@@ -8,6 +8,8 @@ import importlib
 import os
 import pickle
 import shutil
+import subprocess
+import sys
 import types
 from unittest import mock
 
@@ -333,6 +335,43 @@ def test_initialize_again_releases_the_earlier_load(library, tmp_path, monkeypat
     assert pointers(binding, library) == addresses(second / f"{library}.dll", library)
     binding.deinitialize()
     assert not mapped(second / f"{library}.dll")
+
+
+def test_a_loaded_library_is_loaded_again_from_anywhere(tmp_path):
+    # Vendor libraries need not carry a soname, so the loader cannot find
+    # this one by its bare name once the folder is left; the binding does.
+    # A fresh process, so that no other library of the name is loaded.
+    folder, elsewhere = tmp_path / "lib", tmp_path / "elsewhere"
+    folder.mkdir()
+    elsewhere.mkdir()
+    path = support.build_standin_without("EnvConst", "no_such_export", folder)
+    code = f"""
+import ctypes, os, support
+from vorn.wrappers.earth_model_wrapper import EnvConstWrapper
+def state(w):
+    n = len(support.exports("EnvConst"))
+    return (support.field(w, support.HEAD + support.PTR, ctypes.py_object).value._name,
+            [support.field(w, support.HEAD + (2 + k) * support.PTR, ctypes.c_void_p).value
+             for k in range(n)])
+os.chdir({str(folder)!r})
+first = EnvConstWrapper()
+first.initialize()
+loaded = state(first)
+os.chdir({str(elsewhere)!r})
+second = EnvConstWrapper()
+second.initialize()
+first.initialize()
+print(state(first) == loaded == state(second), loaded[0])
+first.deinitialize()
+second.deinitialize()
+try:
+    EnvConstWrapper().initialize()
+except OSError as e:
+    print("OSError", "EnvConst.dll" in str(e))
+"""
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                         env=dict(os.environ, PYTHONPATH=os.path.dirname(__file__)))
+    assert out.stdout.split() == ["True", str(path), "OSError", "True"], out.stderr
 
 
 def _fake_ctypes(**names):

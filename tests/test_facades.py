@@ -225,3 +225,83 @@ def test_failed_imports_leave_nothing_behind():
             import vorn.services.covstate_service
         assert "vorn.services.covstate_service" not in sys.modules
     """)
+
+
+# ---- the metaclass -------------------------------------------------------------
+
+class _Derived(Metasingleton):
+    pass
+
+
+def _recording_class(how, made):
+    """A singleton class made the way `how` names, recording the arguments of
+    each construction in `made`."""
+    def record(self, *args, **kwargs):
+        made.append((args, kwargs))
+
+    if how == "class statement":
+        class Made(metaclass=Metasingleton):
+            __init__ = record
+        return Made
+    if how == "metaclass called":  # as the facades are made
+        return Metasingleton("Made", (), {"__init__": record})
+    if how == "subclass of a singleton class":
+        base = Metasingleton("Base", (), {"__init__": record})
+        base()
+        return type("Made", (base,), {})
+    return _Derived("Made", (), {"__init__": record})  # without a call of its own
+
+
+@pytest.mark.parametrize("how", ["class statement", "metaclass called",
+                                 "subclass of a singleton class", "derived metaclass"])
+def test_one_instance_per_class_however_the_class_is_made(how):
+    made = []
+    cls = _recording_class(how, made)
+    del made[:]
+    first = cls(1, key=2)  # the arguments go to the first construction only
+    assert made == [((1,), {"key": 2})]
+    assert cls() is first and cls(3) is first and cls(key=4) is first and len(made) == 1
+    for base in cls.__mro__[1:-1]:
+        assert base() is not first  # a subclass has an instance of its own
+    cls._deleteInstance(cls)
+    second = cls()
+    assert second is not first and made[-1] == ((), {}) and cls() is second
+
+
+def test_a_construction_that_calls_its_class_keeps_the_instance_made_first():
+    made = []
+
+    class Reentrant(metaclass=Metasingleton):
+        def __init__(self):
+            made.append(self)
+            if len(made) == 1:
+                Reentrant()
+
+    assert Reentrant() is made[1] and Reentrant() is made[1] and len(made) == 2
+
+
+def test_a_derived_metaclass_with_a_call_of_its_own_keeps_it():
+    calls = []
+
+    class Counting(Metasingleton):
+        def __call__(cls, *args, **kwargs):
+            calls.append(args)
+            return super().__call__(*args, **kwargs)
+
+    class Other(type):
+        def __call__(cls, *args):
+            return "other"
+
+    Mixed = type("Mixed", (Other, Metasingleton), {})
+    Counted = Counting("Counted", (), {})
+    assert Counted() is Counted(1) and calls == [(), (1,)]
+    assert Mixed("M", (), {})() == "other"
+    # A call given to the metaclass after its classes exist is used too.
+    Late = _Derived("Late", (), {})
+    Late()
+    _Derived.__call__ = lambda cls, *args: "late"
+    try:
+        assert Late() == "late" and Late(1) == "late"
+    finally:
+        del _Derived.__call__
+    assert Late() is Late()

@@ -1,9 +1,13 @@
 #include "vorn/runtime/binding.hpp"
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "vorn/runtime/types.hpp"
@@ -32,19 +36,48 @@ bool is_freed(const binding_spec& s, PyObject* self) {
     return obj(self)->lib != Py_None && s.loading != self && !any_pointer(s, self);
 }
 
+// The first loaded object whose path ends in the file name `name`. The
+// loader's lock is held while this runs: nothing here calls into Python.
+struct loaded_search {
+    const char* name;
+    char* path = nullptr;  // malloc'd copy
+    bool out_of_memory = false;
+};
+
+int find_loaded(dl_phdr_info* info, size_t, void* data) {
+    auto* search = static_cast<loaded_search*>(data);
+    const char* path = info->dlpi_name;
+    // A relative path named a file from a directory that may no longer be current.
+    if (!path || path[0] != '/' || std::strcmp(std::strrchr(path, '/') + 1, search->name) != 0)
+        return 0;
+    search->path = strdup(path);
+    search->out_of_memory = !search->path;
+    return 1;
+}
+
+using c_string = std::unique_ptr<char, decltype(&std::free)>;
+
 // The library's path: the file in the current directory when there is one
-// (the registry makes the DLL folder current), else the bare name for the
-// loader's own search.
+// (the registry makes the DLL folder current); else the file of a library of
+// that name already loaded, as the loader the libraries were written for
+// finds it by its name from anywhere (by path, since a library need not carry
+// its file name as its soname); else the bare name for the loader's own search.
 ref library_path(const char* dll_name) {
-    std::vector<char> cwd(4096);
-    while (!getcwd(cwd.data(), cwd.size())) {
-        if (errno != ERANGE) return ref::steal(PyUnicode_DecodeFSDefault(dll_name));
-        cwd.resize(cwd.size() * 2);
+    c_string cwd{getcwd(nullptr, 0), &std::free};
+    if (!cwd && errno == ENOMEM) return ref::steal(PyErr_NoMemory());
+    if (cwd) {
+        ref full = ref::steal(PyBytes_FromFormat("%s/%s", cwd.get(), dll_name));
+        if (!full) return {};
+        struct stat st;
+        if (stat(PyBytes_AS_STRING(full.get()), &st) == 0)
+            return ref::steal(PyUnicode_DecodeFSDefaultAndSize(PyBytes_AS_STRING(full.get()),
+                                                               PyBytes_GET_SIZE(full.get())));
     }
-    std::string full = std::string(cwd.data()) + "/" + dll_name;
-    struct stat st;
-    const char* chosen = stat(full.c_str(), &st) == 0 ? full.c_str() : dll_name;
-    return ref::steal(PyUnicode_DecodeFSDefault(chosen));
+    loaded_search search{dll_name};
+    dl_iterate_phdr(find_loaded, &search);
+    c_string loaded{search.path, &std::free};
+    if (search.out_of_memory) return ref::steal(PyErr_NoMemory());
+    return ref::steal(PyUnicode_DecodeFSDefault(loaded ? loaded.get() : dll_name));
 }
 
 // Free one load of `lib` through the module's `_ctypes` (FreeLibrary where
@@ -226,16 +259,24 @@ int binding_exec(binding_spec& s, PyObject* module, PyMethodDef* methods, newfun
         PyErr_SetString(PyExc_TypeError, "ctypes.CDLL and _ctypes.CFuncPtr must be classes");
         return -1;
     }
-    if (!s.export_names) s.export_names = new PyObject*[s.count]();
-    std::vector<std::string> fields;
-    for (size_t k = 0; k < s.count; ++k) {
-        if (!s.export_names[k] && !(s.export_names[k] = intern(s.exports[k].name))) return -1;
-        fields.push_back(std::string("self.fp_") + s.exports[k].name);
+    if (!s.export_names && !(s.export_names = new (std::nothrow) PyObject*[s.count]())) {
+        PyErr_NoMemory();
+        return -1;
     }
-    std::sort(fields.begin(), fields.end());
     std::string message;
-    for (auto& f : fields) message += (message.empty() ? "" : ",") + f;
-    message += " cannot be converted to a Python object for pickling";
+    try {
+        std::vector<std::string> fields;
+        for (size_t k = 0; k < s.count; ++k) {
+            if (!s.export_names[k] && !(s.export_names[k] = intern(s.exports[k].name))) return -1;
+            fields.push_back(std::string("self.fp_") + s.exports[k].name);
+        }
+        std::sort(fields.begin(), fields.end());
+        for (auto& f : fields) message += (message.empty() ? "" : ",") + f;
+        message += " cannot be converted to a Python object for pickling";
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+        return -1;
+    }
     return define_class(module, s.type,
                         {.name = s.qualname,
                          .size = s.basicsize,

@@ -1,6 +1,12 @@
 // Metasingleton: the metaclass of the package's singleton classes. Calling a
 // class made with it returns one shared instance, kept only once its
 // construction succeeded (a failed first construction is simply retried).
+//
+// `Service()` is how users reach a service, on every call, so the classes
+// the metaclass makes carry a vectorcall entry: the call without arguments of a class that
+// has its instance is a dict lookup and an incref. Every other call goes
+// through the metaclass's own `__call__`, as a call without vectorcall would.
+#include <cstddef>
 #include "vorn/runtime/runtime.hpp"
 
 namespace {
@@ -8,14 +14,61 @@ namespace {
 PyObject* instances = nullptr;  // {class: instance}
 PyTypeObject Metasingleton_Type;
 
-PyObject* meta_call(PyObject* cls, PyObject* args, PyObject* kwds) {
-    PyObject* inst = PyDict_GetItemWithError(instances, cls);
-    if (inst) return Py_NewRef(inst);
-    if (PyErr_Occurred()) return nullptr;
+// The first construction of `cls`, or one after a failed one.
+PyObject* construct(PyObject* cls, PyObject* args, PyObject* kwds) {
     vorn::ref made = vorn::ref::steal(PyType_Type.tp_call(cls, args, kwds));
     if (!made) return nullptr;
     // A construction that re-entered the class keeps the instance made first.
     return Py_XNewRef(PyDict_SetDefault(instances, cls, made.get()));
+}
+
+PyObject* meta_call(PyObject* cls, PyObject* args, PyObject* kwds) {
+    PyObject* inst = PyDict_GetItemWithError(instances, cls);
+    if (inst) return Py_NewRef(inst);
+    if (PyErr_Occurred()) return nullptr;
+    return construct(cls, args, kwds);
+}
+
+// The metaclass's call with the arguments as a tuple and a dict.
+PyObject* call_as_tuple(PyObject* cls, PyObject* const* args, Py_ssize_t nargs,
+                        PyObject* kwnames) {
+    vorn::ref tuple = vorn::ref::steal(PyTuple_New(nargs));
+    if (!tuple) return nullptr;
+    for (Py_ssize_t k = 0; k < nargs; ++k) PyTuple_SET_ITEM(tuple.get(), k, Py_NewRef(args[k]));
+    vorn::ref kwds;
+    if (kwnames && PyTuple_GET_SIZE(kwnames)) {
+        if (!(kwds = vorn::ref::steal(PyDict_New()))) return nullptr;
+        for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(kwnames); ++k)
+            if (PyDict_SetItem(kwds.get(), PyTuple_GET_ITEM(kwnames, k), args[nargs + k]) < 0)
+                return nullptr;
+    }
+    // The metaclass's call is read now, after the allocations above: a
+    // Python subclass of it may have been given a `__call__` meanwhile.
+    if (Py_EnterRecursiveCall(" while calling a Python object")) return nullptr;
+    PyObject* r = Py_TYPE(cls)->tp_call(cls, tuple.get(), kwds.get());
+    Py_LeaveRecursiveCall();
+    return r;
+}
+
+PyObject* class_vectorcall(PyObject* cls, PyObject* const* args, size_t nargsf,
+                           PyObject* kwnames) {
+    Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    // A metaclass derived from this one with a `__call__` of its own keeps it.
+    if (nargs || (kwnames && PyTuple_GET_SIZE(kwnames)) || Py_TYPE(cls)->tp_call != meta_call)
+        return call_as_tuple(cls, args, nargs, kwnames);
+    PyObject* inst = PyDict_GetItemWithError(instances, cls);
+    if (inst) return Py_NewRef(inst);
+    if (PyErr_Occurred()) return nullptr;
+    vorn::ref no_args = vorn::ref::steal(PyTuple_New(0));
+    return no_args ? construct(cls, no_args.get(), nullptr) : nullptr;
+}
+
+// Every class the metaclass makes, subclasses of singleton classes included,
+// passes here (a metaclass derived in Python that skips it only loses speed).
+int meta_init(PyObject* cls, PyObject* args, PyObject* kwds) {
+    if (PyType_Type.tp_init(cls, args, kwds) < 0) return -1;
+    reinterpret_cast<PyTypeObject*>(cls)->tp_vectorcall = class_vectorcall;
+    return 0;
 }
 
 // Called on a class with the class: forgets its instance, if it has one.
@@ -35,13 +88,20 @@ PyMethodDef meta_methods[] = {
 
 int exec(PyObject* m) {
     if (!(instances = PyDict_New())) return -1;
-    return vorn::define_class(m, Metasingleton_Type,
-                              {.name = "vorn.metasingleton.Metasingleton",
-                               .size = sizeof(PyHeapTypeObject),
-                               .doc = "Metaclass of classes with one shared instance.",
-                               .base = &PyType_Type,
-                               .methods = meta_methods,
-                               .call = meta_call});
+    if (vorn::define_class(m, Metasingleton_Type,
+                           {.name = "vorn.metasingleton.Metasingleton",
+                            .size = sizeof(PyHeapTypeObject),
+                            .doc = "Metaclass of classes with one shared instance.",
+                            .base = &PyType_Type,
+                            .init = meta_init,
+                            .methods = meta_methods,
+                            .call = meta_call}) < 0)
+        return -1;
+    // A metaclass with a `__call__` of its own does not inherit the type's
+    // vectorcall flag; the classes' entry sits where the type's does.
+    Metasingleton_Type.tp_vectorcall_offset = offsetof(PyTypeObject, tp_vectorcall);
+    Metasingleton_Type.tp_flags |= Py_TPFLAGS_HAVE_VECTORCALL;
+    return 0;
 }
 
 }  // namespace
