@@ -305,3 +305,32 @@ def test_a_derived_metaclass_with_a_call_of_its_own_keeps_it():
     finally:
         del _Derived.__call__
     assert Late() is Late()
+
+
+def test_class_attributes_are_set_and_deleted_as_on_any_class():
+    class Settable(metaclass=Metasingleton):
+        pass
+
+    Settable.x = 1
+    Settable.__doc__ = "documented"
+    Settable.__qualname__ = "Renamed"
+    assert (Settable.x, Settable.__doc__, Settable.__qualname__) == (1, "documented", "Renamed")
+    del Settable.x
+    assert not hasattr(Settable, "x") and Settable() is Settable()
+    Settable.__init__ = lambda self: None  # a special method too
+    Settable._deleteInstance(Settable)
+    assert Settable() is Settable()
+
+
+def test_an_unreachable_class_goes_with_its_instance():
+    import gc
+    import weakref
+
+    class Gone(metaclass=Metasingleton):
+        pass
+
+    instance = weakref.ref(Gone())
+    cls = weakref.ref(Gone)
+    del Gone
+    gc.collect()
+    assert instance() is None and cls() is None

@@ -23,6 +23,7 @@ int define_class(PyObject* module, PyTypeObject& type, const class_spec& spec) {
     type.tp_repr = spec.repr;
     type.tp_str = spec.str;
     type.tp_call = spec.call;
+    type.tp_setattro = spec.setattro;
     if (add_type(module, &type) < 0) return -1;
     if (spec.table && publish_table(&type, spec.table) < 0) return -1;
     if (spec.refuse_pickling) return refuse_pickling(&type, spec.refuse_pickling);

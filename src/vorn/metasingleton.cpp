@@ -2,30 +2,41 @@
 // class made with it returns one shared instance, kept only once its
 // construction succeeded (a failed first construction is simply retried).
 //
-// `Service()` is how users reach a service, on every call, so the classes
-// the metaclass makes carry a vectorcall entry: the call without arguments of a class that
-// has its instance is a dict lookup and an incref. Every other call goes
+// `Service()` is how users reach a service, on every call, so it is made as
+// cheap as a call can be: each class keeps its instance in its own object,
+// and carries a vectorcall entry that answers the call without arguments of
+// a class that has its instance with a load and an incref. The classes are
+// flagged immutable so that the interpreter calls that entry directly; their
+// attributes are still set and deleted as on any class. Every other call goes
 // through the metaclass's own `__call__`, as a call without vectorcall would.
 #include <cstddef>
 #include "vorn/runtime/runtime.hpp"
 
 namespace {
 
-PyObject* instances = nullptr;  // {class: instance}
 PyTypeObject Metasingleton_Type;
+
+// A class made by the metaclass: the class, then its one instance (null
+// while it has none).
+struct singleton_class {
+    PyHeapTypeObject type;
+    PyObject* instance;
+};
+
+singleton_class* as_singleton(PyObject* cls) { return reinterpret_cast<singleton_class*>(cls); }
 
 // The first construction of `cls`, or one after a failed one.
 PyObject* construct(PyObject* cls, PyObject* args, PyObject* kwds) {
     vorn::ref made = vorn::ref::steal(PyType_Type.tp_call(cls, args, kwds));
     if (!made) return nullptr;
     // A construction that re-entered the class keeps the instance made first.
-    return Py_XNewRef(PyDict_SetDefault(instances, cls, made.get()));
+    PyObject*& kept = as_singleton(cls)->instance;
+    if (!kept) kept = made.release();
+    return Py_NewRef(kept);
 }
 
 PyObject* meta_call(PyObject* cls, PyObject* args, PyObject* kwds) {
-    PyObject* inst = PyDict_GetItemWithError(instances, cls);
-    if (inst) return Py_NewRef(inst);
-    if (PyErr_Occurred()) return nullptr;
+    if (PyObject* inst = as_singleton(cls)->instance) return Py_NewRef(inst);
     return construct(cls, args, kwds);
 }
 
@@ -56,9 +67,7 @@ PyObject* class_vectorcall(PyObject* cls, PyObject* const* args, size_t nargsf,
     // A metaclass derived from this one with a `__call__` of its own keeps it.
     if (nargs || (kwnames && PyTuple_GET_SIZE(kwnames)) || Py_TYPE(cls)->tp_call != meta_call)
         return call_as_tuple(cls, args, nargs, kwnames);
-    PyObject* inst = PyDict_GetItemWithError(instances, cls);
-    if (inst) return Py_NewRef(inst);
-    if (PyErr_Occurred()) return nullptr;
+    if (PyObject* inst = as_singleton(cls)->instance) return Py_NewRef(inst);
     vorn::ref no_args = vorn::ref::steal(PyTuple_New(0));
     return no_args ? construct(cls, no_args.get(), nullptr) : nullptr;
 }
@@ -67,16 +76,43 @@ PyObject* class_vectorcall(PyObject* cls, PyObject* const* args, size_t nargsf,
 // passes here (a metaclass derived in Python that skips it only loses speed).
 int meta_init(PyObject* cls, PyObject* args, PyObject* kwds) {
     if (PyType_Type.tp_init(cls, args, kwds) < 0) return -1;
-    reinterpret_cast<PyTypeObject*>(cls)->tp_vectorcall = class_vectorcall;
+    auto* t = reinterpret_cast<PyTypeObject*>(cls);
+    t->tp_vectorcall = class_vectorcall;
+    // Only an immutable class's call is specialised by the interpreter to its
+    // vectorcall entry; meta_setattro keeps its attributes writable.
+    t->tp_flags |= Py_TPFLAGS_IMMUTABLETYPE;
     return 0;
+}
+
+// Attributes of a class are set as the type sets them, its immutable flag
+// lifted for the moment.
+int meta_setattro(PyObject* cls, PyObject* name, PyObject* value) {
+    auto* t = reinterpret_cast<PyTypeObject*>(cls);
+    unsigned long flag = t->tp_flags & Py_TPFLAGS_IMMUTABLETYPE;
+    t->tp_flags &= ~Py_TPFLAGS_IMMUTABLETYPE;
+    int r = PyType_Type.tp_setattro(cls, name, value);
+    t->tp_flags |= flag;
+    return r;
+}
+
+int meta_traverse(PyObject* cls, visitproc visit, void* arg) {
+    Py_VISIT(as_singleton(cls)->instance);
+    return PyType_Type.tp_traverse(cls, visit, arg);
+}
+
+int meta_clear(PyObject* cls) {
+    Py_CLEAR(as_singleton(cls)->instance);
+    return PyType_Type.tp_clear(cls);
+}
+
+void meta_dealloc(PyObject* cls) {
+    Py_CLEAR(as_singleton(cls)->instance);
+    PyType_Type.tp_dealloc(cls);
 }
 
 // Called on a class with the class: forgets its instance, if it has one.
 PyObject* delete_instance(PyObject*, PyObject* cls) {
-    if (PyDict_DelItem(instances, cls) < 0) {
-        if (!PyErr_ExceptionMatches(PyExc_KeyError)) return nullptr;
-        PyErr_Clear();
-    }
+    if (PyObject_TypeCheck(cls, &Metasingleton_Type)) Py_CLEAR(as_singleton(cls)->instance);
     Py_RETURN_NONE;
 }
 
@@ -87,15 +123,18 @@ PyMethodDef meta_methods[] = {
 };
 
 int exec(PyObject* m) {
-    if (!(instances = PyDict_New())) return -1;
     if (vorn::define_class(m, Metasingleton_Type,
                            {.name = "vorn.metasingleton.Metasingleton",
-                            .size = sizeof(PyHeapTypeObject),
+                            .size = sizeof(singleton_class),
                             .doc = "Metaclass of classes with one shared instance.",
                             .base = &PyType_Type,
                             .init = meta_init,
+                            .dealloc = meta_dealloc,
+                            .traverse = meta_traverse,
+                            .clear = meta_clear,
                             .methods = meta_methods,
-                            .call = meta_call}) < 0)
+                            .call = meta_call,
+                            .setattro = meta_setattro}) < 0)
         return -1;
     // A metaclass with a `__call__` of its own does not inherit the type's
     // vectorcall flag; the classes' entry sits where the type's does.

@@ -36,6 +36,7 @@ struct class_spec {
     reprfunc repr = nullptr;
     reprfunc str = nullptr;
     ternaryfunc call = nullptr;
+    setattrofunc setattro = nullptr;
     void* table = nullptr;            // published as the class's method table
     const char* refuse_pickling = nullptr;  // message of the pickling refusal
     bool subclassable = true;
