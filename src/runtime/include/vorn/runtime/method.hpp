@@ -10,11 +10,9 @@
 //                   with skip 0 on a Python subclass that overrides the name,
 //                   the override runs with the arguments as Python objects and
 //                   its result is checked and converted as `Result` says.
-//   ::def()         the PyMethodDef of the Python entry, which runs the body:
-//                   no parameter METH_NOARGS, one METH_O (positional only), more
-//                   by position or keyword through the runtime's parser, with
-//                   errors named after the method; numbers converted left to
-//                   right first, then text and typed objects tested left to right.
+//   ::def()         the PyMethodDef of the Python entry, which runs the body
+//                   (the forms of python_form below), its docstring led by the
+//                   text signature "name($self, a, b)".
 //   ::qualname      "module.Class.name", for unraisable reports.
 //
 // Results: `object_result` (new reference, null with the exception set),
@@ -50,100 +48,17 @@
 #include "vorn/runtime/convert.hpp"
 #include "vorn/runtime/dispatch.hpp"
 #include "vorn/runtime/module.hpp"
+#include "vorn/runtime/params.hpp"
 #include "vorn/runtime/unraisable.hpp"
 
 namespace vorn {
 
-// A string usable as a template argument: `method<"dot", ...>`.
-template <size_t N> struct fixed_string {
-    char value[N]{};
-    constexpr fixed_string(const char (&s)[N]) {
-        for (size_t i = 0; i < N; ++i) value[i] = s[i];
-    }
-};
-
 namespace detail {
-// A class given as `&Static_Type` or as `&Imported_Type` (a pointer filled at
-// module init).
-template <auto Ref> PyTypeObject* class_of() {
-    if constexpr (std::is_same_v<decltype(Ref), PyTypeObject**>)
-        return *Ref;
-    else
-        return Ref;
-}
 template <class F> struct body_of;
 template <class R, class S, class... A> struct body_of<R (*)(S*, A...)> {
     using self = S;
 };
 }  // namespace detail
-
-// ---- parameters: the slot's type, how a Python argument is taken ----------
-
-// A native number (int32_t, int64_t, char, double, bool), converted.
-template <class T, fixed_string Name> struct arg {
-    using type = T;
-    static constexpr const char* name = Name.value;
-    static constexpr bool converts = true;
-    static bool take(PyObject* o, T& out) { return to(o, out); }
-    static bool from_native(T&) { return true; }
-    static PyObject* to_python(T v) { return from(v); }
-};
-
-// Text: exactly a str, or None (which fails later, in the encoding).
-template <fixed_string Name> struct text_arg {
-    using type = PyObject*;
-    static constexpr const char* name = Name.value;
-    static constexpr bool converts = false;
-    static bool take(PyObject* o, PyObject*& out) {
-        out = o;
-        return check_text_arg(o, Name.value);
-    }
-    // From a native caller: null stands for None.
-    static bool from_native(PyObject*& o) {
-        if (!o) o = Py_None;
-        return check_text_arg(o, Name.value);
-    }
-    static PyObject* to_python(PyObject* o) { return Py_NewRef(o ? o : Py_None); }
-};
-
-// An instance of a class or its subclasses (None when `NoneOk`), handed to
-// the slot as `Ptr`.
-template <fixed_string Name, auto Class, class Ptr = PyObject*, bool NoneOk = true>
-struct typed_arg {
-    using type = Ptr;
-    static constexpr const char* name = Name.value;
-    static constexpr bool converts = false;
-    static bool take(PyObject* o, Ptr& out) {
-        out = reinterpret_cast<Ptr>(o);
-        return check_arg_type(o, detail::class_of<Class>(), Name.value, NoneOk);
-    }
-    // From a native caller, which may hand anything over: the same test, null
-    // standing for None.
-    static bool from_native(Ptr& p) {
-        if (!p) p = reinterpret_cast<Ptr>(Py_None);
-        return take(reinterpret_cast<PyObject*>(p), p);
-    }
-    static PyObject* to_python(Ptr p) {
-        auto* o = reinterpret_cast<PyObject*>(p);
-        return Py_NewRef(o ? o : Py_None);
-    }
-};
-
-// Any object.
-template <fixed_string Name> struct object_param {
-    using type = PyObject*;
-    static constexpr const char* name = Name.value;
-    static constexpr bool converts = false;
-    static bool take(PyObject* o, PyObject*& out) {
-        out = o;
-        return true;
-    }
-    static bool from_native(PyObject*& o) {
-        if (!o) o = Py_None;
-        return true;
-    }
-    static PyObject* to_python(PyObject* o) { return Py_NewRef(o ? o : Py_None); }
-};
 
 // ---- results ---------------------------------------------------------------
 
@@ -198,6 +113,7 @@ template <bool Flagged, fixed_string Name, class Result, auto Body, const char* 
 struct method_desc {
     using Self = typename detail::body_of<decltype(Body)>::self;
     using R = typename Result::type;
+    using py = python_form<P...>;
     static constexpr size_t arity = sizeof...(P);
     static constexpr const char* name = Name.value;
 
@@ -278,44 +194,32 @@ struct method_desc {
     }
 
     static PyObject* py_one(PyObject* self, PyObject* o) {
-        using P0 = std::tuple_element_t<0, std::tuple<P...>>;
-        typename P0::type v;
-        if (!P0::take(o, v)) return nullptr;
-        return Result::to_python(run(self_of(self), v));
-    }
-
-    template <size_t... I>
-    static bool take_all(PyObject** objs, std::tuple<typename P::type...>& v,
-                         std::index_sequence<I...>) {
-        bool ok = true;
-        ((ok = ok && (!P::converts || P::take(objs[I], std::get<I>(v)))), ...);
-        ((ok = ok && (P::converts || P::take(objs[I], std::get<I>(v)))), ...);
-        return ok;
+        typename py::values v = py::initial();
+        if (!py::take(&o, v)) return nullptr;
+        return Result::to_python(run(self_of(self), std::get<0>(v)));
     }
 
     static PyObject* py_fast(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                              PyObject* kwnames) {
-        static signature sig{Name.value, static_cast<int>(arity), {P::name...}};
-        PyObject* objs[arity];
-        if (!parse_args(sig, args, nargs, kwnames, objs)) return nullptr;
-        std::tuple<typename P::type...> v;
-        if (!take_all(objs, v, std::index_sequence_for<P...>{})) return nullptr;
+        static signature sig{Name.value, py::required, {P::desc.name...}};
+        typename py::values v = py::initial();
+        if (!py::take(sig, args, nargs, kwnames, v)) return nullptr;
         return Result::to_python(
             std::apply([self](auto... x) { return run(self_of(self), x...); }, v));
     }
 
     static PyCFunction entry() {
-        if constexpr (arity == 0)
+        if constexpr (py::flags == METH_NOARGS)
             return py_noargs;
-        else if constexpr (arity == 1)
+        else if constexpr (py::flags == METH_O)
             return py_one;
         else
             return fastcall(py_fast);
     }
 
+    // May throw std::bad_alloc (the docstring is made once).
     static PyMethodDef def() {
-        int flags = arity == 0 ? METH_NOARGS : arity == 1 ? METH_O : METH_FASTCALL | METH_KEYWORDS;
-        return {Name.value, entry(), flags, Doc};
+        return {Name.value, entry(), py::flags, py::doc(Name.value, "$self", Doc)};
     }
 
     // After the class is made: its name, its own descriptor, its qualname.
