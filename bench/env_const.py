@@ -6,8 +6,10 @@ Goals: within 1.3 times the bare function, at least 10 times faster than
 ctypes (ratio at most 0.10).
 
 The slot rows time the method-table call of EnvGetGeoIdx from C on a Python
-subclass that does not override it, against the same call on the class
-itself: the difference is what override dispatch costs such a subclass.
+subclass that does not override it, and on the EnvConstService facade (a
+Python subclass by design), against the same call on an instance of the class
+itself: the difference is what override dispatch costs such a subclass
+(bench/dispatch.py has the other classes and every interpreter version).
 """
 import ctypes
 import os
@@ -73,9 +75,10 @@ def main():
                                 number=300_000, repeat=25)
 
         slot = _ctimer.slot_address(_EnvConstService, 9)
-        t_slot, t_slot_sub = interleaved([
-            lambda: _ctimer.best(native.loop_i32_flag, slot, env, 0, number=300_000, repeat=5),
+        t_slot, t_slot_sub, t_slot_facade = interleaved([
+            lambda: _ctimer.best(native.loop_i32_flag, slot, sub_free, 0, number=300_000, repeat=5),
             lambda: _ctimer.best(native.loop_i32_flag, slot, sub, 0, number=300_000, repeat=5),
+            lambda: _ctimer.best(native.loop_i32_flag, slot, env, 0, number=300_000, repeat=5),
         ])
 
         _ctimer.report([
@@ -87,6 +90,7 @@ def main():
             ("env.EnvGetGeoConst(2)", t_facade_const, "bare METH_FASTCALL", t_bare_const),
             ("EnvConstService().EnvGetGeoIdx()", t_singleton, "bare METH_FASTCALL", t_bare_idx),
             ("slot EnvGetGeoIdx, Python subclass", t_slot_sub, "slot, the class itself", t_slot),
+            ("slot EnvGetGeoIdx, env", t_slot_facade, "slot, the class itself", t_slot),
         ])
         print("e: an _EnvConstService; env: the EnvConstService singleton, a Python subclass "
               "(the interpreter calls methods of such instances more slowly)")
