@@ -10,8 +10,10 @@ before the lookup went through the public C API only.
 Two more rows show what the lookup does to an instance: the slot on a
 subclass instance that has attributes of its own, and reading an attribute of
 such an instance after slots were called on it, against an instance that no
-slot was called on (a lookup that made the instance's attribute dict would
-slow every later attribute access on 3.11 and 3.12).
+slot was called on. From 3.11 the public C API reaches an instance's
+attributes only through its attribute dict, which the lookup makes when the
+instance has none; an interpreter that kept the attributes without a dict
+would read them more slowly once it is made.
 
     python bench/dispatch.py                     # this interpreter
     python bench/dispatch.py PY1 PY2 ...         # each interpreter in turn, one table
