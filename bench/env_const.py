@@ -12,8 +12,10 @@ that it cannot specialize and that does nothing (`gc.isenabled()`): calling a
 class is such a call.
 
 The slot rows time the method-table call of EnvGetGeoIdx from C on a Python
-subclass that does not override it, against the same call on the class
-itself: the difference is what override dispatch costs such a subclass.
+subclass that does not override it, and on the EnvConstService facade (a
+Python subclass by design), against the same call on an instance of the class
+itself: the difference is what override dispatch costs such a subclass
+(bench/dispatch.py has the other classes and every interpreter version).
 """
 import ctypes
 import gc
@@ -83,9 +85,10 @@ def main():
                                 number=300_000, repeat=25)
 
         slot = _ctimer.slot_address(_EnvConstService, 9)
-        t_slot, t_slot_sub = interleaved([
-            lambda: _ctimer.best(native.loop_i32_flag, slot, env, 0, number=300_000, repeat=5),
+        t_slot, t_slot_sub, t_slot_facade = interleaved([
+            lambda: _ctimer.best(native.loop_i32_flag, slot, sub_free, 0, number=300_000, repeat=5),
             lambda: _ctimer.best(native.loop_i32_flag, slot, sub, 0, number=300_000, repeat=5),
+            lambda: _ctimer.best(native.loop_i32_flag, slot, env, 0, number=300_000, repeat=5),
         ])
 
         _ctimer.report([
@@ -100,6 +103,7 @@ def main():
             ("EnvConstService().EnvGetGeoConst(2)", t_idiom, "bare METH_FASTCALL", t_bare_const),
             ("gc.isenabled()", t_generic, "bare METH_FASTCALL", t_bare_const),
             ("slot EnvGetGeoIdx, Python subclass", t_slot_sub, "slot, the class itself", t_slot),
+            ("slot EnvGetGeoIdx, env", t_slot_facade, "slot, the class itself", t_slot),
         ])
         print("e: an _EnvConstService; env: the EnvConstService singleton, a Python subclass "
               "(the interpreter calls methods of such instances more slowly)")

@@ -26,16 +26,40 @@ def test_reimport_gives_the_one_module(name):
         sys.modules[name] = module
 
 
-def test_second_interpreter_is_refused():
+def in_subinterpreter(code, isolated):
+    """(exception type name, message) that a new subinterpreter reports for
+    `code`, or None. Isolated: its own GIL and the interpreter's own checks
+    (from 3.12; before, every subinterpreter shares the main one's GIL)."""
+    if sys.version_info >= (3, 13):
+        interpreters = pytest.importorskip("_interpreters")
+        interp = interpreters.create("isolated" if isolated else "legacy")
+        try:
+            failure = interpreters.run_string(interp, code)
+            return failure and (failure.type.__name__, failure.msg)
+        finally:
+            interpreters.destroy(interp)
     interpreters = pytest.importorskip("_xxsubinterpreters")
-    interp = interpreters.create()
+    interp = interpreters.create(isolated=isolated)
     try:
-        with pytest.raises(interpreters.RunFailedError,
-                           match="ImportError.*: Interpreter change detected - this module can only be "
-                                 "loaded into one interpreter per process."):
-            interpreters.run_string(interp, "import vorn.metasingleton")
+        interpreters.run_string(interp, code)
+        return None
+    except interpreters.RunFailedError as e:
+        name, _, message = str(e).partition(": ")   # "<class 'ImportError'>: ..."
+        return name.removeprefix("<class '").removesuffix("'>"), message
     finally:
         interpreters.destroy(interp)
+
+
+OURS = "Interpreter change detected - this module can only be loaded into one interpreter per process."
+# From 3.12 the interpreter refuses a module that does not declare support for
+# a GIL of its own before the module's code runs.
+ISOLATED = ("module vorn.metasingleton does not support loading in subinterpreters"
+            if sys.version_info >= (3, 12) else OURS)
+
+
+@pytest.mark.parametrize("isolated, message", [(False, OURS), (True, ISOLATED)])
+def test_second_interpreter_is_refused(isolated, message):
+    assert in_subinterpreter("import vorn.metasingleton", isolated) == ("ImportError", message)
 
 
 @pytest.mark.parametrize("args, kwargs, message", [
@@ -146,3 +170,66 @@ def test_reimport_costs_nothing():
         assert sys.getallocatedblocks() - before < 500     # was one block per re-import
     finally:
         sys.modules[name] = module
+
+
+# ---- override dispatch and native frames, on every interpreter version ----------
+
+def test_override_lookup_follows_changes_after_its_first_answer():
+    import ctypes
+    from support import slot
+    from vexlib.vector3 import Vector3
+    magnitude = slot(Vector3, 1, ctypes.c_double, ctypes.c_int)
+
+    class Base(Vector3):
+        pass
+
+    class Sub(Base):
+        pass
+
+    class Other(Vector3):
+        def magnitude(self):
+            return 6.0
+
+    v = Sub(3.0, 4.0, 0.0)
+    steps = [
+        (lambda: None, 5.0),                                    # no override: the body
+        (lambda: setattr(Base, "magnitude", lambda self: 1.0), 1.0),  # a base gains one
+        (lambda: setattr(Sub, "magnitude", lambda self: 2.0), 2.0),
+        (lambda: (delattr(Sub, "magnitude"), delattr(Base, "magnitude")), 5.0),
+        (lambda: setattr(v, "magnitude", lambda: 3.0), 3.0),   # the instance shadows it
+        (lambda: delattr(v, "magnitude"), 5.0),
+        (lambda: setattr(v, "__dict__", {"magnitude": lambda: 4.0}), 4.0),
+        (lambda: v.__dict__.clear(), 5.0),
+        (lambda: setattr(Sub, "__getattribute__",
+                         lambda self, n: (lambda: 7.0) if n == "magnitude"
+                         else object.__getattribute__(self, n)), 7.0),
+        (lambda: delattr(Sub, "__getattribute__"), 5.0),
+        (lambda: setattr(Sub, "__bases__", (Other,)), 6.0),
+        (lambda: setattr(v, "__class__", Base), 5.0),
+    ]
+    for i, (change, expected) in enumerate(steps):
+        change()
+        assert (i, magnitude(v, 0), magnitude(v, 1)) == (i, expected, 5.0)
+
+
+def test_native_frames_end_the_tracebacks(registry):
+    import ctypes
+    import traceback
+    from support import slot, unraisable
+    from vorn.services._earth_model_service import _EnvConstService
+
+    class Failing(_EnvConstService):
+        def EnvGetGeoIdx(self):
+            raise KeyError("in the override")
+
+    qual = "vorn.services._earth_model_service._EnvConstService."
+    source = "vorn/services/_earth_model_service.cpp"
+    with unraisable() as seen:
+        assert slot(_EnvConstService, 9, ctypes.c_int32, ctypes.c_int)(Failing(), 0) == 0
+        assert Failing().EnvLoadFile(None) == -1
+    frames = [[(f.filename, f.lineno, f.name) for f in traceback.extract_tb(u.exc_traceback)]
+              for u in seen]
+    assert frames[0][0] == (source, 0, qual + "EnvGetGeoIdx")
+    assert frames[0][-1][2] == "EnvGetGeoIdx" and frames[0][-1][0] == __file__
+    assert frames[1] == [(source, 0, qual + "EnvLoadFile"),
+                         ("vorn/runtime/text.hpp", 0, "vorn.data._common.to_ascii")]

@@ -9,7 +9,7 @@ namespace {
 module_def& def_of(PyModuleDef* d) { return *reinterpret_cast<module_def*>(d); }
 
 int64_t current_interpreter() {
-    return PyInterpreterState_GetID(PyThreadState_Get()->interp);
+    return PyInterpreterState_GetID(PyInterpreterState_Get());
 }
 
 const char* short_name(const char* dotted) {

@@ -7,6 +7,7 @@
 #include <Python.h>
 #include <cstddef>
 #include <string>
+#include "vorn/runtime/traceback.hpp"
 
 namespace vorn {
 

@@ -125,7 +125,7 @@ struct method_desc {
     static R fail() {
         if constexpr (Result::unraisable) {
             // The method's own entry ends the traceback printed with the report.
-            _PyTraceback_Add(qualname.c_str(), source.c_str(), 0);
+            add_traceback(qualname.c_str(), source.c_str(), 0);
             write_unraisable(qualname.c_str());
             return Result::on_error();
         } else {

@@ -18,13 +18,14 @@
 #include <new>
 #include "vorn/runtime/module.hpp"
 #include "vorn/runtime/ref.hpp"
+#include "vorn/runtime/traceback.hpp"
 
 namespace vorn {
 
 // Tracebacks of text failures name the shared helpers, as the services'
 // users know them.
 inline void text_traceback(const char* helper) {
-    _PyTraceback_Add(helper, "vorn/runtime/text.hpp", 0);
+    add_traceback(helper, "vorn/runtime/text.hpp", 0);
 }
 
 class ascii_text {

@@ -46,10 +46,14 @@ struct class_spec {
 // and register its pickling refusal.
 int define_class(PyObject* module, PyTypeObject& type, const class_spec& spec);
 
-// A METH_FASTCALL | METH_KEYWORDS function as a PyMethodDef entry: the
-// interpreter calls it by its flags, and going through void (*)() tells the
-// compiler the differing signature is meant.
-inline PyCFunction fastcall(_PyCFunctionFastWithKeywords f) {
+// The signature of a METH_FASTCALL | METH_KEYWORDS function.
+using fastcall_function = PyObject* (*)(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                        PyObject* kwnames);
+
+// Such a function as a PyMethodDef entry: the interpreter calls it by its
+// flags, and going through void (*)() tells the compiler the differing
+// signature is meant.
+inline PyCFunction fastcall(fastcall_function f) {
     return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
 }
 
