@@ -286,6 +286,7 @@ int binding_exec(binding_spec& s, PyObject* module, PyMethodDef* methods, newfun
                          .clear = clear,
                          .methods = methods,
                          .table = s.table,
+                         .describe = s.describe,
                          .refuse_pickling = message.c_str()});
 }
 

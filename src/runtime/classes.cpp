@@ -1,4 +1,6 @@
 #include "vorn/runtime/classes.hpp"
+#include <cstring>
+#include "vorn/runtime/barrier.hpp"
 #include "vorn/runtime/module.hpp"
 #include "vorn/runtime/pickling.hpp"
 #include "vorn/runtime/types.hpp"
@@ -10,7 +12,14 @@ int define_class(PyObject* module, PyTypeObject& type, const class_spec& spec) {
     if (spec.subclassable) flags |= Py_TPFLAGS_BASETYPE;
     if (spec.traverse) flags |= Py_TPFLAGS_HAVE_GC;
     type = make_type(spec.name, spec.size, flags);
-    type.tp_doc = spec.doc;
+    const char* dot = std::strrchr(spec.name, '.');
+    type.tp_doc = guarded(
+        [&] {
+            return kept_text_signature(dot ? dot + 1 : spec.name, nullptr, spec.params,
+                                       spec.nparams, call_form::keywords, spec.doc);
+        },
+        static_cast<const char*>(nullptr));
+    if (!type.tp_doc) return -1;
     type.tp_base = spec.base;
     type.tp_new = spec.new_;
     type.tp_init = spec.init;
@@ -25,7 +34,7 @@ int define_class(PyObject* module, PyTypeObject& type, const class_spec& spec) {
     type.tp_call = spec.call;
     type.tp_setattro = spec.setattro;
     if (add_type(module, &type) < 0) return -1;
-    if (spec.table && publish_table(&type, spec.table) < 0) return -1;
+    if (spec.table && publish_table(&type, spec.table, spec.describe) < 0) return -1;
     if (spec.refuse_pickling) return refuse_pickling(&type, spec.refuse_pickling);
     return 0;
 }

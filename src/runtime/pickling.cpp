@@ -1,5 +1,7 @@
 #include "vorn/runtime/pickling.hpp"
 #include "vorn/runtime/module.hpp"
+#include "vorn/runtime/barrier.hpp"
+#include "vorn/runtime/params.hpp"
 
 namespace vorn {
 
@@ -12,9 +14,10 @@ PyObject* refuse(PyObject* message, PyObject*) {
     return nullptr;
 }
 
+// Bound to the message, so the instance comes first among the arguments.
 PyMethodDef refuse_defs[] = {
-    {"__reduce__", refuse, METH_VARARGS, nullptr},
-    {"__setstate__", refuse, METH_VARARGS, nullptr},
+    {"__reduce__", refuse, METH_VARARGS, "__reduce__($self, obj, /)\n--\n\n"},
+    {"__setstate__", refuse, METH_VARARGS, "__setstate__($self, obj, state, /)\n--\n\n"},
 };
 
 }  // namespace
@@ -178,7 +181,14 @@ PyObject* pickle_unpickle(pickle_spec& spec, signature& sig, PyObject* const* ar
 
 int add_unpickle_function(PyObject* module, pickle_spec& spec, PyTypeObject* type,
                           PyMethodDef* def) {
+    static constexpr param params[] = {{"__pyx_type", param_kind::object},
+                                       {"__pyx_checksum", param_kind::object},
+                                       {"__pyx_state", param_kind::object}};
     def->ml_name = spec.function;
+    def->ml_doc = guarded(
+        [&] { return kept_text_signature(spec.function, "$module", params, 3, call_form::keywords, nullptr); },
+        static_cast<const char*>(nullptr));
+    if (!def->ml_doc) return -1;
     spec.type = type;
     // Bound to the module, so pickle finds it by module and name.
     ref name = ref::steal(PyModule_GetNameObject(module));

@@ -1,4 +1,6 @@
 #include "vorn/runtime/table.hpp"
+#include <utility>
+#include "vorn/runtime/slots.hpp"
 #include "vorn/runtime/module.hpp"
 #include "vorn/runtime/ref.hpp"
 
@@ -8,10 +10,11 @@ namespace {
 interned vtable_name{"__pyx_vtable__"};
 }  // namespace
 
-int publish_table(PyTypeObject* type, void* table) {
+int publish_table(PyTypeObject* type, void* table, describe_table describe) {
     PyObject* key = vtable_name.get();
     ref cap = key ? ref::steal(PyCapsule_New(table, nullptr, nullptr)) : ref{};
-    if (!cap) return -1;
+    if (!cap || (describe && PyCapsule_SetContext(cap.get(), reinterpret_cast<void*>(describe)) < 0))
+        return -1;
     if (PyDict_SetItem(type->tp_dict, key, cap.get()) < 0) return -1;
     PyType_Modified(type);
     return 0;
@@ -63,6 +66,50 @@ PyTypeObject* import_classes(std::initializer_list<class_import> classes) {
         if (c.keep) *c.keep = last;
     }
     return last;
+}
+
+}  // namespace vorn
+
+namespace vorn {
+
+namespace {
+PyObject* slot_entry(const char* name, const char* result, ref params, bool flagged) {
+    if (!params) return nullptr;
+    return Py_BuildValue("(ssOO)", name, result, params.get(), flagged ? Py_True : Py_False);
+}
+}  // namespace
+
+PyObject* describe_slot(const char* name, const char* result, const param* ps, int n,
+                        bool flagged) {
+    ref params = ref::steal(PyTuple_New(n));
+    for (int i = 0; params && i < n; ++i) {
+        PyObject* kind;
+        switch (ps[i].kind) {
+            case param_kind::f64: kind = PyUnicode_FromString("f64"); break;
+            case param_kind::i32: kind = PyUnicode_FromString("i32"); break;
+            case param_kind::i64: kind = PyUnicode_FromString("i64"); break;
+            case param_kind::chr: kind = PyUnicode_FromString("chr"); break;
+            case param_kind::boolean: kind = PyUnicode_FromString("bool"); break;
+            default: {
+                PyTypeObject* t = ps[i].type ? ps[i].type() : nullptr;
+                kind = t ? Py_NewRef(reinterpret_cast<PyObject*>(t)) : PyUnicode_FromString("obj");
+            }
+        }
+        if (!kind) return nullptr;
+        PyTuple_SET_ITEM(params.get(), i, kind);
+    }
+    return slot_entry(name, result, std::move(params), flagged);
+}
+
+PyObject* describe_native_slot(const char* name, const char* result, const char* const* kinds,
+                               int n, bool flagged) {
+    ref params = ref::steal(PyTuple_New(n));
+    for (int i = 0; params && i < n; ++i) {
+        PyObject* kind = PyUnicode_FromString(kinds[i]);
+        if (!kind) return nullptr;
+        PyTuple_SET_ITEM(params.get(), i, kind);
+    }
+    return slot_entry(name, result, std::move(params), flagged);
 }
 
 }  // namespace vorn

@@ -32,6 +32,12 @@ struct binding_table {
     PyObject* (*_initialize_function_pointers)(PyObject* self, int skip_dispatch);
 };
 
+// An export's signature with the binding as its first parameter.
+template <class C, class Sig> struct with_self;
+template <class C, class R, class... A> struct with_self<C, R(A...)> {
+    using type = R(C*, A...);
+};
+
 template <class C, class Sig> struct slot_type_of;
 template <class C, class R, class... A> struct slot_type_of<C, R(A...)> {
     using type = R (*)(C*, A...);
@@ -77,6 +83,7 @@ struct binding_spec {
     size_t count;
     size_t basicsize;
     binding_table* table;
+    describe_table describe;         // the table's description
     PyTypeObject type{};
     PyObject* module = nullptr;
     PyObject** export_names = nullptr;  // interned once per module
@@ -107,6 +114,10 @@ template <binding_spec& S> struct binding {
                                 method<"deinitialize", object_result, deinitialize, nullptr>,
                                 method<"_initialize_function_pointers", object_result, resolve,
                                        nullptr>>;
+    // Slots 0-2, then the exports as native slots.
+    template <class... Exports> static PyObject* describe() {
+        return methods::template describe_with<Exports...>();
+    }
 
     static PyObject* tp_new(PyTypeObject* t, PyObject*, PyObject*) { return binding_new(S, t); }
     // `lib` is the only object a binding holds (None when cleared).
@@ -133,6 +144,8 @@ template <binding_spec& S> struct binding {
     template <> struct vorn::export_pointer<&C##_table::name> { \
         static constexpr auto field = &C::fp_##name;           \
     };
+#define VORN_BINDING_DESCRIBE(C, name, sig) \
+    , vorn::native_slot<#name, typename vorn::with_self<C, sig>::type>
 #define VORN_BINDING_ACCESS(C, name, sig)                        \
     vorn::export_field{#name, &vorn::export_access<&C::fp_##name>::store, \
                        &vorn::export_access<&C::fp_##name>::is_set},
@@ -160,11 +173,16 @@ template <binding_spec& S> struct binding {
     static_assert(sizeof(Class) ==                                                            \
                   sizeof(vorn::binding_object) + std::size(Class##_exports) * sizeof(void*)); \
     Class##_table Class##_vtable = {{}, EXPORTS(VORN_BINDING_CALL, Class)};                   \
+    extern vorn::binding_spec Class##_spec;                                                   \
+    PyObject* Class##_describe() {                                                            \
+        return vorn::binding<Class##_spec>::describe<void EXPORTS(VORN_BINDING_DESCRIBE, Class)>(); \
+    }                                                                                         \
     vorn::binding_spec Class##_spec{"vorn.wrappers." #SHORT "." #Class,                       \
                                     DLL,                                                      \
                                     Class##_exports,                                          \
                                     std::size(Class##_exports),                               \
                                     sizeof(Class),                                            \
-                                    &Class##_vtable};                                         \
+                                    &Class##_vtable,                                          \
+                                    Class##_describe};                                        \
     }                                                                                         \
     VORN_MODULE(SHORT, "vorn.wrappers." #SHORT, vorn::binding<Class##_spec>::exec)

@@ -49,6 +49,7 @@
 #include "vorn/runtime/dispatch.hpp"
 #include "vorn/runtime/module.hpp"
 #include "vorn/runtime/params.hpp"
+#include "vorn/runtime/slots.hpp"
 #include "vorn/runtime/unraisable.hpp"
 
 namespace vorn {
@@ -222,6 +223,12 @@ struct method_desc {
         return {Name.value, entry(), py::flags, py::doc(Name.value, "$self", Doc)};
     }
 
+    // The table slot's description (slots.hpp).
+    static PyObject* describe() {
+        return describe_slot(Name.value, kind_name<R>(), py::params, static_cast<int>(arity),
+                             Flagged);
+    }
+
     // After the class is made: its name, its own descriptor, its qualname.
     static int ready(PyTypeObject* type) {
         if (!name_obj && !(name_obj = intern(Name.value))) return -1;
@@ -264,6 +271,12 @@ template <class... M> struct method_list {
         int r = 0;
         ((r = r < 0 ? r : M::ready(type)), ...);
         return r;
+    }
+    // The description of a table of these methods' slots, in order.
+    static PyObject* describe() { return describe_slots<M...>(); }
+    // ... followed by slots `More` (the first, `void`, only starts the list).
+    template <class Void, class... More> static PyObject* describe_with() {
+        return describe_slots<M..., More...>();
     }
     // A method table whose first slots are these methods' slots, in order,
     // followed by `rest` (plain slots).

@@ -79,6 +79,10 @@ PyObject* pickle_unpickle(pickle_spec& spec, signature& sig, PyObject* const* ar
 int add_unpickle_function(PyObject* module, pickle_spec& spec, PyTypeObject* type,
                           PyMethodDef* def);
 
+// Text signatures of the pickling methods (no docstring of their own).
+inline constexpr char reduce_signature[] = "__reduce__($self, /)\n--\n\n";
+inline constexpr char setstate_signature[] = "__setstate__($self, state, /)\n--\n\n";
+
 template <pickle_spec& P>
 struct pickling {
     static PyObject* reduce(PyObject* self, PyObject*) { return pickle_reduce(P, self); }
@@ -90,8 +94,8 @@ struct pickling {
         static signature sig{P.function, 3, {"__pyx_type", "__pyx_checksum", "__pyx_state"}};
         return pickle_unpickle(P, sig, args, nargs, kwnames);
     }
-    static inline PyMethodDef reduce_def{"__reduce__", reduce, METH_NOARGS, nullptr};
-    static inline PyMethodDef setstate_def{"__setstate__", setstate, METH_O, nullptr};
+    static inline PyMethodDef reduce_def{"__reduce__", reduce, METH_NOARGS, reduce_signature};
+    static inline PyMethodDef setstate_def{"__setstate__", setstate, METH_O, setstate_signature};
     static inline PyMethodDef unpickle_def{
         nullptr, fastcall(unpickle),
         METH_FASTCALL | METH_KEYWORDS, nullptr};

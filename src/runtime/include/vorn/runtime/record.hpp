@@ -273,8 +273,8 @@ struct record_slots {
         return pickle_unpickle(S.pickle, sig, args, nargs, kwnames);
     }
     static inline PyMethodDef pickle_methods[] = {
-        {"__reduce__", reduce, METH_NOARGS, nullptr},
-        {"__setstate__", setstate, METH_O, nullptr},
+        {"__reduce__", reduce, METH_NOARGS, reduce_signature},
+        {"__setstate__", setstate, METH_O, setstate_signature},
         {nullptr, nullptr, 0, nullptr},
     };
     static inline PyMethodDef unpickle_def{

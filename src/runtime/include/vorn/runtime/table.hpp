@@ -2,6 +2,13 @@
 // dict under `__pyx_vtable__` (a capsule with a null name, as outside
 // importers expect), and an importing module takes the class with a check of
 // its instance layout and fetches the table.
+//
+// Beside the table, as the capsule's context, a class publishes the
+// description of its slots: a function that gives, in slot order,
+// ((name, result, (param, ...), flagged), ...). A kind is "obj", "i32",
+// "i64", "f64", "chr", "bool", "void" or "raw" (a native address); a
+// parameter of a class is given as the class itself. Tests and tools read
+// it; slot_descriptions.hpp makes it from the slots' own descriptions.
 #pragma once
 #include <Python.h>
 #include <cstddef>
@@ -9,8 +16,13 @@
 
 namespace vorn {
 
-// Publish `table` in the class dict. Call after PyType_Ready.
-int publish_table(PyTypeObject* type, void* table);
+// The description of a table's slots (see above): a new reference, or null
+// with an exception set.
+using describe_table = PyObject* (*)();
+
+// Publish `table` in the class dict with its description. Call after
+// PyType_Ready.
+int publish_table(PyTypeObject* type, void* table, describe_table describe);
 
 // The published table of `type`, or null with KeyError set.
 void* fetch_table(PyTypeObject* type);

@@ -3,6 +3,7 @@
 #pragma once
 #include <Python.h>
 #include <cstring>
+#include "vorn/runtime/params.hpp"
 
 namespace vorn {
 
@@ -37,9 +38,14 @@ struct class_spec {
     reprfunc str = nullptr;
     ternaryfunc call = nullptr;
     setattrofunc setattro = nullptr;
-    void* table = nullptr;            // published as the class's method table
+    void* table = nullptr;            // published as the class's method table,
+    PyObject* (*describe)() = nullptr;  // with the description of its slots
     const char* refuse_pickling = nullptr;  // message of the pickling refusal
     bool subclassable = true;
+    // The constructor's parameters, for the class's text signature
+    // ("Name(a, b=0)" ahead of `doc`); none: "Name()".
+    const param* params = nullptr;
+    int nparams = 0;
 };
 
 // Fill `type` from its description `spec`, ready it, add it to the module, publish its table

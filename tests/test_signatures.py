@@ -1,0 +1,62 @@
+"""Every callable implemented in C - module functions, extension classes and
+their methods - gives `inspect.signature`, and its `__doc__` is only its
+docstring: the text signature ahead of it is read, never shown."""
+import importlib
+import inspect
+import pkgutil
+import types
+
+import pytest
+
+import vexlib
+import vorn
+
+MODULES = sorted(m.name for pkg in (vorn, vexlib)
+                 for m in pkgutil.walk_packages(pkg.__path__, pkg.__name__ + "."))
+METHODS = (types.MethodDescriptorType, types.ClassMethodDescriptorType, types.BuiltinFunctionType,
+           staticmethod)
+HEAP_TYPE = 1 << 9
+
+
+def c_callables(module):
+    """(qualified name, callable) of the module's C functions, its extension
+    classes and their methods."""
+    found = []
+    for name, value in vars(module).items():
+        if isinstance(value, types.BuiltinFunctionType) and value.__module__ == module.__name__:
+            found.append((name, value))
+        elif isinstance(value, type) and value.__module__ == module.__name__ \
+                and not value.__flags__ & HEAP_TYPE:
+            found.append((name, value))
+            for attr, d in vars(value).items():
+                if isinstance(d, METHODS):
+                    found.append((f"{name}.{attr}", getattr(value, attr)))
+    return found
+
+
+@pytest.mark.parametrize("name", MODULES)
+def test_every_c_callable_has_a_signature(name):
+    module = importlib.import_module(name)
+    missing, shown = [], []
+    for qualname, fn in c_callables(module):
+        try:
+            inspect.signature(fn)
+        except (ValueError, TypeError) as e:
+            missing.append(f"{qualname}: {e}")
+        doc = fn.__doc__
+        if doc and "\n--\n\n" in doc:
+            shown.append(qualname)
+    assert not missing and not shown, "\n".join(missing + [f"{q}: signature in __doc__" for q in shown])
+
+
+def test_signatures_name_the_parameters():
+    from vexlib.vector3 import Vector3
+    from vorn.services._earth_model_service import _EnvConstService
+    from vorn.wrappers.obs_wrapper import ObsWrapper
+
+    assert str(inspect.signature(Vector3.dot)) == "(self, other, /)"
+    assert str(inspect.signature(_EnvConstService.EnvSaveFile)) == \
+        "(self, /, envConstFile, saveMode, saveForm)"
+    assert str(inspect.signature(_EnvConstService.EnvGetInfo)) == "(self, /)"
+    assert _EnvConstService.EnvGetInfo.__doc__.startswith("EnvGetInfo\nReturns information")
+    assert str(inspect.signature(ObsWrapper)) == "()" and ObsWrapper.__doc__ is None
