@@ -182,9 +182,15 @@ def test_override_exception_reaches_the_table_caller(n, name):
         support.slot(DllMainWrapper, n, ctypes.py_object, ctypes.c_int)(Failing(), 0)
 
 
-def test_root_service_class_reads_from_its_source_file():
-    import inspect
-    from vorn.services.root_library_service import DllMainService
-    path = inspect.getsourcefile(DllMainService.deinitialize)
-    assert path.endswith(os.path.join("vorn", "services", "root_library_service.py"))
-    assert "_deleteInstance(DllMainService)" in inspect.getsource(DllMainService.deinitialize)
+def test_root_service_class_is_made_as_every_facade_is():
+    from vorn.metasingleton import Metasingleton
+    from vorn.services import root_library_service as module
+    from vorn.services._root_library_service import _DllMainService
+
+    cls = module.DllMainService
+    assert type(cls) is Metasingleton and cls.__bases__ == (_DllMainService,)
+    own = [k for k in vars(cls) if k not in ("__doc__", "__dict__", "__weakref__")]
+    assert own == ["__module__", "__metaclass__", "deinitialize"]
+    assert cls.deinitialize.__qualname__ == "DllMainService.deinitialize"
+    assert cls.__metaclass__ is Metasingleton and module.Metasingleton is Metasingleton
+    assert "_DllMainService" not in vars(module) and "DllMainWrapper" not in vars(module)

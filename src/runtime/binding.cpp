@@ -264,7 +264,9 @@ int binding_exec(binding_spec& s, PyObject* module, PyMethodDef* methods, newfun
         return -1;
     }
     std::string message;
+    const char* qualname;
     try {
+        qualname = kept_text(std::string(s.module_name) + "." + s.name);
         std::vector<std::string> fields;
         for (size_t k = 0; k < s.count; ++k) {
             if (!s.export_names[k] && !(s.export_names[k] = intern(s.exports[k].name))) return -1;
@@ -278,7 +280,7 @@ int binding_exec(binding_spec& s, PyObject* module, PyMethodDef* methods, newfun
         return -1;
     }
     return define_class(module, s.type,
-                        {.name = s.qualname,
+                        {.name = qualname,
                          .size = s.basicsize,
                          .new_ = tp_new,
                          .dealloc = dealloc,

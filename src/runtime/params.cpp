@@ -1,4 +1,5 @@
 #include "vorn/runtime/params.hpp"
+#include <utility>
 
 namespace vorn {
 
@@ -29,11 +30,11 @@ std::string text_signature(const char* name, const char* self, const param* ps, 
     return text;
 }
 
+const char* kept_text(std::string text) { return (new std::string(std::move(text)))->c_str(); }
+
 const char* kept_text_signature(const char* name, const char* self, const param* ps, int n,
                                 call_form form, const char* doc) {
-    // Kept for the life of the process, as the docstring it becomes.
-    auto* kept = new std::string(text_signature(name, self, ps, n, form, doc));
-    return kept->c_str();
+    return kept_text(text_signature(name, self, ps, n, form, doc));
 }
 
 }  // namespace vorn

@@ -1,8 +1,44 @@
-// _RotasService: observation association of the native library, one method
-// per export. The library works on the satellites and observations that the
-// other libraries hold, so the service brings fourteen services up before its
-// own library.
-#include "vorn/services/_association_service.hpp"
+// _RotasService: the service over Rotas.dll, the observation-association
+// library (control parameters and their cards and files, association
+// multipliers, the retag file, association checks and residuals of loaded
+// observations against loaded satellites). Slot N (from 3) calls RotasWrapper
+// slot N.
+#include <cstdint>
+#include "vorn/data/double_data_buffer.hpp"
+#include "vorn/data/keys/craft_tag.hpp"
+#include "vorn/data/keys/sighting_tag.hpp"
+#include "vorn/data/keys/sighting_tag_array.hpp"
+#include "vorn/data/keys/sighting_tag_list.hpp"
+#include "vorn/data/pos_vel_llh.hpp"
+#include "vorn/data/rotas/association_multiplier_array.hpp"
+#include "vorn/services/service_args.hpp"
+#include "vorn/wrappers/rotas_wrapper.hpp"
+
+// The classes the methods take and return, as the module imports them.
+namespace rotas {
+inline PyTypeObject* Buffer100_Type = nullptr;
+inline PyTypeObject* Buffer128_Type = nullptr;
+inline PyTypeObject* SatKey_Type = nullptr;
+inline PyTypeObject* ObsKey_Type = nullptr;
+inline PyTypeObject* ObsKeyList_Type = nullptr;
+inline PyTypeObject* PosVelLLH_Type = nullptr;
+inline PyTypeObject* Multipliers_Type = nullptr;
+inline PyTypeObject* ThreeObsKeys_Type = nullptr;
+
+template <vorn::fixed_string N> using sat_key = vorn::services::key<N, &SatKey_Type, SatKey>;
+template <vorn::fixed_string N> using obs_key = vorn::services::key<N, &ObsKey_Type, ObsKey>;
+template <vorn::fixed_string N>
+using reserved = vorn::services::data<N, &Buffer128_Type, DoubleDataBuffer128>;
+template <vorn::fixed_string N>
+using multipliers = vorn::services::data<N, &Multipliers_Type, AssociationMultiplierArray>;
+// The key list of a track whose start and length are native parameters 1 and 2.
+template <vorn::fixed_string N> using track = vorn::services::key_window<N, &ObsKeyList_Type, 1, 2>;
+using new_reserved = vorn::services::new_record<&Buffer128_Type, DoubleDataBuffer128>;
+using new_multipliers = vorn::services::new_record<&Multipliers_Type, AssociationMultiplierArray>;
+using new_residuals = vorn::services::new_record<&Buffer100_Type, DoubleDataBuffer100>;
+using new_state = vorn::services::new_record<&PosVelLLH_Type, PosVelLLH>;
+using new_track_keys = vorn::services::new_record<&ThreeObsKeys_Type, ThreeObsKeyArray>;
+}  // namespace rotas
 
 namespace {
 
@@ -32,14 +68,17 @@ int import_classes() {
                : -1;
 }
 
-struct rotas_spec {
-    VORN_SERVICE_NAMES(_association_service, _RotasService, RotasWrapper, rotas_wrapper, Rotas, RotasInit, 0x3f34459)
+struct _association_service {
+    using binding = RotasWrapper;
+    static constexpr const char* name = "_RotasService";
+    static constexpr const char* member = "_rotas_wrapper";
+    static constexpr int32_t checksum = 0x3f34459;
     static constexpr const char* required[] = {
         "DllMainService", "EnvConstService", "TimeFuncService", "AstroFuncService",
         "TleService",     "SpVecService",    "VcmService",      "ExtEphemService",
         "Sgp4PropService", "SpPropService",  "SensorService",   "SatStateService",
         "ObsService",     "ObsOpsService"};
-    static constexpr const char* imports[][2] = {
+    static constexpr vorn::services::named_import imports[] = {
         {"vorn.services.env_const_service", "EnvConstService"},
         {"vorn.services.time_func_service", "TimeFuncService"},
         {"vorn.services.orbit_math_service", "AstroFuncService"},
@@ -252,4 +291,33 @@ constexpr char doc_RotasSetRetagObsFile[] =
 
 }  // namespace
 
-VORN_SERVICE_MODULE(_association_service, rotas_spec, VORN_ROTAS_METHODS)
+// In slot order: export, result, parameters in native order.
+#define METHODS(M)                                                               \
+    M(RotasInit, status, i64<"apPtr">)                                                      \
+    M(RotasGetInfo, outputs, text_out<128>)                                                 \
+    M(RotasLoadFile, status, text<"rotasInputFile", 512>)                                   \
+    M(RotasLoadCard, status, text<"card", 512>)                                             \
+    M(RotasSaveFile, status, text<"rotasFile", 512>, i32<"saveMode">, i32<"saveForm">)      \
+    M(RotasGetPCard, outputs, text_out<512>)                                                \
+    M(RotasGetPAll, outputs, text_out<5>, out<double>, out<double>, out<double>,            \
+      out<double>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>,       \
+      out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>, rotas::new_reserved) \
+    M(RotasSetPAll, nothing, text<"rotasMode", 5>, f64<"grossBeta">, f64<"betaLimit">,      \
+      f64<"deltaTLimit">, f64<"deltaHLimit">, i32<"astat2Mult">, i32<"prtFlag">,               \
+      i32<"retagFlag">, i32<"ltcFlag">, i32<"maxNumAssoc">, i32<"debiasFlag">,                 \
+      i32<"diagMode">, i32<"covPrtFlag">, i32<"isTrackMode">, i32<"remRetagObs">,              \
+      rotas::reserved<"extArr">)                                                               \
+    M(RotasGetPField, outputs, i32<"xf_RP">, text_out<512>)                                 \
+    M(RotasSetPField, nothing, i32<"xf_RP">, text<"valueStr", 512>)                         \
+    M(RotasGetAssocMultipliers, outputs, rotas::new_multipliers)                            \
+    M(RotasSetAssocMultipliers, nothing, rotas::multipliers<"assocMultp">)                  \
+    M(RotasHasASTAT, value<int32_t>, rotas::sat_key<"satKey">, rotas::obs_key<"obsKey">)    \
+    M(RotasComputeObsResiduals, recorded, rotas::sat_key<"satKey">,                         \
+      rotas::obs_key<"obsKey">, rotas::new_residuals, rotas::new_state, rotas::new_state)      \
+    M(RotasComputeTrackResiduals, outputs, rotas::track<"obsKeys">, i32<"trackStartIdx">,   \
+      i32<"trackLength">, rotas::sat_key<"satKey">, rotas::new_residuals,                      \
+      rotas::new_track_keys, text_out<512>, rotas::new_state, rotas::new_state)                \
+    M(RotasGetRetagObsFile, outputs, text_out<512>)                                         \
+    M(RotasSetRetagObsFile, nothing, text<"retagObsFile", 512>)
+
+VORN_SERVICE(_association_service, METHODS)

@@ -1,11 +1,18 @@
-// _TimeFuncService: time functions of the native library, one method per
-// export.
-#include "vorn/services/_clock_service.hpp"
+// _TimeFuncService: the service over TimeFunc.dll, the time-function library
+// (time scales, calendar and date-time-group conversions, Greenwich angle,
+// timing constants, prediction control). Slot N (from 3) calls
+// TimeFuncWrapper slot N, except slot 32, TimeConvFrTo, which is reserved for
+// a future conversion and calls nothing.
+#include "vorn/services/frame.hpp"
+#include "vorn/wrappers/time_func_wrapper.hpp"
 
 namespace {
 
-struct time_func_spec {
-    VORN_SERVICE_NAMES(_clock_service, _TimeFuncService, TimeFuncWrapper, time_func_wrapper, TimeFunc, TimeFuncInit, 0xb555a67)
+struct _clock_service {
+    using binding = TimeFuncWrapper;
+    static constexpr const char* name = "_TimeFuncService";
+    static constexpr const char* member = "_time_func_wrapper";
+    static constexpr int32_t checksum = 0xb555a67;
     static constexpr const char* required[] = {"DllMainService"};
 };
 
@@ -333,22 +340,57 @@ constexpr char doc_Get6PCardLine[] =
     "string";
 
 // Reserved for a future conversion: the library's export is not called.
-double time_conv_fr_to(_TimeFuncService*, int32_t, double) {
+double time_conv_fr_to(vorn::services::instance<TimeFuncWrapper>*, int32_t, double) {
     PyErr_SetNone(PyExc_NotImplementedError);
     return 0.0;
 }
 
-using namespace vorn::svc;
-VORN_TIME_FUNC_CONVERSIONS(VORN_SERVICE_METHOD, time_func_spec)
-using TimeConvFrTo_method =
-    vorn::method<"TimeConvFrTo", vorn::unraisable_result<double>, time_conv_fr_to,
-                 doc_TimeConvFrTo, vorn::arg<int32_t, "funcIdx">, vorn::arg<double, "frArr">>;
-VORN_TIME_FUNC_PREDICTION(VORN_SERVICE_METHOD, time_func_spec)
-
-using time_func_service =
-    vorn::service<time_func_spec VORN_TIME_FUNC_CONVERSIONS(VORN_SERVICE_LIST, time_func_spec),
-                  TimeConvFrTo_method VORN_TIME_FUNC_PREDICTION(VORN_SERVICE_LIST, time_func_spec)>;
-
 }  // namespace
 
-VORN_MODULE(_clock_service, time_func_spec::module, time_func_service::exec)
+// In slot order: export, result, parameters in native order. Slot 32,
+// TimeConvFrTo, is reserved for a future conversion and calls nothing.
+#define METHODS(M)                                                                        \
+    M(TimeFuncInit, status, i64<"apPtr">)                                              \
+    M(TimeFuncGetInfo, outputs, text_out<128>)                                         \
+    M(TConLoadFile, status, text<"tconFile", 512>)                                     \
+    M(TimeFuncLoadFile, status, text<"tconFile", 512>)                                 \
+    M(IsTConFileLoaded, value<int32_t>)                                                \
+    M(TConSaveFile, status, text<"tConFile", 512>, i32<"saveMode">, i32<"saveForm">)   \
+    M(TConAddARec, status, f64<"refDs50UTC">, f64<"leapDs50UTC">, f64<"taiMinusUTC">,  \
+      f64<"ut1MinusUTC">, f64<"ut1Rate">, f64<"polarX">, f64<"polarY">)                   \
+    M(TConAddOne, status, f64<"refDs50UTC">, f64<"taiMinusUTC">, f64<"ut1MinusUTC">,   \
+      f64<"ut1Rate">, f64<"polarX">, f64<"polarY">)                                       \
+    M(UTCToTConRec, outputs, f64<"ds50UTC">, out<double>, out<double>, out<double>,    \
+      out<double>, out<double>)                                                           \
+    M(TConRemoveAll, status)                                                           \
+    M(UTCToDTG20, outputs, f64<"ds50UTC">, text_out<20>)                               \
+    M(UTCToDTG19, outputs, f64<"ds50UTC">, text_out<19>)                               \
+    M(UTCToDTG17, outputs, f64<"ds50UTC">, text_out<17>)                               \
+    M(UTCToDTG15, outputs, f64<"ds50UTC">, text_out<15>)                               \
+    M(DTGToUTC, value<double>, text<"dtg", 20>)                                        \
+    M(UTCToTAI, value<double>, f64<"ds50UTC">)                                         \
+    M(UTCToUT1, value<double>, f64<"ds50UTC">)                                         \
+    M(UTCToET, value<double>, f64<"ds50UTC">)                                          \
+    M(TAIToUTC, value<double>, f64<"ds50TAI">)                                         \
+    M(TAIToUT1, value<double>, f64<"ds50TAI">)                                         \
+    M(YrDaysToUTC, value<double>, i32<"year">, f64<"dayOfYear">)                       \
+    M(UTCToYrDays, outputs, f64<"ds50UTC">, out<int32_t>, out<double>)                 \
+    M(TimeComps1ToUTC, value<double>, i32<"year">, i32<"dayOfYear">, i32<"hh">,        \
+      i32<"mm">, f64<"sss">)                                                              \
+    M(UTCToTimeComps1, outputs, f64<"ds50UTC">, out<int32_t>, out<int32_t>,            \
+      out<int32_t>, out<int32_t>, out<double>)                                            \
+    M(TimeComps2ToUTC, value<double>, i32<"year">, i32<"mon">, i32<"dayOfMonth">,      \
+      i32<"hh">, i32<"mm">, f64<"sss">)                                                   \
+    M(UTCToTimeComps2, outputs, f64<"ds50UTC">, out<int32_t>, out<int32_t>,            \
+      out<int32_t>, out<int32_t>, out<int32_t>, out<double>)                              \
+    M(ThetaGrnwch, value<double>, f64<"ds50UT1">, i64<"envFk">)                        \
+    M(ThetaGrnwchFK4, value<double>, f64<"ds50UT1">)                                   \
+    M(ThetaGrnwchFK5, value<double>, f64<"ds50UT1">)                                   \
+    M(TimeConvFrTo, local<unraisable_result<double>, time_conv_fr_to>, i32<"funcIdx">, \
+      f64<"frArr">)                                                                       \
+    M(Get6P, outputs, out<int32_t>, out<int32_t>, out<double>, out<double>, out<double>) \
+    M(Set6P, nothing, i32<"startFrEpoch">, i32<"stopFrEpoch">, f64<"startTime">,       \
+      f64<"stopTime">, f64<"interval">)                                                   \
+    M(Get6PCardLine, outputs, text_out<512>)
+
+VORN_SERVICE(_clock_service, METHODS)

@@ -1,11 +1,16 @@
-// _EnvConstService: environment constants of the native library, one method
-// per export.
-#include "vorn/services/_earth_model_service.hpp"
+// _EnvConstService: the service over EnvConst.dll, the environment-constant
+// library (GEO and FK models in force, their constants, settings files).
+// Slot N (from 3) calls EnvConstWrapper slot N.
+#include "vorn/services/frame.hpp"
+#include "vorn/wrappers/earth_model_wrapper.hpp"
 
 namespace {
 
-struct env_const_spec {
-    VORN_SERVICE_NAMES(_earth_model_service, _EnvConstService, EnvConstWrapper, earth_model_wrapper, EnvConst, EnvInit, 0xbc45686)
+struct _earth_model_service {
+    using binding = EnvConstWrapper;
+    static constexpr const char* name = "_EnvConstService";
+    static constexpr const char* member = "_earth_model_wrapper";
+    static constexpr int32_t checksum = 0xbc45686;
     static constexpr const char* required[] = {"DllMainService"};
 };
 
@@ -116,4 +121,20 @@ constexpr char doc_EnvGetFkPtr[] =
 
 }  // namespace
 
-VORN_SERVICE_MODULE(_earth_model_service, env_const_spec, VORN_ENV_CONST_METHODS)
+// In slot order: export, result, parameters in native order.
+#define METHODS(M)                                                    \
+    M(EnvInit, status, i64<"apPtr">)                                                 \
+    M(EnvGetInfo, outputs, text_out<128>)                                            \
+    M(EnvLoadFile, status, text<"envFile", 512>)                                     \
+    M(EnvSaveFile, status, text<"envConstFile", 512>, i32<"saveMode">, i32<"saveForm">) \
+    M(EnvGetFkIdx, value<int32_t>)                                                   \
+    M(EnvSetFkIdx, nothing, i32<"xf_FkMod">)                                         \
+    M(EnvGetGeoIdx, value<int32_t>)                                                  \
+    M(EnvSetGeoIdx, nothing, i32<"xf_GeoMod">)                                       \
+    M(EnvGetGeoStr, outputs, text_out<6>)                                            \
+    M(EnvSetGeoStr, nothing, text<"geoStr", 6>)                                      \
+    M(EnvGetGeoConst, value<double>, i32<"xf_GeoCon">)                               \
+    M(EnvGetFkConst, value<double>, i32<"xf_FkCon">)                                 \
+    M(EnvGetFkPtr, value<int64_t>)
+
+VORN_SERVICE(_earth_model_service, METHODS)

@@ -1,5 +1,19 @@
 // _ExtEphemService: brings ExtEphem.dll up and reads its information text.
-#include "vorn/services/_foreign_trajectory_service.hpp"
+#include "vorn/services/base_service.hpp"
+#include "vorn/wrappers/ext_ephem_wrapper.hpp"
 
-VORN_BASE_SERVICE_MODULE(_foreign_trajectory_service, _ExtEphemService, ExtEphemWrapper, ext_ephem_wrapper, ExtEphem, ExtEphemInit, ExtEphemGetInfo,
-                         VORN_EXT_EPHEM_METHODS, 0x20baf00)
+namespace {
+
+struct _foreign_trajectory_service {
+    using binding = ExtEphemWrapper;
+    static constexpr const char* name = "_ExtEphemService";
+    static constexpr const char* member = "_ext_ephem_wrapper";
+    static constexpr int32_t checksum = 0x20baf00;
+    static constexpr const char* required[] = {"DllMainService"};
+};
+VORN_BASE_DOCS(ExtEphem, ExtEphemInit, ExtEphemGetInfo)
+
+}  // namespace
+
+#define METHODS(M) M(ExtEphemInit, status, i64<"apPtr">) M(ExtEphemGetInfo, outputs, text_out<128>)
+VORN_SERVICE(_foreign_trajectory_service, METHODS)

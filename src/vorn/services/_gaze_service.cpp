@@ -1,5 +1,19 @@
 // _LamodService: brings Lamod.dll up and reads its information text.
-#include "vorn/services/_gaze_service.hpp"
+#include "vorn/services/base_service.hpp"
+#include "vorn/wrappers/gaze_wrapper.hpp"
 
-VORN_BASE_SERVICE_MODULE(_gaze_service, _LamodService, LamodWrapper, gaze_wrapper, Lamod, LamodInit, LamodGetInfo,
-                         VORN_LAMOD_METHODS, 0xe0fa9cc)
+namespace {
+
+struct _gaze_service {
+    using binding = LamodWrapper;
+    static constexpr const char* name = "_LamodService";
+    static constexpr const char* member = "_gaze_wrapper";
+    static constexpr int32_t checksum = 0xe0fa9cc;
+    static constexpr const char* required[] = {"DllMainService"};
+};
+VORN_BASE_DOCS(Lamod, LamodInit, LamodGetInfo)
+
+}  // namespace
+
+#define METHODS(M) M(LamodInit, status, i64<"apPtr">) M(LamodGetInfo, outputs, text_out<128>)
+VORN_SERVICE(_gaze_service, METHODS)

@@ -126,6 +126,7 @@ int exec(PyObject* m) {
                                .methods = methods::defs(),
                                .getset = getset,
                                .table = &table,
+                               .describe = methods::describe,
                                .refuse_pickling = vorn::nontrivial_cinit}) < 0)
         return -1;
     return methods::ready(&Service_Type);

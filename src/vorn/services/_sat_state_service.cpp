@@ -1,5 +1,19 @@
 // _SatStateService: brings SatState.dll up and reads its information text.
-#include "vorn/services/_sat_state_service.hpp"
+#include "vorn/services/base_service.hpp"
+#include "vorn/wrappers/craft_status_wrapper.hpp"
 
-VORN_BASE_SERVICE_MODULE(_sat_state_service, _SatStateService, SatStateWrapper, craft_status_wrapper, SatState, SatStateInit, SatStateGetInfo,
-                         VORN_SAT_STATE_METHODS, 0xe2bad53)
+namespace {
+
+struct _sat_state_service {
+    using binding = SatStateWrapper;
+    static constexpr const char* name = "_SatStateService";
+    static constexpr const char* member = "_craft_status_wrapper";
+    static constexpr int32_t checksum = 0xe2bad53;
+    static constexpr const char* required[] = {"DllMainService"};
+};
+VORN_BASE_DOCS(SatState, SatStateInit, SatStateGetInfo)
+
+}  // namespace
+
+#define METHODS(M) M(SatStateInit, status, i64<"apPtr">) M(SatStateGetInfo, outputs, text_out<128>)
+VORN_SERVICE(_sat_state_service, METHODS)

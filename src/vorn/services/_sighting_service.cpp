@@ -1,17 +1,18 @@
-// _ObsService: observations of the native library, one method per export.
-// Most methods are one line of the list below; the few that build key
-// objects, key lists and records around the native call are the `own` work
-// structs before it.
-#include "vorn/services/_sighting_service.hpp"
+// _ObsService: the service over Obs.dll, the observation library (observations
+// loaded from files and cards, added, read, updated, listed, saved and
+// removed by their 64-bit keys). Slot N (from 3) calls ObsWrapper slot N.
 #include "vexlib/import_all.hpp"
+#include "vorn/data/keys/sighting_tag.hpp"
+#include "vorn/data/obs.hpp"
 #include "vorn/data/double_data_buffer.hpp"
 #include "vorn/data/keys/sighting_tag_list.hpp"
 #include "vorn/services/service_args.hpp"
+#include "vorn/wrappers/obs_wrapper.hpp"
 
 namespace {
 
 using vorn::ref;
-using Self = _ObsService;
+using Self = vorn::services::instance<ObsWrapper>;
 using T = ObsWrapper_table;
 
 PyTypeObject* ObsKey_Type = nullptr;
@@ -53,12 +54,15 @@ int import_classes() {
     return create_observation ? 0 : -1;
 }
 
-struct obs_spec {
-    VORN_SERVICE_NAMES(_sighting_service, _ObsService, ObsWrapper, obs_wrapper, Obs, ObsInit, 0x3f258a7)
+struct _sighting_service {
+    using binding = ObsWrapper;
+    static constexpr const char* name = "_ObsService";
+    static constexpr const char* member = "_obs_wrapper";
+    static constexpr int32_t checksum = 0x3f258a7;
     static constexpr const char* required[] = {"DllMainService", "TimeFuncService",
                                                "EnvConstService", "AstroFuncService",
                                                "SensorService"};
-    static constexpr const char* imports[][2] = {
+    static constexpr vorn::services::named_import imports[] = {
         {"vorn.services.time_func_service", "TimeFuncService"},
         {"vorn.services.env_const_service", "EnvConstService"},
         {"vorn.services.station_service", "SensorService"},
@@ -68,7 +72,7 @@ struct obs_spec {
 
 // ---- helpers of the own work ------------------------------------------------
 
-using lib = vorn::held_binding<obs_spec>;
+using lib = vorn::services::held_binding<_sighting_service>;
 
 PyObject* new_object(PyTypeObject* t) { return PyObject_CallNoArgs(reinterpret_cast<PyObject*>(t)); }
 
@@ -95,8 +99,8 @@ struct record_parts {
     char sec, type;
     const double *ext, *vel, *pos;
     bool take(BaseOb* ob) {
-        if (!vorn::svc::char_code(ob->security_classification, sec) ||
-            !vorn::svc::char_code(ob->obs_type, type))
+        if (!vorn::services::char_code(ob->security_classification, sec) ||
+            !vorn::services::char_code(ob->obs_type, type))
             return false;
         if (!record_part(ob->ext_arr, Buffer128_Type, "ext_arr") ||
             !record_part(ob->vel, Vector3_Type, "vel") || !record_part(ob->pos, Vector3_Type, "pos"))
@@ -179,7 +183,7 @@ struct update_from_fields {
         int64_t k;
         record_parts r;
         if (!record_part(ob->sighting_tag, ObsKey_Type, "sighting_tag") ||
-            !vorn::svc::key_of<ObsKey>(ob->sighting_tag, ObsKey_Type, k) || !r.take(ob))
+            !vorn::services::key_of<ObsKey>(ob->sighting_tag, ObsKey_Type, k) || !r.take(ob))
             return nullptr;
         // Satellite, sensor and time make the key: the library keeps them.
         std::optional<int32_t> st = b.call<&T::ObsUpdateFrFields>(
@@ -217,7 +221,7 @@ struct all_fields {
         ref vel = pos ? ref::steal(new_object(Vector3_Type)) : ref{};
         ref ext = vel ? ref::steal(new_object(Buffer128_Type)) : ref{};
         int64_t k;
-        if (!ext || !vorn::svc::key_of<ObsKey>(reinterpret_cast<PyObject*>(obsKey), ObsKey_Type, k))
+        if (!ext || !vorn::services::key_of<ObsKey>(reinterpret_cast<PyObject*>(obsKey), ObsKey_Type, k))
             return nullptr;
         auto* p = reinterpret_cast<Vector3*>(pos.get());
         auto* v = reinterpret_cast<Vector3*>(vel.get());
@@ -227,7 +231,7 @@ struct all_fields {
             k, &f.sec, &f.sat, &f.sen, &f.time, &f.el, &f.az, &f.rng, &f.rr, &f.elr, &f.azr,
             &f.racc, &f.type, &f.trk, &f.astat, &f.site, &f.spadoc, p->__pyx_vtab->data_ptr(p),
             v->__pyx_vtab->data_ptr(v), e->__pyx_vtab->data_ptr(e));
-        if (!st || (*st != 0 && !vorn::svc::record_on_key(reinterpret_cast<PyObject*>(obsKey), *st)))
+        if (!st || (*st != 0 && !vorn::services::record_on_key(reinterpret_cast<PyObject*>(obsKey), *st)))
             return nullptr;
         return reinterpret_cast<PyObject*>(create_observation(
             obsKey, f.sec, f.sat, f.sen, f.time, f.el, f.az, f.rng, f.rr, f.elr, f.azr, f.racc,
@@ -259,10 +263,10 @@ struct parse_b3 {
 
 // ---- parameters and results ---------------------------------------------------
 
-template <vorn::fixed_string N> using obs_key = vorn::svc::key<N, &ObsKey_Type, ObsKey>;
-template <vorn::fixed_string N> using vector = vorn::svc::vec<N, &Vector3_Type>;
+template <vorn::fixed_string N> using obs_key = vorn::services::key<N, &ObsKey_Type, ObsKey>;
+template <vorn::fixed_string N> using vector = vorn::services::vec<N, &Vector3_Type>;
 template <vorn::fixed_string N>
-using record = vorn::svc::object<N, &BaseOb_Type, BaseOb*, false>;
+using record = vorn::services::object_arg<N, &BaseOb_Type, BaseOb*, false>;
 template <auto Class> using typed = vorn::typed_result<Class, true>;
 
 // ---- docstrings ---------------------------------------------------------------
@@ -489,45 +493,45 @@ constexpr char doc_ObsTypeIToC[] =
 }  // namespace
 
 // In slot order: export, result, parameters in native order.
-#define VORN_OBS_METHODS(M, C)                                                                 \
-    M(C, ObsInit, status, i64<"apPtr">)                                                        \
-    M(C, ObsGetInfo, outputs, text_out<128>)                                                   \
-    M(C, ObsSetTTYYear, nothing, i32<"ttyYear">)                                               \
-    M(C, ObsLoadFile, status, text<"obsFile", 512>)                                            \
-    M(C, ObsSaveFile, status, text<"obsFile", 512>, i32<"saveMode">, i32<"saveForm">)          \
-    M(C, ObsRemove, recorded, obs_key<"obsKey">)                                               \
-    M(C, ObsRemoveAll, status)                                                                 \
-    M(C, ObsGetCount, value<int32_t>)                                                          \
-    M(C, ObsGetLoaded, own<typed<&ObsKeyList_Type>, loaded_keys>, i32<"order">)                \
-    M(C, ObsLoadCard, status, text<"card", 512>)                                               \
-    M(C, ObsAddFrB3Card, own<typed<&ObsKey_Type>, add_from_card>, text<"card", 512>)           \
-    M(C, ObsAddFrFields, own<typed<&ObsKey_Type>, add_from_fields>, record<"base_ob">)         \
-    M(C, ObsGetAllFields, own<typed<&BaseOb_Type>, all_fields>, obs_key<"obsKey">)             \
-    M(C, ObsUpdateFrFields, own<vorn::object_result, update_from_fields>, record<"base_ob">)   \
-    M(C, ObsGetField, recorded, obs_key<"obsKey">, i32<"xf_Obs">, stripped_text_out<512>)      \
-    M(C, ObsSetField, recorded, obs_key<"obsKey">, i32<"xf_Obs">, text<"strValue", 512>)       \
-    M(C, ObsGetB3Card, recorded, obs_key<"obsKey">, stripped_text_out<512>)                    \
-    M(C, ObsGetTTYCard, recorded, obs_key<"obsKey">, stripped_text_out<512>,                   \
+#define METHODS(M)                                                                 \
+    M(ObsInit, status, i64<"apPtr">)                                                        \
+    M(ObsGetInfo, outputs, text_out<128>)                                                   \
+    M(ObsSetTTYYear, nothing, i32<"ttyYear">)                                               \
+    M(ObsLoadFile, status, text<"obsFile", 512>)                                            \
+    M(ObsSaveFile, status, text<"obsFile", 512>, i32<"saveMode">, i32<"saveForm">)          \
+    M(ObsRemove, recorded, obs_key<"obsKey">)                                               \
+    M(ObsRemoveAll, status)                                                                 \
+    M(ObsGetCount, value<int32_t>)                                                          \
+    M(ObsGetLoaded, own<typed<&ObsKeyList_Type>, loaded_keys>, i32<"order">)                \
+    M(ObsLoadCard, status, text<"card", 512>)                                               \
+    M(ObsAddFrB3Card, own<typed<&ObsKey_Type>, add_from_card>, text<"card", 512>)           \
+    M(ObsAddFrFields, own<typed<&ObsKey_Type>, add_from_fields>, record<"base_ob">)         \
+    M(ObsGetAllFields, own<typed<&BaseOb_Type>, all_fields>, obs_key<"obsKey">)             \
+    M(ObsUpdateFrFields, own<vorn::object_result, update_from_fields>, record<"base_ob">)   \
+    M(ObsGetField, recorded, obs_key<"obsKey">, i32<"xf_Obs">, stripped_text_out<512>)      \
+    M(ObsSetField, recorded, obs_key<"obsKey">, i32<"xf_Obs">, text<"strValue", 512>)       \
+    M(ObsGetB3Card, recorded, obs_key<"obsKey">, stripped_text_out<512>)                    \
+    M(ObsGetTTYCard, recorded, obs_key<"obsKey">, stripped_text_out<512>,                   \
       stripped_text_out<512>)                                                                  \
-    M(C, ObsFieldsToB3Card, outputs, chr<"secClass">, i32<"satNum">, i32<"senNum">,            \
+    M(ObsFieldsToB3Card, outputs, chr<"secClass">, i32<"satNum">, i32<"senNum">,            \
       f64<"obsTimeDs50UTC">, f64<"elOrDec">, f64<"azOrRA">, f64<"range">, f64<"rangeRate">,    \
       f64<"elRate">, f64<"azRate">, f64<"rangeAccel">, chr<"obsType">, i32<"trackInd">,        \
       i32<"ASTAT">, i32<"siteTag">, i32<"spadocTag">, vector<"pos">, stripped_text_out<512>)   \
-    M(C, ObsFieldsToTTYCard, outputs, chr<"secClass">, i32<"satNum">, i32<"senNum">,           \
+    M(ObsFieldsToTTYCard, outputs, chr<"secClass">, i32<"satNum">, i32<"senNum">,           \
       f64<"obsTimeDs50UTC">, f64<"elOrDec">, f64<"azOrRA">, f64<"range">, f64<"rangeRate">,    \
       f64<"elRate">, f64<"azRate">, f64<"rangeAccel">, chr<"obsType">, vector<"pos">,          \
       stripped_text_out<512>, stripped_text_out<512>)                                          \
-    M(C, ObsFieldsToObsKey, value<int64_t>, i32<"satNum">, i32<"senNum">,                      \
+    M(ObsFieldsToObsKey, value<int64_t>, i32<"satNum">, i32<"senNum">,                      \
       f64<"obsTimeDs50UTC">)                                                                   \
-    M(C, ObsB3Parse, own<vorn::object_result, parse_b3>, text<"b3ObsCard", 512>)               \
-    M(C, ObsLoadFileGID, status, text<"obsFile", 512>, i32<"gid">)                             \
-    M(C, ObsSaveFileGID, status, text<"obsFile", 512>, i32<"gid">, i32<"saveMode">,            \
+    M(ObsB3Parse, own<vorn::object_result, parse_b3>, text<"b3ObsCard", 512>)               \
+    M(ObsLoadFileGID, status, text<"obsFile", 512>, i32<"gid">)                             \
+    M(ObsSaveFileGID, status, text<"obsFile", 512>, i32<"gid">, i32<"saveMode">,            \
       i32<"saveForm">)                                                                         \
-    M(C, ObsRemoveGID, status, i32<"gid">)                                                     \
-    M(C, ObsGetCountGID, value<int32_t>, i32<"gid">)                                           \
-    M(C, ObsGetLoadedGID, own<typed<&ObsKeyList_Type>, loaded_group_keys>, i32<"gid">,         \
+    M(ObsRemoveGID, status, i32<"gid">)                                                     \
+    M(ObsGetCountGID, value<int32_t>, i32<"gid">)                                           \
+    M(ObsGetLoadedGID, own<typed<&ObsKeyList_Type>, loaded_group_keys>, i32<"gid">,         \
       i32<"order">)                                                                            \
-    M(C, ObsTypeCToI, value<int32_t>, code<"obsTypeChar">)                                     \
-    M(C, ObsTypeIToC, character, i32<"obsTypeInt">)
+    M(ObsTypeCToI, value<int32_t>, code<"obsTypeChar">)                                     \
+    M(ObsTypeIToC, character, i32<"obsTypeInt">)
 
-VORN_SERVICE_MODULE(_sighting_service, obs_spec, VORN_OBS_METHODS)
+VORN_SERVICE(_sighting_service, METHODS)

@@ -4,10 +4,9 @@
 #include "vorn/data/elements/osc_keplarian_elements.hpp"
 #include "vorn/data/llh.hpp"
 #include "vorn/data/sat/analytic_flight_data.hpp"
-#include "vorn/services/_analytic_flight_service.hpp"
 #include "vorn/wrappers/analytic_flight_wrapper.hpp"
 
-VORN_FACADE_MODULE(analytic_flight_service, Sgp4PropService,
+VORN_FACADE(analytic_flight_service, Sgp4PropService,
                    {"vorn.wrappers.analytic_flight_wrapper", "Sgp4PropWrapper", sizeof(Sgp4PropWrapper)},
                    VORN_KEY_PAIR,
                    VEXLIB_CLASSES,

@@ -3,10 +3,9 @@
 #include "vorn/data/keys/craft_tag_list.hpp"
 #include "vorn/data/sat/vcm.hpp"
 #include "vorn/data/time/time_constants.hpp"
-#include "vorn/services/_covstate_service.hpp"
 #include "vorn/wrappers/vcm_wrapper.hpp"
 
-VORN_FACADE_MODULE(covstate_service, VcmService,
+VORN_FACADE(covstate_service, VcmService,
                    {"vorn.wrappers.vcm_wrapper", "VcmWrapper", sizeof(VcmWrapper)},
                    VORN_KEY_PAIR,
                    {"vorn.data.keys.craft_tag_list", "SatKeyList", sizeof(SatKeyList)},

@@ -3,10 +3,9 @@
 #include "vorn/data/keys/craft_tag_list.hpp"
 #include "vorn/data/sat/elset_numeric.hpp"
 #include "vorn/data/sat/tle_gp.hpp"
-#include "vorn/services/_elset_service.hpp"
 #include "vorn/wrappers/tle_wrapper.hpp"
 
-VORN_FACADE_MODULE(elset_service, TleService,
+VORN_FACADE(elset_service, TleService,
                    {"vorn.wrappers.tle_wrapper", "TleWrapper", sizeof(TleWrapper)},
                    VORN_KEY_PAIR,
                    {"vorn.data.keys.craft_tag_list", "SatKeyList", sizeof(SatKeyList)},

@@ -1,16 +1,4 @@
 // EnvConstService: the process's one environment-constant service.
-#include "vorn/runtime/facade.hpp"
-#include "vorn/runtime/module.hpp"
-#include "vorn/services/_earth_model_service.hpp"
+#include "vorn/services/facade.hpp"
 
-namespace {
-
-int exec(PyObject* m) {
-    return vorn::define_facade(m, "EnvConstService",
-                               {{"vorn.services._earth_model_service", "_EnvConstService",
-                                 sizeof(_EnvConstService)}});
-}
-
-}  // namespace
-
-VORN_MODULE(env_const_service, "vorn.services.env_const_service", exec)
+VORN_FACADE(env_const_service, EnvConstService, VORN_FACADE_BASE(_earth_model_service, _EnvConstService))

@@ -1,10 +1,9 @@
 // ExtEphemService: the process's one external-ephemeris service.
 #include "vorn/services/facade_imports.hpp"
 #include "vorn/data/keys/craft_tag_list.hpp"
-#include "vorn/services/_foreign_trajectory_service.hpp"
 #include "vorn/wrappers/ext_ephem_wrapper.hpp"
 
-VORN_FACADE_MODULE(foreign_trajectory_service, ExtEphemService,
+VORN_FACADE(foreign_trajectory_service, ExtEphemService,
                    {"vorn.wrappers.ext_ephem_wrapper", "ExtEphemWrapper", sizeof(ExtEphemWrapper)},
                    VORN_KEY_PAIR,
                    {"vorn.data.keys.craft_tag_list", "SatKeyList", sizeof(SatKeyList)},

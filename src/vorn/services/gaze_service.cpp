@@ -8,10 +8,9 @@
 #include "vorn/data/lamod/pass_event_list.hpp"
 #include "vorn/data/number_array.hpp"
 #include "vorn/data/pos_vel_llh.hpp"
-#include "vorn/services/_gaze_service.hpp"
 #include "vorn/wrappers/gaze_wrapper.hpp"
 
-VORN_FACADE_MODULE(gaze_service, LamodService,
+VORN_FACADE(gaze_service, LamodService,
                    {"vorn.wrappers.gaze_wrapper", "LamodWrapper", sizeof(LamodWrapper)},
                    {"vorn.data.number_array", "NumberArray", sizeof(NumberArray)},
                    {"vorn.data.lamod.joint_view_options", "ConcurrentViewOptions", sizeof(ConcurrentViewOptions)},

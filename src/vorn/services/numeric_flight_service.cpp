@@ -3,10 +3,9 @@
 #include "vorn/data/llh.hpp"
 #include "vorn/data/sat/numeric_craft_data.hpp"
 #include "vorn/data/sat/numeric_flight_data.hpp"
-#include "vorn/services/_numeric_flight_service.hpp"
 #include "vorn/wrappers/sp_prop_wrapper.hpp"
 
-VORN_FACADE_MODULE(numeric_flight_service, SpPropService,
+VORN_FACADE(numeric_flight_service, SpPropService,
                    {"vorn.wrappers.sp_prop_wrapper", "SpPropWrapper", sizeof(SpPropWrapper)},
                    VORN_KEY_PAIR,
                    VEXLIB_CLASSES,

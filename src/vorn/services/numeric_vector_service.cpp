@@ -2,10 +2,9 @@
 #include "vorn/services/facade_imports.hpp"
 #include "vorn/data/keys/craft_tag_list.hpp"
 #include "vorn/data/sat/sp_vec.hpp"
-#include "vorn/services/_numeric_vector_service.hpp"
 #include "vorn/wrappers/sp_vec_wrapper.hpp"
 
-VORN_FACADE_MODULE(numeric_vector_service, SpVecService,
+VORN_FACADE(numeric_vector_service, SpVecService,
                    {"vorn.wrappers.sp_vec_wrapper", "SpVecWrapper", sizeof(SpVecWrapper)},
                    VORN_KEY_PAIR,
                    {"vorn.data.keys.craft_tag_list", "SatKeyList", sizeof(SatKeyList)},

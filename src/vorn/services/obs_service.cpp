@@ -1,16 +1,4 @@
 // ObsService: the process's one observation service.
-#include "vorn/runtime/facade.hpp"
-#include "vorn/runtime/module.hpp"
-#include "vorn/services/_sighting_service.hpp"
+#include "vorn/services/facade.hpp"
 
-namespace {
-
-int exec(PyObject* m) {
-    return vorn::define_facade(m, "ObsService",
-                               {{"vorn.services._sighting_service", "_ObsService",
-                                 sizeof(_ObsService)}});
-}
-
-}  // namespace
-
-VORN_MODULE(obs_service, "vorn.services.obs_service", exec)
+VORN_FACADE(obs_service, ObsService, VORN_FACADE_BASE(_sighting_service, _ObsService))

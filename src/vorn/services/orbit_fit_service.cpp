@@ -1,10 +1,9 @@
 // BatchDCService: the process's one batch orbit-fit service.
 #include "vorn/services/facade_imports.hpp"
 #include "vorn/data/integer_block.hpp"
-#include "vorn/services/_orbit_fit_service.hpp"
 #include "vorn/wrappers/batch_d_c_wrapper.hpp"
 
-VORN_FACADE_MODULE(orbit_fit_service, BatchDCService,
+VORN_FACADE(orbit_fit_service, BatchDCService,
                    {"vorn.wrappers.batch_d_c_wrapper", "BatchDCWrapper", sizeof(BatchDCWrapper)},
                    {"vorn.data.integer_block", "IntDataBuffer200", sizeof(IntDataBuffer200)},
                    {"vorn.data.integer_block", "IntDataBuffer256", sizeof(IntDataBuffer256)},

@@ -7,10 +7,9 @@
 #include "vorn/data/elements/equinoctial_elements.hpp"
 #include "vorn/data/elements/osc_keplarian_elements.hpp"
 #include "vorn/data/llh.hpp"
-#include "vorn/services/_orbit_math_service.hpp"
 #include "vorn/wrappers/astro_func_wrapper.hpp"
 
-VORN_FACADE_MODULE(orbit_math_service, AstroFuncService,
+VORN_FACADE(orbit_math_service, AstroFuncService,
                    {"vorn.wrappers.astro_func_wrapper", "AstroFuncWrapper", sizeof(AstroFuncWrapper)},
                    {"vorn.data.elements.orbit_parameters", "_AstroElements", sizeof(_AstroElements)},
                    {"vorn.data.elements.keplarian_elements", "KeplarianElements", sizeof(KeplarianElements)},

@@ -1,8 +1,7 @@
 // SatStateService: the process's one satellite-state service.
 #include "vorn/services/facade_imports.hpp"
-#include "vorn/services/_sat_state_service.hpp"
 #include "vorn/wrappers/craft_status_wrapper.hpp"
 
-VORN_FACADE_MODULE(sat_state_service, SatStateService,
+VORN_FACADE(sat_state_service, SatStateService,
                    {"vorn.wrappers.craft_status_wrapper", "SatStateWrapper", sizeof(SatStateWrapper)},
                    VORN_FACADE_BASE(_sat_state_service, _SatStateService))

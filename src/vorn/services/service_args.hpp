@@ -1,5 +1,5 @@
 // Service parameters over the package's own classes, for the service frame's
-// method lists (see vorn/runtime/service.hpp):
+// method lists (frame.hpp):
 //
 //   key<name, &Key_Type, Key>   a key object (or None); the native value is its
 //                               `key`, read after the other arguments, and a
@@ -26,9 +26,9 @@
 #include "vexlib/vector3.hpp"
 #include "vorn/data/keys/root_tag.hpp"
 #include "vorn/data/keys/sighting_tag_list.hpp"
-#include "vorn/runtime/service.hpp"
+#include "vorn/services/frame.hpp"
 
-namespace vorn::svc {
+namespace vorn::services {
 
 // `o.key` as a signed 64-bit integer: the field itself for an exact `Key`,
 // the attribute otherwise (a Python subclass may redefine it).
@@ -73,7 +73,7 @@ inline bool char_code(PyObject* o, char& out) {
 
 template <fixed_string Name, auto Class, class Key>
 struct key : typed_arg<Name, Class, Key*, true> {
-    static constexpr bool python = true, output = false, text_output = false, late = true;
+    static constexpr bool python = true, late = true;
     struct holder {
         PyObject* o;
         int64_t k;
@@ -90,7 +90,7 @@ template <class Rec> using data_ptr_t = decltype(std::declval<Rec*>()->__pyx_vta
 
 template <fixed_string Name, auto Class, class Rec>
 struct data : typed_arg<Name, Class, Rec*, false> {
-    static constexpr bool python = true, output = false, text_output = false;
+    static constexpr bool python = true;
     struct holder {
         data_ptr_t<Rec> p;
         bool set(Rec* r) {
@@ -105,8 +105,7 @@ template <fixed_string Name, auto Class> using vec = data<Name, Class, Vector3>;
 
 template <auto Class, class Rec>
 struct new_record {
-    using type = void;
-    static constexpr bool python = false, output = true, text_output = false;
+    static constexpr bool python = false;
     // An override standing in for a method that returns only this record
     // must give one too (or None).
     using result = typed_result<Class, true>;
@@ -145,7 +144,7 @@ inline bool window_inside(const char* list, Py_ssize_t size, int32_t start, int3
 
 template <fixed_string Name, auto Class, size_t Start, size_t Length>
 struct key_window : typed_arg<Name, Class, ObsKeyList*, false> {
-    static constexpr bool python = true, output = false, text_output = false;
+    static constexpr bool python = true;
     struct holder {
         ObsKeyList* list;
         const int64_t* keys = nullptr;
@@ -166,7 +165,7 @@ struct key_window : typed_arg<Name, Class, ObsKeyList*, false> {
 
 template <fixed_string Name>
 struct code : text_arg<Name> {
-    static constexpr bool python = true, output = false, text_output = false;
+    static constexpr bool python = true;
     struct holder {
         char c;
         bool set(PyObject* o) { return char_code(o, c); }
@@ -174,4 +173,4 @@ struct code : text_arg<Name> {
     };
 };
 
-}  // namespace vorn::svc
+}  // namespace vorn::services

@@ -2,10 +2,9 @@
 #include "vorn/services/facade_imports.hpp"
 #include "vorn/data/keys/sighting_tag_array.hpp"
 #include "vorn/data/keys/sighting_tag_list.hpp"
-#include "vorn/services/_sighting_tools_service.hpp"
 #include "vorn/wrappers/obs_ops_wrapper.hpp"
 
-VORN_FACADE_MODULE(sighting_tools_service, ObsOpsService,
+VORN_FACADE(sighting_tools_service, ObsOpsService,
                    {"vorn.wrappers.obs_ops_wrapper", "ObsOpsWrapper", sizeof(ObsOpsWrapper)},
                    VORN_DOUBLE_BUFFERS,
                    {"vorn.data.keys.sighting_tag_array", "ThreeObsKeyArray", sizeof(ThreeObsKeyArray)},

@@ -2,10 +2,9 @@
 #include "vorn/services/facade_imports.hpp"
 #include "vorn/data/keys/sen_key.hpp"
 #include "vorn/data/keys/station_tag_list.hpp"
-#include "vorn/services/_station_service.hpp"
 #include "vorn/wrappers/station_wrapper.hpp"
 
-VORN_FACADE_MODULE(station_service, SensorService,
+VORN_FACADE(station_service, SensorService,
                    {"vorn.wrappers.station_wrapper", "SensorWrapper", sizeof(SensorWrapper)},
                    {"vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey)},
                    {"vorn.data.keys.sen_key", "SenKey", sizeof(SenKey)},

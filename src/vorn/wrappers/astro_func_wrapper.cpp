@@ -1,3 +1,3 @@
 #include "vorn/wrappers/astro_func_wrapper.hpp"
 
-VORN_BINDING_MODULE(astro_func_wrapper, AstroFuncWrapper, "AstroFunc.dll", VORN_EXPORTS_AstroFunc)
+VORN_BINDING_MODULE(astro_func_wrapper, AstroFuncWrapper, VORN_EXPORTS_AstroFunc)

@@ -1,3 +1,3 @@
 #include "vorn/wrappers/batch_d_c_wrapper.hpp"
 
-VORN_BINDING_MODULE(batch_d_c_wrapper, BatchDCWrapper, "BatchDC.dll", VORN_EXPORTS_BatchDC)
+VORN_BINDING_MODULE(batch_d_c_wrapper, BatchDCWrapper, VORN_EXPORTS_BatchDC)

@@ -1,3 +1,3 @@
 #include "vorn/wrappers/earth_model_wrapper.hpp"
 
-VORN_BINDING_MODULE(earth_model_wrapper, EnvConstWrapper, "EnvConst.dll", VORN_EXPORTS_EnvConst)
+VORN_BINDING_MODULE(earth_model_wrapper, EnvConstWrapper, VORN_EXPORTS_EnvConst)

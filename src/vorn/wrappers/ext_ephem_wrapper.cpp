@@ -1,3 +1,3 @@
 #include "vorn/wrappers/ext_ephem_wrapper.hpp"
 
-VORN_BINDING_MODULE(ext_ephem_wrapper, ExtEphemWrapper, "ExtEphem.dll", VORN_EXPORTS_ExtEphem)
+VORN_BINDING_MODULE(ext_ephem_wrapper, ExtEphemWrapper, VORN_EXPORTS_ExtEphem)

@@ -1,3 +1,3 @@
 #include "vorn/wrappers/gaze_wrapper.hpp"
 
-VORN_BINDING_MODULE(gaze_wrapper, LamodWrapper, "Lamod.dll", VORN_EXPORTS_Lamod)
+VORN_BINDING_MODULE(gaze_wrapper, LamodWrapper, VORN_EXPORTS_Lamod)

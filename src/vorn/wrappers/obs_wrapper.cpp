@@ -1,3 +1,3 @@
 #include "vorn/wrappers/obs_wrapper.hpp"
 
-VORN_BINDING_MODULE(obs_wrapper, ObsWrapper, "Obs.dll", VORN_EXPORTS_Obs)
+VORN_BINDING_MODULE(obs_wrapper, ObsWrapper, VORN_EXPORTS_Obs)

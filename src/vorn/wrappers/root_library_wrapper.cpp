@@ -1,3 +1,3 @@
 #include "vorn/wrappers/root_library_wrapper.hpp"
 
-VORN_BINDING_MODULE(root_library_wrapper, DllMainWrapper, "DllMain.dll", VORN_EXPORTS_DllMain)
+VORN_BINDING_MODULE(root_library_wrapper, DllMainWrapper, VORN_EXPORTS_DllMain)

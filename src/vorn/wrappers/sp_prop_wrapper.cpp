@@ -1,3 +1,3 @@
 #include "vorn/wrappers/sp_prop_wrapper.hpp"
 
-VORN_BINDING_MODULE(sp_prop_wrapper, SpPropWrapper, "SpProp.dll", VORN_EXPORTS_SpProp)
+VORN_BINDING_MODULE(sp_prop_wrapper, SpPropWrapper, VORN_EXPORTS_SpProp)

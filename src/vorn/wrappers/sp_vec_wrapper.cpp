@@ -1,3 +1,3 @@
 #include "vorn/wrappers/sp_vec_wrapper.hpp"
 
-VORN_BINDING_MODULE(sp_vec_wrapper, SpVecWrapper, "SpVec.dll", VORN_EXPORTS_SpVec)
+VORN_BINDING_MODULE(sp_vec_wrapper, SpVecWrapper, VORN_EXPORTS_SpVec)

@@ -1,3 +1,3 @@
 #include "vorn/wrappers/station_wrapper.hpp"
 
-VORN_BINDING_MODULE(station_wrapper, SensorWrapper, "Sensor.dll", VORN_EXPORTS_Sensor)
+VORN_BINDING_MODULE(station_wrapper, SensorWrapper, VORN_EXPORTS_Sensor)

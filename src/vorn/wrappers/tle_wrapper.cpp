@@ -1,3 +1,3 @@
 #include "vorn/wrappers/tle_wrapper.hpp"
 
-VORN_BINDING_MODULE(tle_wrapper, TleWrapper, "Tle.dll", VORN_EXPORTS_Tle)
+VORN_BINDING_MODULE(tle_wrapper, TleWrapper, VORN_EXPORTS_Tle)

@@ -1,3 +1,3 @@
 #include "vorn/wrappers/vcm_wrapper.hpp"
 
-VORN_BINDING_MODULE(vcm_wrapper, VcmWrapper, "Vcm.dll", VORN_EXPORTS_Vcm)
+VORN_BINDING_MODULE(vcm_wrapper, VcmWrapper, VORN_EXPORTS_Vcm)

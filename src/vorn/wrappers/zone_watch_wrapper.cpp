@@ -1,3 +1,3 @@
 #include "vorn/wrappers/zone_watch_wrapper.hpp"
 
-VORN_BINDING_MODULE(zone_watch_wrapper, AofWrapper, "Aof.dll", VORN_EXPORTS_Aof)
+VORN_BINDING_MODULE(zone_watch_wrapper, AofWrapper, VORN_EXPORTS_Aof)

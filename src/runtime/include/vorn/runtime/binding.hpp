@@ -64,9 +64,13 @@ template <class C, class F, F C::*FP> struct export_access<FP> {
     static bool is_set(PyObject* self) { return reinterpret_cast<C*>(self)->*FP != nullptr; }
 };
 
-// The `fp_<Export>` field behind a binding's slot for that export; each
-// binding declares its own pairs (VORN_DECLARE_BINDING).
+// The `fp_<Export>` field behind a binding's slot for that export, and the
+// slot's index in the table; each binding declares its own (VORN_DECLARE_BINDING).
 template <auto Slot> struct export_pointer;
+
+// Where a binding class lives: its module, its name, the library it loads
+// (VORN_DECLARE_BINDING).
+template <class Binding> struct binding_place;
 
 // What a slot of a binding's table returns and takes, for callers that
 // forward to it.
@@ -77,7 +81,8 @@ template <class T, class R, class W, class... A> struct slot_signature<R (*T::*)
 };
 
 struct binding_spec {
-    const char* qualname;            // dotted module + class name
+    const char* module_name;         // dotted module name
+    const char* name;                // class name
     const char* dll_name;            // bare file name of the library
     const export_field* exports;     // table order
     size_t count;
@@ -140,9 +145,11 @@ template <binding_spec& S> struct binding {
 #define VORN_BINDING_FIELD(C, name, sig) std::add_pointer_t<sig> fp_##name;
 #define VORN_BINDING_SLOT(C, name, sig) typename vorn::slot_type_of<C, sig>::type name;
 #define VORN_BINDING_CALL(C, name, sig) &vorn::export_call<&C::fp_##name>::call,
+#define VORN_BINDING_INDEX(C, name, sig) name,
 #define VORN_BINDING_POINTER_OF(C, name, sig)              \
     template <> struct vorn::export_pointer<&C##_table::name> { \
         static constexpr auto field = &C::fp_##name;           \
+        static constexpr int index = C##_slots::name;          \
     };
 #define VORN_BINDING_DESCRIBE(C, name, sig) \
     , vorn::native_slot<#name, typename vorn::with_self<C, sig>::type>
@@ -150,23 +157,33 @@ template <binding_spec& S> struct binding {
     vorn::export_field{#name, &vorn::export_access<&C::fp_##name>::store, \
                        &vorn::export_access<&C::fp_##name>::is_set},
 
-// Declares the instance struct `Class` and its table `Class_table` for the
-// module that defines the binding and every module that imports it.
-#define VORN_DECLARE_BINDING(Class, EXPORTS)        \
-    struct Class##_table;                            \
-    struct Class {                                   \
-        PyObject_HEAD                                \
-        Class##_table* __pyx_vtab;                   \
-        PyObject* lib;                               \
-        EXPORTS(VORN_BINDING_FIELD, Class)           \
-    };                                               \
-    struct Class##_table : vorn::binding_table {     \
-        EXPORTS(VORN_BINDING_SLOT, Class)            \
-    };                                               \
-    EXPORTS(VORN_BINDING_POINTER_OF, Class)
+// Declares the binding `Class` of the library DLL, defined by the module
+// vorn.wrappers.SHORT: its instance struct `Class` and table `Class_table`, for
+// that module and every module that imports it.
+#define VORN_DECLARE_BINDING(Class, SHORT, DLL, EXPORTS)                \
+    struct Class##_table;                                              \
+    struct Class {                                                     \
+        PyObject_HEAD                                                  \
+        Class##_table* __pyx_vtab;                                     \
+        PyObject* lib;                                                 \
+        EXPORTS(VORN_BINDING_FIELD, Class)                             \
+    };                                                                 \
+    struct Class##_table : vorn::binding_table {                       \
+        EXPORTS(VORN_BINDING_SLOT, Class)                              \
+    };                                                                 \
+    struct Class##_slots {                                             \
+        enum : int { base_slots_ = 2, EXPORTS(VORN_BINDING_INDEX, Class) }; \
+    };                                                                 \
+    EXPORTS(VORN_BINDING_POINTER_OF, Class)                            \
+    template <> struct vorn::binding_place<Class> {                    \
+        static constexpr const char* module = "vorn.wrappers." #SHORT; \
+        static constexpr const char* name = #Class;                    \
+        static constexpr const char* dll = DLL;                        \
+    };
 
-// Defines the module `vorn.wrappers.SHORT` holding the binding `Class` of DLL.
-#define VORN_BINDING_MODULE(SHORT, Class, DLL, EXPORTS)                                        \
+// Defines the module `vorn.wrappers.SHORT` holding the binding `Class`, whose
+// exports are EXPORTS (as its declaration gives them).
+#define VORN_BINDING_MODULE(SHORT, Class, EXPORTS)                                           \
     static_assert(offsetof(Class, lib) == offsetof(vorn::binding_object, lib));              \
     namespace {                                                                               \
     const vorn::export_field Class##_exports[] = {EXPORTS(VORN_BINDING_ACCESS, Class)};      \
@@ -177,8 +194,9 @@ template <binding_spec& S> struct binding {
     PyObject* Class##_describe() {                                                            \
         return vorn::binding<Class##_spec>::describe<void EXPORTS(VORN_BINDING_DESCRIBE, Class)>(); \
     }                                                                                         \
-    vorn::binding_spec Class##_spec{"vorn.wrappers." #SHORT "." #Class,                       \
-                                    DLL,                                                      \
+    vorn::binding_spec Class##_spec{vorn::binding_place<Class>::module,                       \
+                                    vorn::binding_place<Class>::name,                         \
+                                    vorn::binding_place<Class>::dll,                          \
                                     Class##_exports,                                          \
                                     std::size(Class##_exports),                               \
                                     sizeof(Class),                                            \

@@ -106,8 +106,11 @@ enum class call_form : uint8_t {
 std::string text_signature(const char* name, const char* self, const param* ps, int n,
                            call_form form, const char* doc);
 
-// The same, in storage kept for the life of the process (as the interpreter
-// keeps a class's or a method's docstring). May throw std::bad_alloc.
+// A copy of `text` kept for the life of the process (a class's name or
+// docstring, which the interpreter keeps pointing at). May throw std::bad_alloc.
+const char* kept_text(std::string text);
+
+// The text signature, kept so. May throw std::bad_alloc.
 const char* kept_text_signature(const char* name, const char* self, const param* ps, int n,
                                 call_form form, const char* doc);
 

@@ -1,6 +1,17 @@
-#include "vorn/runtime/service.hpp"
+#include "vorn/services/frame.hpp"
 
-namespace vorn {
+namespace vorn::services {
+
+namespace {
+// A module global, then a built-in; NameError "name '%U' is not defined".
+PyObject* module_global(PyObject* globals, PyObject* name) {
+    PyObject* v = PyDict_GetItemWithError(globals, name);
+    if (v || PyErr_Occurred()) return v;
+    v = PyDict_GetItemWithError(PyEval_GetBuiltins(), name);
+    if (!v && !PyErr_Occurred()) PyErr_Format(PyExc_NameError, "name '%U' is not defined", name);
+    return v;
+}
+}  // namespace
 
 ref import_name(const char* module, const char* name) {
     ref m = ref::steal(PyImport_ImportModule(module));
@@ -13,12 +24,17 @@ ref import_name(const char* module, const char* name) {
     return v;
 }
 
-PyObject* module_global(PyObject* globals, PyObject* name) {
-    PyObject* v = PyDict_GetItemWithError(globals, name);
-    if (v || PyErr_Occurred()) return v;
-    v = PyDict_GetItemWithError(PyEval_GetBuiltins(), name);
-    if (!v && !PyErr_Occurred()) PyErr_Format(PyExc_NameError, "name '%U' is not defined", name);
-    return v;
+int import_names(PyObject* module, const named_import* imports, size_t n) {
+    static constexpr named_import always[] = {{"vorn.services.services", "Services"},
+                                              {"vorn.services.root_library_service", "DllMainService"}};
+    for (const named_import* list : {always, imports}) {
+        size_t count = list == always ? std::size(always) : n;
+        for (size_t i = 0; i < count; ++i) {
+            ref v = import_name(list[i].module, list[i].name);
+            if (!v || PyModule_AddObjectRef(module, list[i].name, v.get()) < 0) return -1;
+        }
+    }
+    return 0;
 }
 
 bool construct_services(PyObject* globals, PyObject* const* names, size_t n) {
@@ -58,4 +74,4 @@ bool binding_present(PyObject* binding, const char* attr) {
     return false;
 }
 
-}  // namespace vorn
+}  // namespace vorn::services

@@ -1,12 +1,10 @@
-#include "vorn/runtime/facade.hpp"
-#include <new>
+#include "vorn/services/facade.hpp"
 #include <string>
 #include "vorn/runtime/ref.hpp"
-#include "vorn/runtime/service.hpp"
 #include "vorn/runtime/source.hpp"
-#include "vorn/runtime/table.hpp"
+#include "vorn/services/frame.hpp"
 
-namespace vorn {
+namespace vorn::services {
 
 namespace {
 
@@ -25,22 +23,10 @@ ref make_deinitialize(PyObject* module, const std::string& name) {
     return fn;
 }
 
-int make_facade(PyObject* module, const char* name, std::initializer_list<class_import> classes);
-
 }  // namespace
 
+// (std::bad_alloc reaches the module's exec barrier as MemoryError.)
 int define_facade(PyObject* module, const char* name, std::initializer_list<class_import> classes) {
-    try {
-        return make_facade(module, name, classes);
-    } catch (const std::bad_alloc&) {
-        PyErr_NoMemory();
-        return -1;
-    }
-}
-
-namespace {
-
-int make_facade(PyObject* module, const char* name, std::initializer_list<class_import> classes) {
     PyTypeObject* base = import_classes(classes);
     if (!base) return -1;
     ref meta = import_name("vorn.metasingleton", "Metasingleton");
@@ -80,6 +66,4 @@ int make_facade(PyObject* module, const char* name, std::initializer_list<class_
     return PyModule_AddObjectRef(module, name, cls.get());
 }
 
-}  // namespace
-
-}  // namespace vorn
+}  // namespace vorn::services

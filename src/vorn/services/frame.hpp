@@ -1,0 +1,577 @@
+// The service frame: a class over one native library that holds its binding
+// in one member, registers itself with `Services` when constructed, and has
+// one overridable method per export, whose slot N calls binding slot N.
+//
+// A service is one declaration in its module: a description of the class by
+// name, the docstrings, and one line per method in slot order (export,
+// result, parameters in native order):
+//
+//   struct _earth_model_service {                 // named after the module
+//       using binding = EnvConstWrapper;
+//       static constexpr const char* name = "_EnvConstService";
+//       static constexpr const char* member = "_earth_model_wrapper";
+//       static constexpr int32_t checksum = 0xbc45686;
+//       static constexpr const char* required[] = {"DllMainService"};
+//   };
+//   constexpr char doc_EnvInit[] = "...";  ...
+//   #define METHODS(M)                                                  (joined
+//       M(EnvInit, status, i64<"apPtr">)                                 by back-
+//       M(EnvGetInfo, outputs, text_out<128>)                            slashes)
+//       M(EnvSaveFile, status, text<"envConstFile", 512>, i32<"saveMode">, i32<"saveForm">)
+//   VORN_SERVICE(_earth_model_service, METHODS)
+//
+// The description may add `imports` (further services the module imports,
+// {module, name}, in the Part's order) and `import_classes()` (the classes
+// its own work uses). Slot N's export must be binding slot N: checked when
+// compiling.
+//
+// Parameters: i32, i64, f64, chr (numbers, converted), text<name, width> (a
+// str or None, passed as ASCII; text the library would read cut is
+// refused), text_out<size> and stripped_text_out<size> (an output text
+// buffer), out<T> (an output value), object_arg<name, class, ptr, none_ok> (an
+// instance handed on as it is); more in service_args.hpp. Inputs come before
+// outputs, as in every export.
+// Results: status (int32, -1 when the body fails: a failure is never a
+// success), value<T> (native, 0 on failure), nothing (None), outputs (the
+// output text, or a tuple of all outputs), recorded (an int32 status that,
+// when not 0, is recorded on the parameters that record, after the outputs
+// were decoded; the result is the outputs, or None), character (a native char
+// as the one-character str of its signed code), own<result, Work> (the
+// service's own work: `Work::run(self, lib, python args...)`, for methods that
+// build objects around the native call; `lib` is the call's held binding),
+// local<result, body> (a method that makes no native call:
+// `body(self, python args...)`). Native results never raise: after the
+// arguments are taken, failures are reported as unraisable under the
+// method's qualified name. A service whose binding is None or not loaded
+// makes no native call (RuntimeError naming the library); the binding is held
+// for the whole call and its export looked at again right before the native
+// call, since taking the arguments may run Python code that shuts it down.
+#pragma once
+#include <Python.h>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include "vorn/runtime/binding.hpp"
+#include "vorn/runtime/fields.hpp"
+#include "vorn/runtime/method.hpp"
+#include "vorn/runtime/pickling.hpp"
+#include "vorn/runtime/text.hpp"
+#include "vorn/runtime/types.hpp"
+#include "vorn/services/instance.hpp"
+
+namespace vorn::services {
+
+// ---- native parameters -------------------------------------------------------
+
+// A native parameter of an export is a kind N whose `holder` carries its
+// value through one call. N::python says whether it takes one of the
+// method's arguments (an input) or is filled by the library (an output).
+//   native()        what the export receives
+//   set(argument)   inputs: take the argument (false with an error set)
+//   N::late         inputs read after the others (keys, whose reading may run
+//                   Python code), so that their errors come second
+//   check(holders)  optional: run after every input is taken, to test them
+//                   together
+//   record(status)  optional: a non-zero status of a `recorded` method lands
+//                   on it
+//   make()          outputs, optional: run before any input is taken (a new
+//                   record the library fills)
+//   result()        outputs: the value as a Python object, after the call
+template <class N> concept native_param = requires(typename N::holder h) {
+    { N::python } -> std::convertible_to<bool>;
+    h.native();
+};
+template <class H> concept made_first = requires(H h) { h.make(); };
+template <class H, class All> concept checked_together = requires(H h, All& all) { h.check(all); };
+template <class H> concept records_status = requires(H h) { h.record(int32_t{}); };
+template <class H> concept gives_result = requires(H h) { h.result(); };
+template <class N> constexpr bool is_late() {
+    if constexpr (requires { N::late; })
+        return N::late;
+    else
+        return false;
+}
+
+template <class T, fixed_string Name> struct number : arg<T, Name> {
+    static constexpr bool python = true;
+    struct holder {
+        T v;
+        bool set(T a) {
+            v = a;
+            return true;
+        }
+        T native() { return v; }
+    };
+};
+template <fixed_string Name> using i32 = number<int32_t, Name>;
+template <fixed_string Name> using i64 = number<int64_t, Name>;
+template <fixed_string Name> using f64 = number<double, Name>;
+template <fixed_string Name> using chr = number<char, Name>;
+
+template <fixed_string Name, size_t Width = 0> struct text : text_arg<Name> {
+    static constexpr bool python = true;
+    struct holder {
+        ascii_text t;
+        bool set(PyObject* o) { return t.set(o, Width, Name.value); }
+        const char* native() { return t.c_str(); }
+    };
+};
+
+template <size_t Size, bool Strip = false> struct text_out {
+    static constexpr bool python = false, text_output = true;
+    struct holder {
+        text_buffer<Size> buf;
+        char* native() { return buf.data; }
+        PyObject* result() { return buf.decode(Strip); }
+    };
+};
+template <size_t Size> using stripped_text_out = text_out<Size, true>;
+
+template <class T> struct out {
+    static constexpr bool python = false;
+    struct holder {
+        T v{};
+        T* native() { return &v; }
+        PyObject* result() { return from(v); }
+    };
+};
+
+template <fixed_string Name, auto Class, class Ptr = PyObject*, bool NoneOk = true>
+struct object_arg : typed_arg<Name, Class, Ptr, NoneOk> {
+    static constexpr bool python = true;
+    struct holder {
+        Ptr v;
+        bool set(Ptr a) {
+            v = a;
+            return true;
+        }
+        Ptr native() { return v; }
+    };
+};
+
+// ---- results ---------------------------------------------------------------------
+
+struct status {};
+template <class T> struct value {};
+struct nothing {};
+struct outputs {};
+struct recorded {};
+struct character {};
+template <class Result, class Work> struct own {
+    using work = Work;
+};
+template <class Result, auto Body> struct local {};
+
+template <class... N> constexpr int output_count() { return (0 + ... + int(!N::python)); }
+
+// The one output's result policy: a text, or what the output names.
+template <class N> struct output_policy {
+    using type = object_result;
+};
+template <class N>
+    requires requires { N::text_output; }
+struct output_policy<N> {
+    using type = text_result;
+};
+template <class N>
+    requires requires { typename N::result; }
+struct output_policy<N> {
+    using type = typename N::result;
+};
+
+template <class Kind, class... N> struct policy_of;
+template <class... N> struct policy_of<status, N...> {
+    using type = unraisable_result<int32_t, int32_t{-1}>;
+};
+template <class T, class... N> struct policy_of<value<T>, N...> {
+    using type = unraisable_result<T, T{}>;
+};
+template <class... N> struct policy_of<nothing, N...> {
+    using type = object_result;
+};
+template <class... N> struct policy_of<outputs, N...> {
+    // One output keeps its own policy (an override must give a text, or the
+    // record it makes); several are a tuple.
+    using last = std::tuple_element_t<sizeof...(N) - 1, std::tuple<N...>>;
+    using type = std::conditional_t<output_count<N...>() == 1, typename output_policy<last>::type,
+                                    object_result>;
+};
+template <class... N> struct policy_of<recorded, N...> {
+    using type = std::conditional_t<output_count<N...>() == 1, typename policy_of<outputs, N...>::type,
+                                    object_result>;
+};
+template <class... N> struct policy_of<character, N...> {
+    using type = object_result;
+};
+template <class Result, class Work, class... N> struct policy_of<own<Result, Work>, N...> {
+    using type = Result;
+};
+
+// ---- the binding of one call -----------------------------------------------------
+
+bool binding_present(PyObject* binding, const char* attr);
+
+// The binding a service method calls through, held for the whole method:
+// Python code run while the arguments are taken (a conversion, a key's
+// property, the collector, another thread) may replace the service's member
+// or shut the library down. Every native call goes through `call`, which
+// looks at the export's pointer immediately before calling it.
+template <class D> class held_binding {
+public:
+    using W = typename D::binding;
+    explicit held_binding(instance<W>* self)
+        : held_(ref::borrow(reinterpret_cast<PyObject*>(self->binding))) {}
+
+    W* get() const { return reinterpret_cast<W*>(held_.get()); }
+    PyObject* object() const { return held_.get(); }
+
+    // Whether binding slot `Slot` can reach its export now; else
+    // RuntimeError naming the library (never loaded, or freed since).
+    template <auto Slot> bool loaded() const {
+        if (held_.get() != Py_None && get()->*export_pointer<Slot>::field) return true;
+        binding_loaded(nullptr, binding_place<W>::dll);
+        return false;
+    }
+
+    // Binding slot `Slot` with `a...`, when loaded: true (void exports) or
+    // the result; false or empty with RuntimeError set otherwise.
+    template <auto Slot, class... A> auto call(A... a) const {
+        using R = typename slot_signature<decltype(Slot)>::result;
+        bool ready = loaded<Slot>();
+        if constexpr (std::is_void_v<R>) {
+            if (ready) (get()->__pyx_vtab->*Slot)(get(), a...);
+            return ready;
+        } else {
+            return ready ? std::optional<R>((get()->__pyx_vtab->*Slot)(get(), a...))
+                         : std::optional<R>();
+        }
+    }
+
+private:
+    ref held_;
+};
+
+// ---- one export method ---------------------------------------------------------
+
+// The method of export `Name`, slot `Index` of the service described by D,
+// calling binding slot `Slot`; N are the native parameters, inputs first.
+template <class D, fixed_string Name, int Index, auto Slot, const char* Doc, class Kind, class... N>
+struct export_method {
+    static_assert((native_param<N> && ...), "a parameter kind without a holder");
+    static_assert(Index == export_pointer<Slot>::index, "service slot N calls binding slot N");
+    static constexpr size_t inputs = (0 + ... + size_t(N::python));
+    static_assert([] {
+        constexpr bool python[] = {N::python..., false};
+        for (size_t i = 0; i < sizeof...(N); ++i)
+            if (python[i] != (i < inputs)) return false;
+        return true;
+    }(), "the inputs of an export come before its outputs");
+
+    using C = instance<typename D::binding>;
+    using Policy = typename policy_of<Kind, N...>::type;
+    using R = typename Policy::type;
+    using holders = std::tuple<typename N::holder...>;
+    template <size_t I> using param = std::tuple_element_t<I, std::tuple<N...>>;
+    static constexpr int count = output_count<N...>();
+
+    template <class... P> struct with {
+        static R body(C* self, typename P::type... a) {
+            // A table call from native code is checked as the Python entry
+            // checks: the holders read their objects as the declared classes.
+            if (!(P::from_native(a) && ...)) return R{};
+            held_binding<D> lib(self);
+            if (!lib.template loaded<Slot>()) return R{};
+            if constexpr (requires { typename Kind::work; })
+                return Kind::work::run(self, lib, a...);
+            else
+                return call(lib, std::forward_as_tuple(a...), std::make_index_sequence<inputs>{});
+        }
+    };
+
+    template <class Args, size_t... I>
+    static R call(held_binding<D>& lib, [[maybe_unused]] Args args, std::index_sequence<I...>) {
+        holders h;
+        bool ok = true;
+        // New outputs first; then the inputs, keys after the others; then the
+        // checks of several inputs together.
+        std::apply([&](auto&... x) { ((ok = ok && make(x)), ...); }, h);
+        ((ok = ok && (is_late<param<I>>() || std::get<I>(h).set(std::get<I>(args)))), ...);
+        ((ok = ok && (!is_late<param<I>>() || std::get<I>(h).set(std::get<I>(args)))), ...);
+        std::apply([&](auto&... x) { ((ok = ok && check(x, h)), ...); }, h);
+        if (!ok) return R{};
+        auto native = std::apply([&](auto&... x) { return lib.template call<Slot>(x.native()...); }, h);
+        if (!native) return R{};
+        if constexpr (std::is_same_v<Kind, nothing>) {
+            Py_RETURN_NONE;
+        } else if constexpr (std::is_same_v<Kind, outputs>) {
+            return collect(h);
+        } else if constexpr (std::is_same_v<Kind, recorded>) {
+            ref out = count > 0 ? ref::steal(collect(h)) : ref::borrow(Py_None);
+            if (!out || (*native != 0 && !record(h, *native))) return nullptr;
+            return out.release();
+        } else if constexpr (std::is_same_v<Kind, character>) {
+            // The byte as signed: chr() refuses a negative code.
+            return PyUnicode_FromOrdinal(static_cast<signed char>(*native));
+        } else {
+            return *native;
+        }
+    }
+
+    template <class H> static bool make(H& one) {
+        if constexpr (made_first<H>) return one.make();
+        return true;
+    }
+    template <class H> static bool check(H& one, holders& all) {
+        if constexpr (checked_together<H, holders>) return one.check(all);
+        return true;
+    }
+
+    // A non-zero status on every parameter that records one, in order.
+    static bool record(holders& h, int32_t st) {
+        bool ok = true;
+        std::apply([&](auto&... x) {
+            ((ok = ok && [&](auto& one) {
+                 if constexpr (records_status<std::remove_reference_t<decltype(one)>>)
+                     return one.record(st);
+                 return true;
+             }(x)),
+             ...);
+        }, h);
+        return ok;
+    }
+
+    // One output as itself, several as a tuple, in order.
+    static PyObject* collect(holders& h) {
+        ref items[count > 0 ? count : 1];
+        int k = 0;
+        bool ok = true;
+        std::apply([&](auto&... x) {
+            ([&](auto& one) {
+                 if constexpr (gives_result<std::remove_reference_t<decltype(one)>>)
+                     if (ok && !(items[k++] = ref::steal(one.result()))) ok = false;
+             }(x),
+             ...);
+        }, h);
+        if (!ok) return nullptr;
+        if constexpr (count == 1) {
+            return items[0].release();
+        } else {
+            PyObject* t = PyTuple_New(count);
+            if (!t) return nullptr;
+            for (int i = 0; i < count; ++i) PyTuple_SET_ITEM(t, i, items[i].release());
+            return t;
+        }
+    }
+
+    template <size_t... I>
+    static auto python_method(std::index_sequence<I...>)
+        -> method<Name, Policy, with<param<I>...>::body, Doc, param<I>...>;
+    using type = decltype(python_method(std::make_index_sequence<inputs>{}));
+    static constexpr auto binding_slot = Slot;
+};
+
+// A method that makes no native call: its own body, as any method.
+template <class D, fixed_string Name, int Index, auto Slot, const char* Doc, class Result,
+          auto Body, class... N>
+struct export_method<D, Name, Index, Slot, Doc, local<Result, Body>, N...> {
+    static_assert(Index == export_pointer<Slot>::index, "service slot N has binding slot N's name");
+    using type = method<Name, Result, Body, Doc, N...>;
+    static constexpr auto binding_slot = Slot;
+};
+
+// ---- the class ---------------------------------------------------------------------
+
+// `Services().initialize_service(self)`; `DllMainService().apptr` as a signed
+// 64-bit integer; construct the services named, in order, from the module's
+// globals; `from module import name` with ImportError "cannot import name".
+bool register_service(PyObject* globals, PyObject* self);
+bool root_handle(PyObject* globals, int64_t& out);
+bool construct_services(PyObject* globals, PyObject* const* names, size_t n);
+ref import_name(const char* module, const char* name);
+// Bind the registry and the root-library service, then `imports`, in the
+// module (as the service modules import them).
+struct named_import {
+    const char* module;
+    const char* name;
+};
+int import_names(PyObject* module, const named_import* imports, size_t n);
+
+// Slots 0-2 of every service's table.
+template <class C> struct base_table {
+    PyObject* (*initialize)(C* self, int skip_dispatch);
+    PyObject* (*deinitialize)(C* self, int skip_dispatch);
+    PyObject* (*_load_required_services)(C* self, int skip_dispatch);
+};
+
+// A service class's pickling (a variable of its own: GCC 12 misreads a
+// static member of the class template given as a template argument).
+template <class Service> inline pickle_spec service_pickle{
+    nullptr, Service::description::checksum, nullptr, 1,
+    Service::get_state, Service::set_members, Service::member_set};
+
+// The class of the service module `Module` (its dotted name), described by
+// D; E are its export methods in slot order.
+template <const char* Module, class D, class Table, class... E>
+struct service {
+    using description = D;
+    using W = typename D::binding;
+    using C = instance<W>;
+
+    static inline PyTypeObject type;
+    static inline PyTypeObject* binding_type = nullptr;
+    static inline PyObject* globals = nullptr;
+    static inline PyObject* required[std::size(D::required)] = {};
+    static inline Table table;
+
+    static Table* table_of(C* self) { return static_cast<Table*>(self->vtab); }
+
+    // initialize: load the library, bring up what it needs, init it with the
+    // root library's handle (status ignored). The library initialised is the
+    // one loaded, even when the member was replaced meanwhile.
+    static PyObject* initialize_body(C* self) {
+        held_binding<D> lib(self);
+        if (!binding_present(lib.object(), "initialize")) return nullptr;
+        if (!ref::steal(lib.get()->__pyx_vtab->initialize(lib.object(), 0))) return nullptr;
+        if (!ref::steal(table_of(self)->_load_required_services(self, 0))) return nullptr;
+        int64_t handle;
+        if (!root_handle(globals, handle)) return nullptr;
+        // Slot 3 of every library is its init export.
+        using init = std::tuple_element_t<0, std::tuple<E...>>;
+        if (!lib.template call<init::binding_slot>(handle)) return nullptr;
+        Py_RETURN_NONE;
+    }
+    static PyObject* deinitialize_body(C* self) {
+        held_binding<D> lib(self);
+        if (!binding_present(lib.object(), "deinitialize")) return nullptr;
+        if (!ref::steal(lib.get()->__pyx_vtab->deinitialize(lib.object(), 0))) return nullptr;
+        Py_RETURN_NONE;
+    }
+    static PyObject* load_body(C*) {
+        if (!construct_services(globals, required, std::size(D::required))) return nullptr;
+        Py_RETURN_NONE;
+    }
+    using initialize = method<"initialize", object_result, initialize_body, nullptr>;
+    using deinitialize = method<"deinitialize", object_result, deinitialize_body, nullptr>;
+    using load = method<"_load_required_services", object_result, load_body, nullptr>;
+    using methods = method_list<initialize, deinitialize, load, typename E::type...>;
+
+    static PyObject* tp_new(PyTypeObject* t, PyObject*, PyObject*) {
+        PyObject* o = t->tp_alloc(t, 0);
+        if (!o) return nullptr;
+        reinterpret_cast<C*>(o)->vtab = &table;
+        reinterpret_cast<C*>(o)->binding = reinterpret_cast<W*>(Py_NewRef(Py_None));
+        return o;
+    }
+    static int tp_init(PyObject* self, PyObject* args, PyObject* kwds) {
+        static signature sig{"__init__", 0, {}};
+        PyObject* none[1];
+        if (!parse_args(sig, args, kwds, none)) return -1;
+        ref w = ref::steal(PyObject_CallNoArgs(reinterpret_cast<PyObject*>(binding_type)));
+        if (!w) return -1;
+        assign_member(self, w.get());
+        return register_service(globals, self) ? 0 : -1;
+    }
+    static void assign_member(PyObject* self, PyObject* v) {
+        auto& field = reinterpret_cast<C*>(self)->binding;
+        PyObject* old = reinterpret_cast<PyObject*>(field);
+        field = reinterpret_cast<W*>(Py_NewRef(v));
+        Py_XDECREF(old);
+    }
+    // The one object member, the binding: visited, cleared to None.
+    static inline const object_member members[] = {{offset_of(&C::binding)}};
+    static inline const object_fields fields{members};
+    using life = lifecycle<fields>;
+
+    // Pickling: the state is the binding member.
+    static PyObject* get_state(PyObject* self) {
+        return PyTuple_Pack(1, reinterpret_cast<PyObject*>(reinterpret_cast<C*>(self)->binding));
+    }
+    static bool set_members(PyObject* self, PyObject* state) {
+        PyObject* v = state_item(state, 0);
+        if (!v || !check_set_type(v, binding_type, true)) return false;
+        assign_member(self, v);
+        return true;
+    }
+    static bool member_set(PyObject* self) {
+        return reinterpret_cast<PyObject*>(reinterpret_cast<C*>(self)->binding) != Py_None;
+    }
+
+    static int exec(PyObject* m) {
+        globals = PyModule_GetDict(m);
+        for (size_t i = 0; i < std::size(D::required); ++i)
+            if (!(required[i] = intern(D::required[i]))) return -1;
+        // Names that follow from the description: the class's dotted name, the
+        // unpickle function and the member list of the checksum message.
+        const char* class_name = kept_text(std::string(Module) + "." + D::name);
+        service_pickle<service>.function = kept_text(std::string("__unpickle_") + D::name);
+        service_pickle<service>.members = D::member;
+        table = Table{{initialize::table_slot(), deinitialize::table_slot(), load::table_slot()},
+                      E::type::table_slot()...};
+        PyMethodDef* defs = methods::defs({pickling<service_pickle<service>>::reduce_def,
+                                          pickling<service_pickle<service>>::setstate_def});
+        if (!defs) return -1;
+        if (define_class(m, type,
+                         {.name = class_name,
+                          .size = sizeof(C),
+                          .new_ = tp_new,
+                          .init = tp_init,
+                          .dealloc = life::dealloc,
+                          .traverse = life::traverse,
+                          .clear = life::clear,
+                          .methods = defs,
+                          .table = &table,
+                          .describe = methods::describe}) < 0 ||
+            methods::ready(&type) < 0)
+            return -1;
+        void* binding_table;
+        binding_type = import_class(binding_place<W>::module, binding_place<W>::name, sizeof(W),
+                                    &binding_table);
+        if (!binding_type) return -1;
+        // The classes and entry points the service's own work uses.
+        if constexpr (requires { D::import_classes(); })
+            if (D::import_classes() < 0) return -1;
+        if constexpr (requires { D::imports; }) {
+            if (import_names(m, D::imports, std::size(D::imports)) < 0) return -1;
+        } else {
+            if (import_names(m, nullptr, 0) < 0) return -1;
+        }
+        return enable_pickling<service_pickle<service>>(m, &type);
+    }
+};
+
+}  // namespace vorn::services
+
+// ---- the declaration ---------------------------------------------------------------
+
+#define VORN_SERVICE_INDEX(name, ...) name##_slot,
+#define VORN_SERVICE_METHOD(name, ...)                                                     \
+    using name##_method = vorn::services::export_method<                                   \
+        description, #name, name##_slot, &binding_table::name, doc_##name, __VA_ARGS__>;
+#define VORN_SERVICE_TABLE_SLOT(name, ...) decltype(name##_method::type::table_slot()) name;
+#define VORN_SERVICE_LIST(name, ...) , name##_method
+
+// The service module SHORT (vorn.services.SHORT), described by the struct
+// SHORT and the method list METHODS; docstrings `doc_<export>` in scope.
+#define VORN_SERVICE(SHORT, METHODS)                                                    \
+    namespace {                                                                         \
+    namespace SHORT##_frame {                                                           \
+    using namespace vorn;                                                               \
+    using namespace vorn::services;                                                     \
+    using description = SHORT;                                                          \
+    inline constexpr char module_name[] = "vorn.services." #SHORT;                      \
+    using binding_table = std::remove_pointer_t<decltype(description::binding::__pyx_vtab)>; \
+    enum : int { first_slot_ = 2, METHODS(VORN_SERVICE_INDEX) };                        \
+    METHODS(VORN_SERVICE_METHOD)                                                        \
+    struct table : base_table<instance<description::binding>> {                           \
+        METHODS(VORN_SERVICE_TABLE_SLOT)                                                \
+    };                                                                                  \
+    using service_class = service<module_name, description, table METHODS(VORN_SERVICE_LIST)>; \
+    }                                                                                   \
+    }                                                                                   \
+    VORN_MODULE(SHORT, "vorn.services." #SHORT, SHORT##_frame::service_class::exec)
