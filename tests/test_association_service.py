@@ -2,14 +2,15 @@
 fourteen required services and their shut-down, every method reaching its
 export with its arguments in order, parameters, cards, files, multipliers and
 the retag file, association checks and residuals with the keys' errors, the
-track window, argument and text rules, overrides through the table, the
-library not loaded, and pickling."""
+track window, argument and text rules, overrides of its record and track
+methods through the table. The frame it stands on is tested in
+test_service_frame.py."""
 import ctypes
-import pickle
 
 import pytest
 
 import vorn.standin
+import support
 from support import last_call, slot, unraisable
 from vorn.data.double_data_buffer import DoubleDataBuffer100, DoubleDataBuffer128
 from vorn.data.keys.craft_tag import SatKey
@@ -22,11 +23,9 @@ from vorn.data.rotas.association_multiplier_array import AssociationMultiplierAr
 from vorn.services import _association_service as module
 from vorn.services._association_service import _RotasService
 from vorn.services.root_library_service import DllMainService
-from vorn.wrappers.rotas_wrapper import RotasWrapper
 
 QUAL = "vorn.services._association_service._RotasService."
 I32, I64, OBJ = ctypes.c_int32, ctypes.c_int64, ctypes.py_object
-CHECKSUM = 0x3f34459
 REQUIRED = ["DllMainService", "EnvConstService", "TimeFuncService", "AstroFuncService",
             "TleService", "SpVecService", "VcmService", "ExtEphemService", "Sgp4PropService",
             "SpPropService", "SensorService", "SatStateService", "ObsService", "ObsOpsService"]
@@ -399,29 +398,6 @@ def test_native_results_report_failures_and_make_no_call(svc, method, args, erro
 
 # ---- the library not loaded ---------------------------------------------------------
 
-@pytest.fixture(params=["freed", "unpickled"])
-def unloaded(request, registry):
-    if request.param == "freed":
-        svc = _RotasService()
-        svc.deinitialize()
-        return svc
-    return module.__unpickle__RotasService(_RotasService, CHECKSUM, None)
-
-
-def test_without_library(unloaded):
-    with unraisable() as seen:
-        assert unloaded.RotasLoadCard("RP") == -1
-        assert unloaded.RotasHasASTAT(sat_key(), obs_key()) == 0
-    assert [(u.object, u.exc_type) for u in seen] == [
-        (QUAL + "RotasLoadCard", RuntimeError), (QUAL + "RotasHasASTAT", RuntimeError)]
-    for call in (lambda: unloaded.RotasGetPAll(), lambda: unloaded.RotasSetRetagObsFile("x"),
-                 lambda: unloaded.RotasComputeTrackResiduals(key_list(1), 0, 1, sat_key())):
-        with pytest.raises(RuntimeError, match="Rotas.dll is not loaded"):
-            call()
-
-
-# ---- overrides through the method table ----------------------------------------------
-
 class Overrides(_RotasService):
     def RotasGetAssocMultipliers(self):
         return DoubleDataBuffer128()
@@ -457,25 +433,7 @@ def test_overrides(registry):
     assert type(call_slot(svc, 13, OBJ, skip=1)) is AssociationMultiplierArray
 
 
-# ---- pickling and the module ---------------------------------------------------------
-
-def test_pickling(registry):
-    with pytest.raises(pickle.PickleError) as e:
-        module.__unpickle__RotasService(_RotasService, 1, None)
-    assert str(e.value) == "Incompatible checksums (1 vs 0x3f34459 = (_rotas_wrapper))"
-    svc = module.__unpickle__RotasService(_RotasService, CHECKSUM, None)
-    assert svc not in registry._service_list
-    assert svc.__reduce__() == (module.__unpickle__RotasService, (_RotasService, CHECKSUM, (None,)))
-    back = pickle.loads(pickle.dumps(svc))
-    assert type(back) is _RotasService and back.__reduce__()[1][2] == (None,)
-    with pytest.raises(TypeError, match=r"^Cannot convert int to vorn.wrappers.rotas_wrapper.RotasWrapper$"):
-        svc.__setstate__((1,))
-    svc.__setstate__((RotasWrapper(),))
-    with pytest.raises(TypeError, match=r"^self.fp_"):
-        pickle.dumps(svc)
-    with pytest.raises(TypeError, match=r"^self.fp_"):
-        pickle.dumps(_RotasService())
-
+# ---- the module -------------------------------------------------------------------------
 
 def test_module_namespace():
     from vorn.services.obs_service import ObsService
@@ -483,7 +441,4 @@ def test_module_namespace():
     assert module.__test__ == {} and module.DllMainService is DllMainService
     assert module.ObsService is ObsService and module.SatStateService is SatStateService
     assert [n for n in REQUIRED if hasattr(module, n)] == REQUIRED
-    methods = [m for m in _RotasService.__dict__ if not m.startswith("__")]
-    assert len(methods) == 20 and methods[:3] == ["initialize", "deinitialize",
-                                                  "_load_required_services"]
-    assert _RotasService.__doc__ is None
+    assert len(support.slots(_RotasService)) == 20

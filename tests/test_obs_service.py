@@ -1,16 +1,16 @@
 """The observation service end to end on the Obs.dll stand-in: start-up, type
 codes, adding from cards and records, reading back as the type's record,
 updating, removing, listing in every order, groups and files, single fields
-and cards, every error path with what it leaves on the key, the binding not
-loaded, override dispatch through the method table, pickling, the module's
-imports and the facade."""
+and cards, every error path with what it leaves on the key, overrides of its
+methods through the table, the module's imports. The frame it stands on is
+tested in test_service_frame.py."""
 import ctypes
-import pickle
 import subprocess
 import sys
 
 import pytest
 
+import support
 from support import last_call, slot, tp_clear, unraisable
 from vexlib.vector3 import Vector3
 from vorn.data import obs
@@ -20,11 +20,9 @@ from vorn.services import _sighting_service as module
 from vorn.services._sighting_service import _ObsService
 from vorn.services.obs_service import ObsService
 from vorn.services.root_library_service import DllMainService
-from vorn.wrappers.obs_wrapper import ObsWrapper
 
 QUAL = "vorn.services._sighting_service._ObsService."
 I32, I64, OBJ = ctypes.c_int32, ctypes.c_int64, ctypes.py_object
-CHECKSUM = 0x3f258a7
 
 
 @pytest.fixture
@@ -450,110 +448,6 @@ def test_char_codes_at_the_limits(svc):
 
 # ---- the binding not loaded ----------------------------------------------------------
 
-@pytest.fixture(params=["freed", "unpickled"])
-def unloaded(request, registry):
-    if request.param == "freed":
-        svc = _ObsService()
-        svc.deinitialize()
-        return svc
-    return module.__unpickle__ObsService(_ObsService, CHECKSUM, None)
-
-
-@pytest.mark.parametrize("method, args, result", [
-    ("ObsGetCount", (), 0), ("ObsLoadFile", ("f",), -1), ("ObsRemoveAll", (), -1),
-    ("ObsFieldsToObsKey", (1, 2, 3.0), 0), ("ObsTypeCToI", ("M",), 0),
-])
-def test_native_results_without_library(unloaded, method, args, result):
-    with unraisable() as seen:
-        assert getattr(unloaded, method)(*args) == result
-    assert [(u.object, u.exc_type) for u in seen] == [(QUAL + method, RuntimeError)]
-
-
-@pytest.mark.parametrize("method, args", [
-    ("ObsGetLoaded", (9,)), ("ObsAddFrB3Card", ("B3",)), ("ObsAddFrFields", (type4(),)),
-    ("ObsGetAllFields", (ObsKey(),)), ("ObsRemove", (ObsKey(),)), ("ObsB3Parse", ("B3",)),
-    ("ObsTypeIToC", (1,)),
-])
-def test_object_results_without_library(unloaded, method, args):
-    with pytest.raises(RuntimeError, match="Obs.dll is not loaded"):
-        getattr(unloaded, method)(*args)
-
-
-# ---- native callers --------------------------------------------------------------------
-
-NAMESPACE = "SimpleNamespace"
-KEY = "vorn.data.keys.sighting_tag.ObsKey"
-
-
-@pytest.mark.parametrize("n, restype, arg, error, message", [
-    (8, OBJ, NAMESPACE, TypeError, f"Argument 'obsKey' has incorrect type (expected {KEY}, got types.SimpleNamespace)"),
-    (15, OBJ, NAMESPACE, TypeError, f"Argument 'obsKey' has incorrect type (expected {KEY}, got types.SimpleNamespace)"),
-    (19, OBJ, NAMESPACE, TypeError, f"Argument 'obsKey' has incorrect type (expected {KEY}, got types.SimpleNamespace)"),
-    (15, OBJ, None, AttributeError, "'NoneType' object has no attribute 'key'"),  # null is None
-    (14, OBJ, None, TypeError,
-     "Argument 'base_ob' has incorrect type (expected vorn.data.obs.BaseOb, got NoneType)"),
-    (14, OBJ, NAMESPACE, TypeError,
-     "Argument 'base_ob' has incorrect type (expected vorn.data.obs.BaseOb, got types.SimpleNamespace)"),
-    (12, I32, None, TypeError, None),  # text: null is None, refused by the encoder
-])
-def test_table_calls_check_objects_as_the_python_entry_does(svc, n, restype, arg, error, message):
-    """A native caller may hand any object, or null, for a key, record or text."""
-    import types
-    value = types.SimpleNamespace(key=5) if arg == NAMESPACE else None
-    argtype = OBJ if value is not None else ctypes.c_void_p
-    fn = slot(_ObsService, n, restype, argtype, ctypes.c_int)
-    svc.ObsGetCount()
-    if restype is OBJ:
-        with pytest.raises(error) as e:
-            fn(svc, value, 0)
-        assert message is None or str(e.value) == message
-    else:
-        with unraisable() as seen:
-            assert fn(svc, value, 0) == -1
-        assert [u.exc_type for u in seen] == [error]
-    assert last_call("Obs")[0] == "ObsGetCount"
-
-
-# ---- override dispatch through the method table -------------------------------------------
-
-class Overrides(_ObsService):
-    loaded = []
-
-    def _load_required_services(self):
-        Overrides.loaded.append(self)
-        super()._load_required_services()
-
-    def ObsGetCount(self):
-        return 99
-
-    def ObsGetAllFields(self, key):
-        return "not a record"
-
-    def ObsTypeCToI(self, char):
-        return "18"
-
-    def ObsGetB3Card(self, key):
-        return None
-
-
-def test_overrides(registry):
-    svc = Overrides()
-    svc.ObsRemoveAll()
-    assert Overrides.loaded == [svc]
-    add(svc)
-    assert call_slot(svc, 10, I32) == 99
-    # the listing sizes itself by the library's count, not by the override
-    assert len(svc.ObsGetLoaded(9).sighting_tags) == 1
-    key = ObsKey()
-    with pytest.raises(TypeError, match=r"^Cannot convert str to vorn.data.obs.BaseOb$"):
-        call_slot(svc, 15, OBJ, key, argtypes=[OBJ])
-    assert call_slot(svc, 19, OBJ, key, argtypes=[OBJ]) is None
-    with unraisable() as seen:
-        assert call_slot(svc, 30, I32, "M", argtypes=[OBJ]) == 0
-    assert [(u.object, u.exc_type) for u in seen] == [(QUAL + "ObsTypeCToI", TypeError)]
-    assert call_slot(svc, 30, I32, "M", argtypes=[OBJ], skip=1) == 18
-
-
 def test_every_slot_reaches_its_export(svc, tmp_path):
     key = add(svc)
     rec = type4(sat=1)
@@ -586,23 +480,6 @@ def test_every_slot_reaches_its_export(svc, tmp_path):
 
 # ---- pickling -----------------------------------------------------------------------------
 
-def test_pickling(registry):
-    with pytest.raises(pickle.PickleError) as e:
-        module.__unpickle__ObsService(_ObsService, 1, None)
-    assert str(e.value) == "Incompatible checksums (1 vs 0x3f258a7 = (_obs_wrapper))"
-    svc = module.__unpickle__ObsService(_ObsService, CHECKSUM, None)
-    assert svc not in registry._service_list
-    assert svc.__reduce__() == (module.__unpickle__ObsService, (_ObsService, CHECKSUM, (None,)))
-    assert type(pickle.loads(pickle.dumps(svc))) is _ObsService
-    with pytest.raises(TypeError, match=r"^Cannot convert int to vorn.wrappers.obs_wrapper.ObsWrapper$"):
-        svc.__setstate__((1,))
-    svc.__setstate__((ObsWrapper(),))
-    with pytest.raises(TypeError, match=r"^self.fp_"):
-        pickle.dumps(svc)
-
-
-# ---- the module and the facade --------------------------------------------------------------
-
 def test_module_namespace():
     from vorn.services.env_const_service import EnvConstService
     from vorn.services.orbit_math_service import AstroFuncService
@@ -611,10 +488,7 @@ def test_module_namespace():
     assert module.__test__ == {} and module.DllMainService is DllMainService
     assert (module.TimeFuncService, module.EnvConstService, module.SensorService,
             module.AstroFuncService) == (TimeFuncService, EnvConstService, SensorService, AstroFuncService)
-    methods = [m for m in _ObsService.__dict__ if not m.startswith("__")]
-    assert len(methods) == 32 and methods[:4] == ["initialize", "deinitialize",
-                                                   "_load_required_services", "ObsInit"]
-    assert methods[-1] == "ObsTypeIToC" and _ObsService.__doc__ is None
+    assert len(support.slots(_ObsService)) == 32
 
 
 CAPSULE = """
@@ -646,10 +520,3 @@ def test_entry_point_import_is_checked(case, expected):
     assert out.startswith(expected) and (case == "missing" or out.rstrip().endswith("got BaseOb *(void))"))
 
 
-def test_facade_is_a_singleton_until_deinitialized(registry):
-    first = ObsService()
-    assert ObsService() is first and isinstance(first, _ObsService)
-    first.deinitialize()
-    second = ObsService()
-    assert second is not first and second.ObsGetCount() == 0
-    assert ObsService.deinitialize.__qualname__ == "ObsService.deinitialize"

@@ -1,24 +1,19 @@
 """The time-function service against its stand-in: every slot reaches its
 export with its arguments in order, the result shapes, the calling forms,
-TimeConvFrTo's report, text rules, overrides through the table, pickling and
-the singleton facade."""
+TimeConvFrTo's report and the text rules. The frame it stands on is tested
+in test_service_frame.py."""
 import ctypes
 import math
-import pickle
 
 import pytest
 
 from support import last_call, slot, unraisable
-from vorn.services import _clock_service as module
 from vorn.services._clock_service import _TimeFuncService
 from vorn.services.env_const_service import EnvConstService
-from vorn.services.root_library_service import DllMainService
 from vorn.services.time_func_service import TimeFuncService
-from vorn.wrappers.time_func_wrapper import TimeFuncWrapper
 
 QUAL = "vorn.services._clock_service._TimeFuncService."
 I32, I64, F64, OBJ = ctypes.c_int32, ctypes.c_int64, ctypes.c_double, ctypes.py_object
-CHECKSUM = 0xb555a67
 
 
 @pytest.fixture
@@ -213,92 +208,3 @@ def test_time_conv_fr_to_is_reserved(tf, capsys):
                                                        NotImplementedError)] * 3
     assert "NotImplementedError" in capsys.readouterr().err
     assert last_call("TimeFunc")[0] == "IsTConFileLoaded"
-
-
-# ---- overrides, the unloaded service, pickling, the facade ------------------------------
-
-class Overrides(_TimeFuncService):
-    def TConRemoveAll(self):
-        return "removed"
-
-    def UTCToDTG20(self, t):
-        return 20
-
-    def UTCToDTG15(self, t):
-        return None
-
-    def UTCToTAI(self, t):
-        return t + 1
-
-    def UTCToUT1(self, t):
-        return "late"
-
-    def UTCToTimeComps2(self, t):
-        return ["any", t]
-
-    def TimeConvFrTo(self, idx, fr):
-        return idx + fr
-
-
-def test_overrides_through_the_table(registry):
-    svc = Overrides()
-    assert svc.TConRemoveAll() == "removed"  # a Python call reaches the override itself
-    with unraisable() as seen:
-        assert call_slot(svc, 12, ctypes.c_int32) == -1
-        assert call_slot(svc, 19, ctypes.c_double, 1.0) == 0.0
-    assert [(u.object, u.exc_type) for u in seen] == [(QUAL + "TConRemoveAll", TypeError),
-                                                      (QUAL + "UTCToUT1", TypeError)]
-    with pytest.raises(TypeError, match="^Expected str, got int$"):
-        call_slot(svc, 13, OBJ, 1.0)
-    assert call_slot(svc, 16, OBJ, 1.0) is None
-    assert call_slot(svc, 18, ctypes.c_double, 1.0) == 2.0
-    assert call_slot(svc, 28, OBJ, 5.0) == ["any", 5.0]
-    assert call_slot(svc, 32, ctypes.c_double, 2, 0.5) == 2.5
-    assert call_slot(svc, 13, OBJ, 18263.5, skip=1) == "2000/001 1200 00.000"
-
-
-@pytest.fixture(params=["freed", "unpickled"])
-def unloaded(request, registry):
-    if request.param == "freed":
-        svc = _TimeFuncService()
-        svc.deinitialize()
-        return svc
-    return module.__unpickle__TimeFuncService(_TimeFuncService, CHECKSUM, None)
-
-
-def test_no_native_call_without_the_library(unloaded):
-    with unraisable() as seen:
-        assert unloaded.UTCToTAI(1.0) == 0.0
-        assert unloaded.TConRemoveAll() == -1
-        assert unloaded.IsTConFileLoaded() == 0
-    assert [(u.exc_type) for u in seen] == [RuntimeError] * 3
-    for call in (lambda: unloaded.UTCToDTG20(1.0), lambda: unloaded.Get6P(),
-                 lambda: unloaded.Set6P(0, 0, 0.0, 0.0, 0.0)):
-        with pytest.raises(RuntimeError, match="TimeFunc.dll is not loaded"):
-            call()
-
-
-def test_pickling(tf):
-    with pytest.raises(pickle.PickleError) as e:
-        module.__unpickle__TimeFuncService(_TimeFuncService, 1, None)
-    assert str(e.value) == "Incompatible checksums (1 vs 0xb555a67 = (_time_func_wrapper))"
-    fn, args, state = tf.__reduce__()
-    assert fn is module.__unpickle__TimeFuncService and args == (TimeFuncService, CHECKSUM, None)
-    assert type(state[0]) is TimeFuncWrapper
-    with pytest.raises(TypeError, match=r"^self.fp_DTGToUTC,.*,self.fp_YrDaysToUTC cannot be"):
-        pickle.dumps(tf)
-    bare = module.__unpickle__TimeFuncService(_TimeFuncService, CHECKSUM, None)
-    assert bare.__reduce__() == (fn, (_TimeFuncService, CHECKSUM, (None,)))
-
-
-def test_construction_and_the_facade(registry):
-    first = TimeFuncService()
-    assert last_call("TimeFunc") == ("TimeFuncInit", [("q", DllMainService().apptr)])
-    assert [type(s).__name__ for s in registry._service_list] == ["DllMainService",
-                                                                  "TimeFuncService"]
-    assert TimeFuncService() is first and isinstance(first, _TimeFuncService)
-    assert first.deinitialize() is None
-    second = TimeFuncService()
-    assert second is not first and second.UTCToDTG20(1.0) == "1950/001 0000 00.000"
-    assert module.__test__ == {} and _TimeFuncService.__doc__ is None
-    assert _TimeFuncService.UTCToDTG20.__doc__.startswith("UTCToDTG20\n")

@@ -1,25 +1,27 @@
-"""Shared test harness: method-table slots by number, native entry points,
-struct fields at their offsets, unraisable capture, the stand-in libraries and
-their export tables."""
+"""Shared test harness: method-table slots by number and the descriptions the
+tables publish, native entry points, struct fields at their offsets,
+unraisable capture, the stand-in libraries and their bindings' exports."""
 import _ctypes
 import contextlib
+import importlib
 import ctypes
 import os
 import pathlib
-import re
 import subprocess
 import sys
+from typing import NamedTuple
 
 import vorn.standin
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
-EXPORTS_DIR = REPO / "src" / "vorn" / "wrappers" / "exports"
 
 _api = ctypes.pythonapi
 _api.PyCapsule_GetPointer.restype = ctypes.c_void_p
 _api.PyCapsule_GetPointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
 _api.PyCapsule_GetName.restype = ctypes.c_char_p
 _api.PyCapsule_GetName.argtypes = [ctypes.py_object]
+_api.PyCapsule_GetContext.restype = ctypes.c_void_p
+_api.PyCapsule_GetContext.argtypes = [ctypes.py_object]
 
 PTR = ctypes.sizeof(ctypes.c_void_p)
 
@@ -29,6 +31,34 @@ PTR = ctypes.sizeof(ctypes.c_void_p)
 def table_address(cls):
     """Address of the method table a class publishes as `__pyx_vtable__`."""
     return _api.PyCapsule_GetPointer(cls.__dict__["__pyx_vtable__"], None)
+
+
+class Slot(NamedTuple):
+    name: str
+    result: str    # "obj", "i32", "i64", "f64", "chr", "bool", "void" or "raw"
+    params: tuple  # kinds after self (and before the flag); a class for a typed one
+    flagged: bool  # takes the dispatch flag last
+
+
+def slot_of(cls, n):
+    """Slot `n` of `cls`'s table as a callable, its prototype from the
+    published description: call it with the object, the arguments and, for a
+    flagged slot, the dispatch flag."""
+    s = slots(cls)[n]
+    argtypes = [ctypes.py_object if isinstance(k, type) else KIND_CTYPES[k] for k in s.params]
+    return slot(cls, n, KIND_CTYPES[s.result], *argtypes, *([ctypes.c_int] if s.flagged else []))
+
+
+def slots(cls):
+    """The slots of the table `cls` (or its nearest base with one) publishes,
+    from the description published beside it; None without a table."""
+    for k in cls.__mro__:
+        cap = k.__dict__.get("__pyx_vtable__")
+        if cap is not None:
+            describe = _api.PyCapsule_GetContext(cap)
+            assert describe, f"{k.__qualname__} publishes its table without a description"
+            return [Slot(*entry) for entry in ctypes.PYFUNCTYPE(ctypes.py_object)(describe)()]
+    return None
 
 
 def slot_address(cls, n):
@@ -129,32 +159,44 @@ def last_call(library):
         return rec.name.decode(), args
 
 
-_CTYPES = {
-    "void": None,
-    "int64_t": ctypes.c_int64,
-    "int32_t": ctypes.c_int32,
-    "char": ctypes.c_char,
-    "double": ctypes.c_double,
+# The binding of each native library: its module and class.
+BINDINGS = {
+    "DllMain": ("vorn.wrappers.root_library_wrapper", "DllMainWrapper"),
+    "EnvConst": ("vorn.wrappers.earth_model_wrapper", "EnvConstWrapper"),
+    "TimeFunc": ("vorn.wrappers.time_func_wrapper", "TimeFuncWrapper"),
+    "Obs": ("vorn.wrappers.obs_wrapper", "ObsWrapper"),
+    "Rotas": ("vorn.wrappers.rotas_wrapper", "RotasWrapper"),
+    "Sgp4Prop": ("vorn.wrappers.analytic_flight_wrapper", "Sgp4PropWrapper"),
+    "Sensor": ("vorn.wrappers.station_wrapper", "SensorWrapper"),
+    "SatState": ("vorn.wrappers.craft_status_wrapper", "SatStateWrapper"),
+    "Lamod": ("vorn.wrappers.gaze_wrapper", "LamodWrapper"),
+    "Aof": ("vorn.wrappers.zone_watch_wrapper", "AofWrapper"),
+    "AstroFunc": ("vorn.wrappers.astro_func_wrapper", "AstroFuncWrapper"),
+    "SpProp": ("vorn.wrappers.sp_prop_wrapper", "SpPropWrapper"),
+    "ExtEphem": ("vorn.wrappers.ext_ephem_wrapper", "ExtEphemWrapper"),
+    "Vcm": ("vorn.wrappers.vcm_wrapper", "VcmWrapper"),
+    "ObsOps": ("vorn.wrappers.obs_ops_wrapper", "ObsOpsWrapper"),
+    "SpVec": ("vorn.wrappers.sp_vec_wrapper", "SpVecWrapper"),
+    "BatchDC": ("vorn.wrappers.batch_d_c_wrapper", "BatchDCWrapper"),
+    "Tle": ("vorn.wrappers.tle_wrapper", "TleWrapper"),
 }
 
+KIND_CTYPES = {"i32": ctypes.c_int32, "i64": ctypes.c_int64, "f64": ctypes.c_double,
+               "chr": ctypes.c_char, "bool": ctypes.c_bool, "raw": ctypes.c_void_p,
+               "obj": ctypes.py_object, "void": None}
 
-def _ctype(decl):
-    decl = decl.strip()
-    if "*" in decl:
-        return ctypes.c_void_p
-    words = [w for w in decl.split() if w != "const"]
-    return _CTYPES[words[0]]
+
+def binding_class(library):
+    module, name = BINDINGS[library]
+    return getattr(importlib.import_module(module), name)
 
 
 def exports(library):
-    """The export table of a library: [(name, restype, [argtypes])] in
-    binding order, read from the same file the binding and stand-in use."""
-    text = (EXPORTS_DIR / f"{library}.def").read_text().replace("\\\n", " ")
-    rows = []
-    for name, ret, args in re.findall(r"X\(C,\s*(\w+),\s*([\w\s\*]+?)\s*\(([^)]*)\)\)", text):
-        argtypes = [_ctype(a) for a in args.split(",")] if args.strip() else []
-        rows.append((name, _ctype(ret), argtypes))
-    return rows
+    """The exports of a library: [(name, restype, [argtypes])] in binding
+    order, from the description its binding publishes with its table (slots
+    after the binding's own three)."""
+    return [(s.name, KIND_CTYPES[s.result], [KIND_CTYPES[k] for k in s.params])
+            for s in slots(binding_class(library))[3:]]
 
 
 def build_standin_without(library, export, folder):

@@ -31,7 +31,6 @@ import types
 from unittest import mock
 
 import support
-from support.tables import tables
 
 import vorn.standin
 
@@ -411,11 +410,7 @@ def sweep_methods(case, obj, cls, hostile=HOSTILE):
 
 
 def table_of(cls):
-    known = tables()
-    for k in cls.__mro__:
-        if k.__name__ in known:
-            return known[k.__name__]
-    return None
+    return support.slots(cls)
 
 
 def _py(addr):
@@ -435,11 +430,11 @@ def _choices(kinds, subclassed):
     for k in kinds:
         if k == "obj":
             out.append(HOSTILE)
-        elif k in NUMBERS:
+        elif isinstance(k, str) and k in NUMBERS:
             out.append(NUMBERS[k])
-        elif k.startswith("typed:"):
-            cls = next((c for c in all_classes() if c.__name__ == k[6:]), None)
-            inst = make(cls) if cls else None
+        elif isinstance(k, type):
+            cls = k
+            inst = make(cls)
             if inst is None:
                 return None
             out.append([inst] + (_hostile_instances(cls) if subclassed else []))
@@ -452,16 +447,16 @@ def sweep_slots(case, cls, selves):
     if "__pyx_vtable__" not in cls.__dict__:
         return
     slots = table_of(cls)
-    if slots is None:
-        finding(case, "method table without a readable declaration")
-        return
+    # A binding's export slots call their export as they are, unchecked, and
+    # only while the library is loaded: its own three slots are swept.
+    binding = cls.__module__.startswith("vorn.wrappers.")
     for n, s in enumerate(slots):
         kinds = list(s.params)
-        if s.result == "unknown" or any(k in ("raw", "unknown") for k in kinds):
+        if "raw" in kinds or (binding and n >= 3):  # native values: none valid to give
             STATS["slots_skipped"] += 1
             continue
         STATS["slots"] += 1
-        argtypes = [ctypes.py_object if k == "obj" or k.startswith("typed:") else C_TYPES[k]
+        argtypes = [ctypes.py_object if k == "obj" or isinstance(k, type) else C_TYPES[k]
                     for k in kinds]
         if s.flagged:
             argtypes.append(ctypes.c_int)
@@ -499,7 +494,8 @@ def _kinds_of(sig):
         c = c.replace("const", "").strip()
         if c.endswith("*"):
             name = c[:-1].strip()
-            out.append("obj" if name == "PyObject" else "typed:" + name)
+            cls = next((k for k in all_classes() if k.__name__ == name), "unknown")
+            out.append("obj" if name == "PyObject" else cls)
         else:
             out.append({"double": "f64", "int": "i32", "int32_t": "i32", "int64_t": "i64",
                         "char": "chr", "float": "f32", "bool": "bool"}.get(c, "unknown"))
@@ -514,12 +510,12 @@ def sweep_entry_points(mod):
         result, kinds = _kinds_of(sig)
         case = f"{mod.__name__}.__pyx_capi__[{fname}]"
         choices = _choices(kinds or ["unknown"], subclassed=True)
-        if choices is None or result == "unknown":
+        if choices is None or isinstance(result, str) and result == "unknown":
             STATS["entry_points_skipped"] += 1
             continue
         STATS["entry_points"] += 1
-        restype = ctypes.c_void_p if result.startswith("typed:") or result == "obj" else C_TYPES[result]
-        fn = ctypes.PYFUNCTYPE(restype, *[ctypes.py_object if k.startswith("typed:")
+        restype = ctypes.c_void_p if isinstance(result, type) or result == "obj" else C_TYPES[result]
+        fn = ctypes.PYFUNCTYPE(restype, *[ctypes.py_object if isinstance(k, type)
                                          else C_TYPES[k] for k in kinds])(addr)
         base = [c[0] for c in choices]
         for args in [base] + [base[:i] + [v] + base[i + 1:]
