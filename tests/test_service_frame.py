@@ -11,7 +11,7 @@ import re
 import pytest
 
 import support
-from support import slot, standin_open, tp_clear, unraisable
+from support import slot, tp_clear, unraisable
 from vorn.data import obs
 from vorn.services.root_library_service import DllMainService
 from vorn.services.services import Services
@@ -100,11 +100,15 @@ def test_construction_arguments_refused(service, registry):
 
 
 def test_construction_before_the_registry_loads_nothing(service):
+    path = support.standin_path(service.library)
+
+    def loaded():
+        with open("/proc/self/maps") as maps:
+            return path in maps.read()
+    was_loaded = loaded()
     with pytest.raises(Exception, match=r"^Services is not initialized, Call Services\(\).initialize\(...\) first$"):
         service.cls()
-    with standin_open(service.library) as lib:
-        lib.Standin_LastCall.restype = ctypes.c_void_p
-        assert ctypes.string_at(lib.Standin_LastCall()) == b""  # fresh: nothing called it
+    assert loaded() == was_loaded
 
 
 def test_initialize_again_reloads_without_registering(service, registry, monkeypatch):

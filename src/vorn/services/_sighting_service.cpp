@@ -156,7 +156,7 @@ struct loaded_group_keys {
 struct add_from_card {
     static PyObject* run(Self*, lib& b, PyObject* card) {
         ref key = ref::steal(new_object(ObsKey_Type));
-        vorn::ascii_text text;
+        vorn::ascii_text text{vorn::services::to_ascii};
         if (!key || !text.set(card, 512, "card")) return nullptr;
         std::optional<int64_t> k = b.call<&T::ObsAddFrB3Card>(text.c_str());
         return k && verify_key(key.get(), *k) ? key.release() : nullptr;
@@ -242,7 +242,7 @@ struct all_fields {
 struct parse_b3 {
     static PyObject* run(Self*, lib& b, PyObject* card) {
         ref pos = ref::steal(new_object(Vector3_Type));
-        vorn::ascii_text text;
+        vorn::ascii_text text{vorn::services::to_ascii};
         if (!pos || !text.set(card, 512, "b3ObsCard")) return nullptr;
         auto* p = reinterpret_cast<Vector3*>(pos.get());
         loose_fields f;

@@ -98,6 +98,11 @@ template <class N> constexpr bool is_late() {
         return false;
 }
 
+// The text helpers as the services' users know them, for the traceback entry
+// of a text that fails.
+inline constexpr char to_ascii[] = "vorn.data._common.to_ascii";
+inline constexpr char cstring_free[] = "vorn.data._common.cstring_free";
+
 template <class T, fixed_string Name> struct number : arg<T, Name> {
     static constexpr bool python = true;
     struct holder {
@@ -117,7 +122,7 @@ template <fixed_string Name> using chr = number<char, Name>;
 template <fixed_string Name, size_t Width = 0> struct text : text_arg<Name> {
     static constexpr bool python = true;
     struct holder {
-        ascii_text t;
+        ascii_text t{to_ascii};
         bool set(PyObject* o) { return t.set(o, Width, Name.value); }
         const char* native() { return t.c_str(); }
     };
@@ -128,7 +133,7 @@ template <size_t Size, bool Strip = false> struct text_out {
     struct holder {
         text_buffer<Size> buf;
         char* native() { return buf.data; }
-        PyObject* result() { return buf.decode(Strip); }
+        PyObject* result() { return buf.decode(Strip, cstring_free); }
     };
 };
 template <size_t Size> using stripped_text_out = text_out<Size, true>;

@@ -4,4 +4,4 @@
 #include "vorn/runtime/binding.hpp"
 #include "vorn/wrappers/exports/AstroFunc.def"
 
-VORN_DECLARE_BINDING(AstroFuncWrapper, astro_func_wrapper, "AstroFunc.dll", VORN_EXPORTS_AstroFunc)
+VORN_DECLARE_BINDING(AstroFuncWrapper, "vorn.wrappers.astro_func_wrapper", "AstroFunc.dll", VORN_EXPORTS_AstroFunc)

@@ -4,4 +4,4 @@
 #include "vorn/runtime/binding.hpp"
 #include "vorn/wrappers/exports/BatchDC.def"
 
-VORN_DECLARE_BINDING(BatchDCWrapper, batch_d_c_wrapper, "BatchDC.dll", VORN_EXPORTS_BatchDC)
+VORN_DECLARE_BINDING(BatchDCWrapper, "vorn.wrappers.batch_d_c_wrapper", "BatchDC.dll", VORN_EXPORTS_BatchDC)

@@ -4,4 +4,4 @@
 #include "vorn/runtime/binding.hpp"
 #include "vorn/wrappers/exports/SatState.def"
 
-VORN_DECLARE_BINDING(SatStateWrapper, craft_status_wrapper, "SatState.dll", VORN_EXPORTS_SatState)
+VORN_DECLARE_BINDING(SatStateWrapper, "vorn.wrappers.craft_status_wrapper", "SatState.dll", VORN_EXPORTS_SatState)

@@ -4,4 +4,4 @@
 #include "vorn/runtime/binding.hpp"
 #include "vorn/wrappers/exports/EnvConst.def"
 
-VORN_DECLARE_BINDING(EnvConstWrapper, earth_model_wrapper, "EnvConst.dll", VORN_EXPORTS_EnvConst)
+VORN_DECLARE_BINDING(EnvConstWrapper, "vorn.wrappers.earth_model_wrapper", "EnvConst.dll", VORN_EXPORTS_EnvConst)

@@ -4,4 +4,4 @@
 #include "vorn/runtime/binding.hpp"
 #include "vorn/wrappers/exports/ExtEphem.def"
 
-VORN_DECLARE_BINDING(ExtEphemWrapper, ext_ephem_wrapper, "ExtEphem.dll", VORN_EXPORTS_ExtEphem)
+VORN_DECLARE_BINDING(ExtEphemWrapper, "vorn.wrappers.ext_ephem_wrapper", "ExtEphem.dll", VORN_EXPORTS_ExtEphem)

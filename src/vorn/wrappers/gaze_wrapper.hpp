@@ -4,4 +4,4 @@
 #include "vorn/runtime/binding.hpp"
 #include "vorn/wrappers/exports/Lamod.def"
 
-VORN_DECLARE_BINDING(LamodWrapper, gaze_wrapper, "Lamod.dll", VORN_EXPORTS_Lamod)
+VORN_DECLARE_BINDING(LamodWrapper, "vorn.wrappers.gaze_wrapper", "Lamod.dll", VORN_EXPORTS_Lamod)

@@ -4,4 +4,4 @@
 #include "vorn/runtime/binding.hpp"
 #include "vorn/wrappers/exports/ObsOps.def"
 
-VORN_DECLARE_BINDING(ObsOpsWrapper, obs_ops_wrapper, "ObsOps.dll", VORN_EXPORTS_ObsOps)
+VORN_DECLARE_BINDING(ObsOpsWrapper, "vorn.wrappers.obs_ops_wrapper", "ObsOps.dll", VORN_EXPORTS_ObsOps)

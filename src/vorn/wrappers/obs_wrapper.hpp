@@ -4,4 +4,4 @@
 #include "vorn/runtime/binding.hpp"
 #include "vorn/wrappers/exports/Obs.def"
 
-VORN_DECLARE_BINDING(ObsWrapper, obs_wrapper, "Obs.dll", VORN_EXPORTS_Obs)
+VORN_DECLARE_BINDING(ObsWrapper, "vorn.wrappers.obs_wrapper", "Obs.dll", VORN_EXPORTS_Obs)

@@ -4,4 +4,4 @@
 #include "vorn/runtime/binding.hpp"
 #include "vorn/wrappers/exports/DllMain.def"
 
-VORN_DECLARE_BINDING(DllMainWrapper, root_library_wrapper, "DllMain.dll", VORN_EXPORTS_DllMain)
+VORN_DECLARE_BINDING(DllMainWrapper, "vorn.wrappers.root_library_wrapper", "DllMain.dll", VORN_EXPORTS_DllMain)

@@ -4,4 +4,4 @@
 #include "vorn/runtime/binding.hpp"
 #include "vorn/wrappers/exports/Rotas.def"
 
-VORN_DECLARE_BINDING(RotasWrapper, rotas_wrapper, "Rotas.dll", VORN_EXPORTS_Rotas)
+VORN_DECLARE_BINDING(RotasWrapper, "vorn.wrappers.rotas_wrapper", "Rotas.dll", VORN_EXPORTS_Rotas)

@@ -4,4 +4,4 @@
 #include "vorn/runtime/binding.hpp"
 #include "vorn/wrappers/exports/SpProp.def"
 
-VORN_DECLARE_BINDING(SpPropWrapper, sp_prop_wrapper, "SpProp.dll", VORN_EXPORTS_SpProp)
+VORN_DECLARE_BINDING(SpPropWrapper, "vorn.wrappers.sp_prop_wrapper", "SpProp.dll", VORN_EXPORTS_SpProp)

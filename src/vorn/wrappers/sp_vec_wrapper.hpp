@@ -4,4 +4,4 @@
 #include "vorn/runtime/binding.hpp"
 #include "vorn/wrappers/exports/SpVec.def"
 
-VORN_DECLARE_BINDING(SpVecWrapper, sp_vec_wrapper, "SpVec.dll", VORN_EXPORTS_SpVec)
+VORN_DECLARE_BINDING(SpVecWrapper, "vorn.wrappers.sp_vec_wrapper", "SpVec.dll", VORN_EXPORTS_SpVec)

@@ -4,4 +4,4 @@
 #include "vorn/runtime/binding.hpp"
 #include "vorn/wrappers/exports/Sensor.def"
 
-VORN_DECLARE_BINDING(SensorWrapper, station_wrapper, "Sensor.dll", VORN_EXPORTS_Sensor)
+VORN_DECLARE_BINDING(SensorWrapper, "vorn.wrappers.station_wrapper", "Sensor.dll", VORN_EXPORTS_Sensor)

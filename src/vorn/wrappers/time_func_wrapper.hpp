@@ -4,4 +4,4 @@
 #include "vorn/runtime/binding.hpp"
 #include "vorn/wrappers/exports/TimeFunc.def"
 
-VORN_DECLARE_BINDING(TimeFuncWrapper, time_func_wrapper, "TimeFunc.dll", VORN_EXPORTS_TimeFunc)
+VORN_DECLARE_BINDING(TimeFuncWrapper, "vorn.wrappers.time_func_wrapper", "TimeFunc.dll", VORN_EXPORTS_TimeFunc)

@@ -4,4 +4,4 @@
 #include "vorn/runtime/binding.hpp"
 #include "vorn/wrappers/exports/Tle.def"
 
-VORN_DECLARE_BINDING(TleWrapper, tle_wrapper, "Tle.dll", VORN_EXPORTS_Tle)
+VORN_DECLARE_BINDING(TleWrapper, "vorn.wrappers.tle_wrapper", "Tle.dll", VORN_EXPORTS_Tle)

@@ -4,4 +4,4 @@
 #include "vorn/runtime/binding.hpp"
 #include "vorn/wrappers/exports/Vcm.def"
 
-VORN_DECLARE_BINDING(VcmWrapper, vcm_wrapper, "Vcm.dll", VORN_EXPORTS_Vcm)
+VORN_DECLARE_BINDING(VcmWrapper, "vorn.wrappers.vcm_wrapper", "Vcm.dll", VORN_EXPORTS_Vcm)

@@ -158,9 +158,9 @@ template <binding_spec& S> struct binding {
                        &vorn::export_access<&C::fp_##name>::is_set},
 
 // Declares the binding `Class` of the library DLL, defined by the module
-// vorn.wrappers.SHORT: its instance struct `Class` and table `Class_table`, for
-// that module and every module that imports it.
-#define VORN_DECLARE_BINDING(Class, SHORT, DLL, EXPORTS)                \
+// MODULE (its dotted name): its instance struct `Class` and table
+// `Class_table`, for that module and every module that imports it.
+#define VORN_DECLARE_BINDING(Class, MODULE, DLL, EXPORTS)               \
     struct Class##_table;                                              \
     struct Class {                                                     \
         PyObject_HEAD                                                  \
@@ -176,13 +176,13 @@ template <binding_spec& S> struct binding {
     };                                                                 \
     EXPORTS(VORN_BINDING_POINTER_OF, Class)                            \
     template <> struct vorn::binding_place<Class> {                    \
-        static constexpr const char* module = "vorn.wrappers." #SHORT; \
+        static constexpr const char* module = MODULE;                  \
         static constexpr const char* name = #Class;                    \
         static constexpr const char* dll = DLL;                        \
     };
 
-// Defines the module `vorn.wrappers.SHORT` holding the binding `Class`, whose
-// exports are EXPORTS (as its declaration gives them).
+// Defines the module holding the binding `Class` (SHORT: the last part of
+// its name), whose exports are EXPORTS (as its declaration gives them).
 #define VORN_BINDING_MODULE(SHORT, Class, EXPORTS)                                           \
     static_assert(offsetof(Class, lib) == offsetof(vorn::binding_object, lib));              \
     namespace {                                                                               \
@@ -203,4 +203,4 @@ template <binding_spec& S> struct binding {
                                     &Class##_vtable,                                          \
                                     Class##_describe};                                        \
     }                                                                                         \
-    VORN_MODULE(SHORT, "vorn.wrappers." #SHORT, vorn::binding<Class##_spec>::exec)
+    VORN_MODULE(SHORT, vorn::binding_place<Class>::module, vorn::binding<Class##_spec>::exec)

@@ -22,14 +22,16 @@
 
 namespace vorn {
 
-// Tracebacks of text failures name the shared helpers, as the services'
-// users know them.
+// A text failure adds a traceback entry named after the helper (`helper`),
+// as the users of the module that passes text know it.
 inline void text_traceback(const char* helper) {
     add_traceback(helper, "vorn/runtime/text.hpp", 0);
 }
 
 class ascii_text {
 public:
+    explicit ascii_text(const char* helper = "to_ascii") : helper_(helper) {}
+
     // Encode `str` (a str; None fails with TypeError) for a native reader of
     // `width` bytes (0: no fixed width). Text the reader would see shorter
     // than given is refused with ValueError: an embedded NUL ends it early,
@@ -79,10 +81,11 @@ public:
 private:
     bool refuse() {
         bytes_.reset();
-        text_traceback("vorn.data._common.to_ascii");
+        text_traceback(helper_);
         return false;
     }
 
+    const char* helper_;
     ref bytes_;
     std::unique_ptr<char[]> padded_;
 };
@@ -93,10 +96,10 @@ struct text_buffer {
     char data[Size + 1] = {};
     // The whole declared size as a str (optionally without surrounding
     // white space); null with UnicodeDecodeError when it is not UTF-8.
-    PyObject* decode(bool strip = false) const {
+    PyObject* decode(bool strip = false, const char* helper = "cstring_free") const {
         ref s = ref::steal(PyUnicode_DecodeUTF8(data, static_cast<Py_ssize_t>(Size), "strict"));
         if (!s) {
-            text_traceback("vorn.data._common.cstring_free");
+            text_traceback(helper);
             return nullptr;
         }
         if (!strip) return s.release();
