@@ -20,27 +20,7 @@ import support
 import vorn.standin
 from support import HEAD, PTR
 
-BINDINGS = {  # library: (module, class)
-    "DllMain": ("vorn.wrappers.root_library_wrapper", "DllMainWrapper"),
-    "EnvConst": ("vorn.wrappers.earth_model_wrapper", "EnvConstWrapper"),
-    "Sgp4Prop": ("vorn.wrappers.analytic_flight_wrapper", "Sgp4PropWrapper"),
-    "Sensor": ("vorn.wrappers.station_wrapper", "SensorWrapper"),
-    "SatState": ("vorn.wrappers.craft_status_wrapper", "SatStateWrapper"),
-    "Aof": ("vorn.wrappers.zone_watch_wrapper", "AofWrapper"),
-    "Lamod": ("vorn.wrappers.gaze_wrapper", "LamodWrapper"),
-    "Obs": ("vorn.wrappers.obs_wrapper", "ObsWrapper"),
-    "Rotas": ("vorn.wrappers.rotas_wrapper", "RotasWrapper"),
-    "TimeFunc": ("vorn.wrappers.time_func_wrapper", "TimeFuncWrapper"),
-    # Libraries the package only brings up (for the services that need them).
-    "AstroFunc": ("vorn.wrappers.astro_func_wrapper", "AstroFuncWrapper"),
-    "SpProp": ("vorn.wrappers.sp_prop_wrapper", "SpPropWrapper"),
-    "ExtEphem": ("vorn.wrappers.ext_ephem_wrapper", "ExtEphemWrapper"),
-    "Vcm": ("vorn.wrappers.vcm_wrapper", "VcmWrapper"),
-    "ObsOps": ("vorn.wrappers.obs_ops_wrapper", "ObsOpsWrapper"),
-    "SpVec": ("vorn.wrappers.sp_vec_wrapper", "SpVecWrapper"),
-    "BatchDC": ("vorn.wrappers.batch_d_c_wrapper", "BatchDCWrapper"),
-    "Tle": ("vorn.wrappers.tle_wrapper", "TleWrapper"),
-}
+BINDINGS = support.BINDINGS  # library: (module, class)
 each_library = pytest.mark.parametrize("library", list(BINDINGS))
 
 # The published export tables, transcribed independently of the .def files

@@ -1,6 +1,7 @@
 #include "vorn/runtime/classes.hpp"
 #include <cstring>
 #include "vorn/runtime/barrier.hpp"
+#include "vorn/runtime/params.hpp"
 #include "vorn/runtime/module.hpp"
 #include "vorn/runtime/pickling.hpp"
 #include "vorn/runtime/types.hpp"

@@ -59,14 +59,7 @@ struct function {
         return Result::to_python(std::apply([](auto... x) { return run(x...); }, v));
     }
 
-    static PyCFunction python_entry() {
-        if constexpr (py::flags == METH_NOARGS)
-            return py_noargs;
-        else if constexpr (py::flags == METH_O)
-            return py_one;
-        else
-            return fastcall(py_fast);
-    }
+    static PyCFunction python_entry() { return py::template entry_of<function>(); }
 
     // May throw std::bad_alloc (the docstring is made once).
     static PyMethodDef def() {

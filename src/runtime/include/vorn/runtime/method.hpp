@@ -209,14 +209,7 @@ struct method_desc {
             std::apply([self](auto... x) { return run(self_of(self), x...); }, v));
     }
 
-    static PyCFunction entry() {
-        if constexpr (py::flags == METH_NOARGS)
-            return py_noargs;
-        else if constexpr (py::flags == METH_O)
-            return py_one;
-        else
-            return fastcall(py_fast);
-    }
+    static PyCFunction entry() { return py::template entry_of<method_desc>(); }
 
     // May throw std::bad_alloc (the docstring is made once).
     static PyMethodDef def() {

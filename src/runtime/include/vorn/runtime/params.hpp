@@ -28,6 +28,7 @@
 #include <utility>
 #include "vorn/runtime/args.hpp"
 #include "vorn/runtime/convert.hpp"
+#include "vorn/runtime/types.hpp"
 
 namespace vorn {
 
@@ -236,6 +237,17 @@ template <class... P> struct python_form {
                      values& v) {
         PyObject* objs[arity > 0 ? arity : 1];
         return parse_args(sig, args, nargs, kwnames, objs) && take(objs, v);
+    }
+
+    // The Python entry of a callable C for this form: its py_noargs, py_one
+    // or py_fast.
+    template <class C> static PyCFunction entry_of() {
+        if constexpr (flags == METH_NOARGS)
+            return C::py_noargs;
+        else if constexpr (flags == METH_O)
+            return C::py_one;
+        else
+            return fastcall(C::py_fast);
     }
 
     // The docstring with the text signature ahead of it; `self` as in

@@ -3,9 +3,10 @@
 #pragma once
 #include <Python.h>
 #include <cstring>
-#include "vorn/runtime/params.hpp"
 
 namespace vorn {
+
+struct param;  // params.hpp
 
 // A blank class object ready for its module to fill in before PyType_Ready.
 inline PyTypeObject make_type(const char* qualname, size_t basicsize,
