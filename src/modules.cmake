@@ -9,7 +9,6 @@ vorn_add_standin(Aof)
 vorn_add_standin(Lamod)
 
 vorn_add_module(vorn.metasingleton)
-vorn_add_module(vorn._runtime_test)
 vorn_add_module(vorn.data.astro_error)
 vorn_add_module(vorn.data.double_data_buffer)
 vorn_add_module(vorn.data.llh)

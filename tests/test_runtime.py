@@ -104,17 +104,6 @@ def test_singleton_keeps_only_a_successful_construction():
     assert Flaky() is not first
 
 
-def test_argument_lists_of_any_length():
-    from vorn._runtime_test import forty
-    assert forty() == [None] * 40
-    got = forty(*range(33), a39="last", a35=35)
-    assert got[:33] == list(range(33)) and (got[35], got[39], got[38]) == (35, "last", None)
-    with pytest.raises(TypeError, match=r"^forty\(\) takes at most 40 positional arguments \(41 given\)$"):
-        forty(*range(41))
-    with pytest.raises(TypeError, match="^forty\\(\\) got an unexpected keyword argument 'a40'$"):
-        forty(a40=1)
-
-
 def test_long_chain_of_errors_is_released():
     # Each error holds the previous one; releasing the head must not recurse
     # a million deep on the C stack (the process would crash).

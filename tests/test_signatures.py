@@ -60,3 +60,30 @@ def test_signatures_name_the_parameters():
     assert str(inspect.signature(_EnvConstService.EnvGetInfo)) == "(self, /)"
     assert _EnvConstService.EnvGetInfo.__doc__.startswith("EnvGetInfo\nReturns information")
     assert str(inspect.signature(ObsWrapper)) == "()" and ObsWrapper.__doc__ is None
+
+
+def test_records_show_their_parameters_and_defaults():
+    from vorn.astro.maneuver import LambertMultiRevResult, SatBurn
+    from vorn.cards.form_four import Card4p
+    from vorn.data.elements.keplarian_elements import KeplarianElements
+    from vorn.data.llh import LLH
+    from vorn.data.obs import ObType2, ObType4, ObTypeV
+    from vorn.data.sat.tle_gp import TleGp
+
+    common = ("security_classification, sat_number, sen_number, time_utc, track_indicator, "
+              "astat, site_tag, spadoc_tag")
+    for cls, shown in [
+        (LLH, "(latitude=0.0, longitude=0.0, height=0.0)"),
+        (ObType2, f"({common}, el, az, rng)"),
+        (ObType4, f"({common}, el, az, rng, rng_rate, el_rate, az_rate, rng_accel=0.0)"),
+        (ObTypeV, "()"),                          # the base's construction, which ignores them
+        (Card4p, "(line_4p=None)"),
+        # The shared default vector has no literal: `...` stands for it.
+        (SatBurn, "(time=0.0, delta_v=Ellipsis)"),
+        (LambertMultiRevResult, "()"),
+        (KeplarianElements, "(time=0.0)"),        # its imported base's
+    ]:
+        assert str(inspect.signature(cls)) == shown, cls
+    assert str(inspect.signature(TleGp)).startswith("(number=0, security_classification=85, name='', ")
+    assert SatBurn.__doc__.startswith("SatBurn(time=0.0, delta_v=<shared default>): one")
+    assert ObType4.__doc__ == "Type 4 observation\nrng_accel is not used"

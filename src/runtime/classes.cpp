@@ -1,5 +1,6 @@
 #include "vorn/runtime/classes.hpp"
 #include <cstring>
+#include <string>
 #include "vorn/runtime/barrier.hpp"
 #include "vorn/runtime/params.hpp"
 #include "vorn/runtime/module.hpp"
@@ -16,8 +17,13 @@ int define_class(PyObject* module, PyTypeObject& type, const class_spec& spec) {
     const char* dot = std::strrchr(spec.name, '.');
     type.tp_doc = guarded(
         [&] {
-            return kept_text_signature(dot ? dot + 1 : spec.name, nullptr, spec.params,
-                                       spec.nparams, call_form::keywords, spec.doc);
+            const char* name = dot ? dot + 1 : spec.name;
+            if (spec.text_signature)
+                return (new std::string(std::string(name) + spec.text_signature + "\n--\n\n" +
+                                        (spec.doc ? spec.doc : "")))
+                    ->c_str();
+            return kept_text_signature(name, nullptr, spec.params, spec.nparams,
+                                       call_form::keywords, spec.doc);
         },
         static_cast<const char*>(nullptr));
     if (!type.tp_doc) return -1;

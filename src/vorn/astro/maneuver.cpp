@@ -22,7 +22,6 @@ PyTypeObject* Vector3_Type = nullptr;
 PyTypeObject* ECI_Date_Type = nullptr;
 PyTypeObject* LambertProblem_Type = nullptr;
 LambertProblem_table* problem_table = nullptr;
-PyTypeObject* list_type = &PyList_Type;
 lambert::omfes_fn lambert_omfes = nullptr;
 lambert::solver_fn lambert_u = nullptr;
 lambert::solver_fn lambert_battin = nullptr;
@@ -31,25 +30,25 @@ PyObject* default_delta_v = nullptr;
 
 // ---- records ------------------------------------------------------------------
 
-vorn::field burn_fields[] = {
+const vorn::field burn_fields[] = {
     {"time", &SatBurn::time, "Time of the burn."},
     vorn::field{"delta_v", &SatBurn::delta_v, "Velocity change to apply (km/s)."}
-        .typed(&Vector3_Type)
+        .typed<&Vector3_Type>()
         .init(&default_delta_v),
 };
-vorn::record_spec burn_spec{.name = "vorn.astro.maneuver.SatBurn",
+const vorn::record_spec burn_spec{.name = "vorn.astro.maneuver.SatBurn",
                             .size = sizeof(SatBurn),
                             .doc = "SatBurn(time=0.0, delta_v=<shared default>): one impulsive "
                                    "burn, a time and a velocity change.",
                             .fields = burn_fields,
                             .read_only = true};
 
-vorn::field result_fields[] = {
+const vorn::field result_fields[] = {
     vorn::field{"burns", &LambertMultiRevResult::burns,
                 "(departure burn, arrival burn) of each Lambert solution, in the solver's order."}
-        .init_new(&list_type),
+        .init_new<&PyList_Type>(),
 };
-vorn::record_spec result_spec{.name = "vorn.astro.maneuver.LambertMultiRevResult",
+const vorn::record_spec result_spec{.name = "vorn.astro.maneuver.LambertMultiRevResult",
                               .size = sizeof(LambertMultiRevResult),
                               .doc = "The burn pairs of every Lambert solution.",
                               .fields = result_fields,

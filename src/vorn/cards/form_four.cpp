@@ -233,8 +233,8 @@ int finish(PyObject* self, const vorn::arg_value* values) {
 
 #define SETTING(f) vorn::field{#f, &Card4p::f}.not_arg()
 #define TEXT(f) vorn::field{#f, &Card4p::f}.text().not_arg()
-vorn::field fields[] = {
-    vorn::param<PyObject*>("line_4p"),
+const vorn::field fields[] = {
+    vorn::finish_arg<PyObject*>("line_4p"),
     SETTING(geo_model), SETTING(geo_pert), SETTING(drag_pert), SETTING(solar_rad_pert),
     SETTING(lunar_solar_pert), SETTING(f10), SETTING(f10_avg), SETTING(ap), SETTING(geo_trunc),
     SETTING(step_conv), SETTING(og_pert), SETTING(tide_pert), SETTING(coord_sys),
@@ -247,12 +247,13 @@ vorn::field fields[] = {
 #undef SETTING
 #undef TEXT
 
-vorn::record_spec spec{.name = "vorn.cards.form_four.Card4p",
+const vorn::record_spec spec{.name = "vorn.cards.form_four.Card4p",
                        .size = sizeof(Card4p),
                        .doc = "Card4p(line_4p=None): the 4P control card, from a line or with "
                               "default settings.",
                        .fields = fields,
                        .table = &table,
+                       .describe = methods::describe,
                        .methods = methods::defs(),
                        .finish = finish};
 

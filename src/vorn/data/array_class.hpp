@@ -17,13 +17,15 @@ struct array_class {
     static inline PyTypeObject type;
     static Elem* data_ptr(Self* self) { return self->data; }
     static inline Table table{data_ptr};
-    static inline vorn::field fields[] = {{"data", &Self::data, DataDoc}};
-    static inline vorn::record_spec spec{.name = Name,
+    static inline const vorn::field fields[] = {{"data", &Self::data, DataDoc}};
+    static inline const vorn::record_spec spec{.name = Name,
                                          .size = sizeof(Self),
                                          .doc = Doc,
                                          .fields = fields,
                                          .construct = vorn::construction::ignoring_args,
-                                         .table = &table};
+                                         .table = &table,
+                                         .describe = vorn::describe_slots<
+                                             vorn::native_slot<"data_ptr", Elem*(Self*)>>};
 };
 
 }  // namespace data

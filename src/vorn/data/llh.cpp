@@ -8,19 +8,20 @@ PyTypeObject LLH_Type;
 double* data_ptr(LLH* self) { return self->data; }
 LLH_table table{data_ptr};
 
-vorn::field fields[] = {
+const vorn::field fields[] = {
     {"latitude", &LLH::data, 0, "Geodetic latitude (deg)."},
     {"longitude", &LLH::data, 1, "Longitude (deg)."},
     {"height", &LLH::data, 2, "Height above the ellipsoid (km)."},
     {"data", &LLH::data, "Latitude, longitude, height (a view of its storage)."},
 };
 
-vorn::record_spec spec{.name = "vorn.data.llh.LLH",
+const vorn::record_spec spec{.name = "vorn.data.llh.LLH",
                        .size = sizeof(LLH),
                        .doc = "LLH(latitude=0.0, longitude=0.0, height=0.0): geodetic latitude and "
                               "longitude (deg), height (km).",
                        .fields = fields,
-                       .table = &table};
+                       .table = &table,
+                       .describe = vorn::describe_slots<vorn::native_slot<"data_ptr", double*(LLH*)>>};
 
 int exec(PyObject* m) { return vorn::define_record<spec>(m, LLH_Type); }
 

@@ -56,11 +56,11 @@ PyObject* set_sighting_tag(Self* self, ObsKey* key) {
 // position are the type classes' own, vel and ext_arr nobody's. The key, the
 // vectors and the buffer take part in collection (cleared to None); the two
 // texts cannot form cycles.
-vorn::field base_fields[] = {
+const vorn::field base_fields[] = {
     vorn::field{"sighting_tag", &Self::sighting_tag,
                 "the observation key associated with this record"}
         .ro()
-        .init_new(&ObsKey_Type),
+        .init_new<&ObsKey_Type>(),
     vorn::field{"security_classification", &Self::security_classification,
                 "security classification"}
         .text()
@@ -74,28 +74,42 @@ vorn::field base_fields[] = {
     {"astat", &Self::astat, "association status"},
     {"site_tag", &Self::site_tag, "satellite number as the observing site reported it"},
     {"spadoc_tag", &Self::spadoc_tag, "tag number assigned by the outside cataloguing system"},
-    vorn::field{"pos", &Self::pos}.hidden().init_new(&Vector3_Type),
-    vorn::field{"vel", &Self::vel}.hidden().init_new(&Vector3_Type),
-    vorn::field{"ext_arr", &Self::ext_arr}.hidden().init_new(&Buffer128_Type),
+    vorn::field{"pos", &Self::pos}.hidden().init_new<&Vector3_Type>(),
+    vorn::field{"vel", &Self::vel}.hidden().init_new<&Vector3_Type>(),
+    vorn::field{"ext_arr", &Self::ext_arr}.hidden().init_new<&Buffer128_Type>(),
 };
-vorn::record_spec base_spec{
+// The table's two slots as it publishes them; the key is an ObsKey.
+struct sighting_tag_slot {
+    static PyObject* describe() {
+        static constexpr vorn::param key[] = {vorn::typed_arg<"key", &ObsKey_Type>::desc};
+        return vorn::describe_slot("set_sighting_tag", "obj", key, 1, false);
+    }
+};
+constexpr vorn::describe_table base_ob_slots = vorn::describe_slots<
+    vorn::native_slot<"_set_base_data", PyObject*(BaseOb*, char, int32_t, int32_t, double, char,
+                                                  int32_t, int32_t, int32_t, int32_t)>,
+    sighting_tag_slot>;
+
+const vorn::record_spec base_spec{
     .name = "vorn.data.obs.BaseOb",
     .size = sizeof(Self),
     .doc = "Observation record: every field of an observation as the native observation "
            "library exchanges it, whatever its type.",
     .fields = base_fields,
     .construct = vorn::construction::ignoring_args,
-    .table = &table};
+    .table = &table,
+    .describe = base_ob_slots};
 
 // ---- the observation type classes ------------------------------------------
 
 // Every type class with a constructor takes these first; they reach the
 // record through _set_base_data with the class's type character.
-#define COMMON_ARGS                                                                       \
-    vorn::param<char>("security_classification"), vorn::param<int32_t>("sat_number"),     \
-        vorn::param<int32_t>("sen_number"), vorn::param<double>("time_utc"),              \
-        vorn::param<int32_t>("track_indicator"), vorn::param<int32_t>("astat"),           \
-        vorn::param<int32_t>("site_tag"), vorn::param<int32_t>("spadoc_tag")
+#define COMMON_ARGS                                                                        \
+    vorn::finish_arg<char>("security_classification"),                                     \
+        vorn::finish_arg<int32_t>("sat_number"), vorn::finish_arg<int32_t>("sen_number"),  \
+        vorn::finish_arg<double>("time_utc"), vorn::finish_arg<int32_t>("track_indicator"), \
+        vorn::finish_arg<int32_t>("astat"), vorn::finish_arg<int32_t>("site_tag"),         \
+        vorn::finish_arg<int32_t>("spadoc_tag")
 constexpr int common_count = 8;
 constexpr int most_args = common_count + 7;  // ObType4's; the factory's argument array
 
@@ -110,23 +124,33 @@ const vorn::field el{"el", &Self::el, "elevation (deg)"}, az{"az", &Self::az, "a
 constexpr const char* position_doc =
     "position XYZ (km)\nWhether the frame is ECI or EFG is not yet decided.";
 const vorn::field sensor_efg =
-    vorn::field{"sensor_efg", &Self::pos, position_doc}.typed(&Vector3_Type);
+    vorn::field{"sensor_efg", &Self::pos, position_doc}.typed<&Vector3_Type>();
 
-vorn::field type0[] = {COMMON_ARGS, rng_rate};
-vorn::field type1[] = {COMMON_ARGS, {"el", &Self::el, "elevation in degrees"},
-                       {"az", &Self::az, "azimuth in degrees"}};
-vorn::field type2[] = {COMMON_ARGS, el, az, rng};
-vorn::field type3[] = {COMMON_ARGS, el, az, rng, rng_rate};
-vorn::field type4[] = {COMMON_ARGS, el, az, rng, rng_rate, el_rate, az_rate, rng_accel};
-vorn::field type5[] = {COMMON_ARGS, ra, dec};
-vorn::field type6[] = {COMMON_ARGS, rng};
+const vorn::field type0[] = {COMMON_ARGS, rng_rate};
+const vorn::field type1[] = {COMMON_ARGS, {"el", &Self::el, "elevation in degrees"},
+                             {"az", &Self::az, "azimuth in degrees"}};
+const vorn::field type2[] = {COMMON_ARGS, el, az, rng};
+const vorn::field type3[] = {COMMON_ARGS, el, az, rng, rng_rate};
+const vorn::field type4[] = {COMMON_ARGS, el, az, rng, rng_rate, el_rate, az_rate, rng_accel};
+const vorn::field type5[] = {COMMON_ARGS, ra, dec};
+const vorn::field type6[] = {COMMON_ARGS, rng};
 // Argument `pos`, property `pos_efg`.
-vorn::field type7[] = {
-    COMMON_ARGS, vorn::field{"pos", &Self::pos}.typed(&Vector3_Type).hidden(),
-    vorn::field{"pos_efg", &Self::pos, position_doc}.typed(&Vector3_Type).not_arg()};
-vorn::field type8[] = {COMMON_ARGS, el, az, sensor_efg, rng};
-vorn::field type9[] = {COMMON_ARGS, ra, dec, sensor_efg, rng};
-vorn::field typeM[] = {COMMON_ARGS, el, az, sensor_efg, rng};
+const vorn::field type7[] = {
+    COMMON_ARGS, vorn::field{"pos", &Self::pos}.typed<&Vector3_Type>().hidden(),
+    vorn::field{"pos_efg", &Self::pos, position_doc}.typed<&Vector3_Type>().not_arg()};
+const vorn::field type8[] = {COMMON_ARGS, el, az, sensor_efg, rng};
+const vorn::field type9[] = {COMMON_ARGS, ra, dec, sensor_efg, rng};
+const vorn::field typeM[] = {COMMON_ARGS, el, az, sensor_efg, rng};
+
+// After the measurements are stored: the shared fields through slot 0, with
+// the class's type character.
+template <char Code>
+int set_common(PyObject* self, const vorn::arg_value* v) {
+    Self* r = rec(self);
+    vorn::ref done = vorn::ref::steal(r->__pyx_vtab->_set_base_data(
+        r, v[0].chr, v[1].i32, v[2].i32, v[3].f64, Code, v[4].i32, v[5].i32, v[6].i32, v[7].i32));
+    return done ? 0 : -1;
+}
 
 // One class per observation type. `code` is the obs_type its constructor
 // records (0: none, BaseOb's construction); `required` counts the common
@@ -134,19 +158,22 @@ vorn::field typeM[] = {COMMON_ARGS, el, az, sensor_efg, rng};
 // it from the factory by keyword.
 struct ob_class {
     char code;
-    vorn::record_spec spec;
+    const vorn::record_spec spec;
     PyTypeObject type{};
+    const vorn::record_class* made = nullptr;
     PyObject* kwnames = nullptr;  // (last argument,) when it is optional
 };
 
-#define OB_CLASS(NAME, CODE, DOC, FIELDS, REQUIRED)                                       \
-    {CODE,                                                                                \
-     {.name = "vorn.data.obs." NAME, .size = sizeof(Self), .doc = DOC, .fields = FIELDS,  \
-      .required = REQUIRED, .base = &base_spec, .table = &table}}
-#define NOT_IMPLEMENTED(NAME, DOC)                                                        \
-    {0,                                                                                   \
-     {.name = "vorn.data.obs." NAME, .size = sizeof(Self), .doc = DOC, .fields = {},      \
-      .construct = vorn::construction::inherited, .base = &base_spec, .table = &table}}
+#define OB_CLASS(NAME, CODE, DOC, FIELDS, REQUIRED)                                            \
+    {CODE,                                                                                     \
+     {.name = "vorn.data.obs." NAME, .size = sizeof(Self), .doc = DOC, .fields = FIELDS,       \
+      .required = REQUIRED, .base = &base_spec, .table = &table, .describe = base_ob_slots,    \
+      .finish = set_common<CODE>}}
+#define NOT_IMPLEMENTED(NAME, DOC)                                                             \
+    {0,                                                                                        \
+     {.name = "vorn.data.obs." NAME, .size = sizeof(Self), .doc = DOC, .fields = {},           \
+      .construct = vorn::construction::inherited, .base = &base_spec, .table = &table,         \
+      .describe = base_ob_slots}}
 
 ob_class classes[] = {
     OB_CLASS("ObType0", '0', "Type 0 Observation", type0, 9),
@@ -177,29 +204,18 @@ ob_class classes[] = {
 };
 constexpr size_t class_count = std::size(classes);
 
-// After the measurements are stored: the shared fields through slot 0, with
-// the class's type character.
-template <size_t I>
-int set_common(PyObject* self, const vorn::arg_value* v) {
-    Self* r = rec(self);
-    vorn::ref done = vorn::ref::steal(r->__pyx_vtab->_set_base_data(
-        r, v[0].chr, v[1].i32, v[2].i32, v[3].f64, classes[I].code, v[4].i32, v[5].i32,
-        v[6].i32, v[7].i32));
-    return done ? 0 : -1;
-}
-
 template <size_t I>
 int define_type_class(PyObject* m) {
     ob_class& c = classes[I];
-    if (c.code) c.spec.finish = set_common<I>;
     if (vorn::define_record<classes[I].spec>(m, c.type) < 0) return -1;
-    const vorn::record_spec& s = c.spec;
-    if (s.nparams > most_args) {
-        PyErr_Format(PyExc_SystemError, "%s takes more than %d arguments", s.name, most_args);
+    c.made = &vorn::record_class_of<classes[I].spec>();
+    const std::vector<vorn::param>& params = c.made->params;
+    if (params.size() > most_args) {
+        PyErr_Format(PyExc_SystemError, "%s takes more than %d arguments", c.spec.name, most_args);
         return -1;
     }
-    if (c.code && s.required < s.nparams &&
-        !(c.kwnames = Py_BuildValue("(O)", vorn::intern(s.params[s.nparams - 1]->name))))
+    if (c.code && c.spec.required < static_cast<int>(params.size()) &&
+        !(c.kwnames = Py_BuildValue("(O)", vorn::intern(params.back().name))))
         return -1;
     return 0;
 }
@@ -240,7 +256,8 @@ BaseOb* CreateObservationFromFields(ObsKey* key, char security_classification,
     fields.az_rate = az_rate;
     fields.rng_accel = rng_accel;
 
-    const vorn::record_spec& s = c->spec;
+    const vorn::record_class& rc = *c->made;
+    const int nparams = static_cast<int>(rc.params.size());
     vorn::ref held[most_args];
     held[0] = vorn::ref::steal(
         vorn::from(static_cast<int32_t>(static_cast<signed char>(security_classification))));
@@ -252,19 +269,18 @@ BaseOb* CreateObservationFromFields(ObsKey* key, char security_classification,
     held[6] = vorn::ref::steal(vorn::from(site_tag));
     held[7] = vorn::ref::steal(vorn::from(spadoc_tag));
     PyObject* position = pos ? reinterpret_cast<PyObject*>(pos) : Py_None;
-    for (int i = common_count; i < s.nparams; ++i) {
-        const vorn::field& f = *s.params[i];
-        held[i] = f.kind == vorn::field_kind::object
+    for (int i = common_count; i < nparams; ++i) {
+        held[i] = rc.params[i].kind == vorn::param_kind::object
                       ? vorn::ref::borrow(position)
                       : vorn::ref::steal(vorn::from(*reinterpret_cast<const double*>(
-                            reinterpret_cast<const char*>(&fields) + f.offset)));
+                            reinterpret_cast<const char*>(&fields) + rc.slots[i].offset)));
     }
     PyObject* args[most_args];
-    for (int i = 0; i < s.nparams; ++i) {
+    for (int i = 0; i < nparams; ++i) {
         if (!held[i]) return nullptr;
         args[i] = held[i].get();
     }
-    size_t positional = static_cast<size_t>(s.nparams) - (c->kwnames ? 1 : 0);
+    size_t positional = static_cast<size_t>(nparams) - (c->kwnames ? 1 : 0);
     vorn::ref made = vorn::ref::steal(
         PyObject_Vectorcall(reinterpret_cast<PyObject*>(&c->type), args, positional, c->kwnames));
     if (!made) return nullptr;

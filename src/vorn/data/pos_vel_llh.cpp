@@ -8,18 +8,20 @@ PyTypeObject PosVelLLH_Type;
 double* data_ptr(PosVelLLH* self) { return self->data; }
 PosVelLLH_table table{data_ptr};
 
-vorn::field fields[] = {
+const vorn::field fields[] = {
     {"data", &PosVelLLH::data,
      "Position x, y, z (km), velocity x, y, z (km/s), latitude (deg), longitude (deg), height "
      "(km): a view of the record's own storage."},
 };
 
-vorn::record_spec spec{.name = "vorn.data.pos_vel_llh.PosVelLLH",
+const vorn::record_spec spec{.name = "vorn.data.pos_vel_llh.PosVelLLH",
                        .size = sizeof(PosVelLLH),
                        .doc = "Position, velocity, latitude, longitude and height: nine doubles.",
                        .fields = fields,
                        .construct = vorn::construction::ignoring_args,
-                       .table = &table};
+                       .table = &table,
+                       .describe =
+                           vorn::describe_slots<vorn::native_slot<"data_ptr", double*(PosVelLLH*)>>};
 
 int exec(PyObject* m) { return vorn::define_record<spec>(m, PosVelLLH_Type); }
 

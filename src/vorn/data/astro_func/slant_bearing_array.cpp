@@ -9,7 +9,7 @@ PyTypeObject RngAzElArray_Type;
 double* data_ptr(S* self) { return &self->rng; }
 RngAzElArray_table table{data_ptr};
 
-vorn::field fields[] = {
+const vorn::field fields[] = {
     {"rng", &S::rng, "Range in km"},
     {"az", &S::az, "Azimuth in degrees"},
     {"el", &S::el, "Elevation in degrees"},
@@ -18,7 +18,7 @@ vorn::field fields[] = {
     {"el_rate", &S::el_rate, "Elevation rate in degrees/s"},
 };
 
-vorn::record_spec spec{.name = "vorn.data.astro_func.slant_bearing_array.RngAzElArray",
+const vorn::record_spec spec{.name = "vorn.data.astro_func.slant_bearing_array.RngAzElArray",
                        .size = sizeof(S),
                        .doc = "Range, azimuth and elevation with their rates\n\n"
                               "    rng: Range in km\n"
@@ -30,7 +30,9 @@ vorn::record_spec spec{.name = "vorn.data.astro_func.slant_bearing_array.RngAzEl
                               "Used in:\n"
                               "    AstroFuncService.RAEToECI",
                        .fields = fields,
-                       .table = &table};
+                       .table = &table,
+                       .describe = vorn::describe_slots<
+                           vorn::native_slot<"data_ptr", double*(RngAzElArray*)>>};
 
 int exec(PyObject* m) { return vorn::define_record<spec>(m, RngAzElArray_Type); }
 

@@ -7,9 +7,10 @@ namespace {
 
 using S = _AstroElements;
 PyTypeObject MeanKeplarianElements_Type;
+PyTypeObject* KeplarianElements_Type = nullptr;
 MeanKeplarianElements_table table;
 
-vorn::field fields[] = {
+const vorn::field fields[] = {
     {"a", &S::_elements, 0, "semi major axis (a) in km"},
     {"ecc", &S::_elements, 1, "eccentricity (ecc) unitless"},
     {"inc", &S::_elements, 2, "inclination  (inc) in degrees"},
@@ -20,7 +21,7 @@ vorn::field fields[] = {
     vorn::field{"_time", &S::_time}.hidden().state("_time"),
 };
 
-vorn::record_spec spec{
+const vorn::record_spec spec{
     .name = "vorn.data.elements.averaged_conic_elements.MeanKeplarianElements",
     .size = sizeof(MeanKeplarianElements),
     .doc = "Mean Keplarian Orbital Elements\n\n"
@@ -44,7 +45,9 @@ vorn::record_spec spec{
            "    Sgp4PropService.Sgp4PosVelToKep",
     .fields = fields,
     .construct = vorn::construction::inherited,
+    .base_type = &KeplarianElements_Type,
     .table = &table,
+    .describe = vorn::describe_slots<data::astro_elements_data_ptr>,
     .checksum = 0xc8abca0,
     .unpickle = "__pyx_unpickle_MeanKeplarianElements"};
 
@@ -53,11 +56,10 @@ int exec(PyObject* m) {
     if (!vorn::import_class("vorn.data.elements.orbit_parameters", "_AstroElements",
                             sizeof(_AstroElements), t))
         return -1;
-    KeplarianElements_table* base_table;
-    spec.base_type = vorn::import_class("vorn.data.elements.keplarian_elements",
-                                        "KeplarianElements", sizeof(KeplarianElements), base_table);
-    if (!spec.base_type) return -1;
-    table.data_ptr = base_table->data_ptr;
+    if (data::import_element_base<KeplarianElements>(KeplarianElements_Type, table,
+                                                      "vorn.data.elements.keplarian_elements",
+                                                      "KeplarianElements") < 0)
+        return -1;
     return vorn::define_record<spec>(m, MeanKeplarianElements_Type);
 }
 

@@ -10,14 +10,14 @@
 
 namespace data {
 
-template <vorn::record_spec& S, class Base>
-int define_element_set(PyObject* m, PyTypeObject& type, _AstroElements_table& table,
-                       const char* base_module, const char* base_name) {
+// Import the base class and share its table.
+template <class Base>
+int import_element_base(PyTypeObject*& base, _AstroElements_table& table, const char* module,
+                        const char* name) {
     _AstroElements_table* base_table;
-    S.base_type = vorn::import_class(base_module, base_name, sizeof(Base), base_table);
-    if (!S.base_type) return -1;
+    if (!(base = vorn::import_class(module, name, sizeof(Base), base_table))) return -1;
     table = *base_table;
-    return vorn::define_record<S>(m, type);
+    return 0;
 }
 
 }  // namespace data
@@ -32,16 +32,22 @@ int define_element_set(PyObject* m, PyTypeObject& type, _AstroElements_table& ta
 #define VORN_ELEMENT_SET(SHORT, Class, DOC, BASE_SHORT, Base)                                    \
     namespace {                                                                                  \
     PyTypeObject Class##_Type;                                                                   \
+    PyTypeObject* Class##_base = nullptr;                                                        \
     Class##_table Class##_vtable;                                                                \
-    vorn::record_spec Class##_spec{.name = "vorn.data.elements." #SHORT "." #Class,              \
-                                   .size = sizeof(Class),                                        \
-                                   .doc = DOC,                                                   \
-                                   .fields = {},                                                 \
-                                   .construct = vorn::construction::inherited,                   \
-                                   .table = &Class##_vtable};                                    \
+    const vorn::record_spec Class##_spec{                                                        \
+        .name = "vorn.data.elements." #SHORT "." #Class,                                         \
+        .size = sizeof(Class),                                                                   \
+        .doc = DOC,                                                                              \
+        .fields = {},                                                                            \
+        .construct = vorn::construction::inherited,                                              \
+        .base_type = &Class##_base,                                                              \
+        .table = &Class##_vtable,                                                                \
+        .describe = vorn::describe_slots<data::astro_elements_data_ptr>};                        \
     int exec(PyObject* m) {                                                                      \
-        return data::define_element_set<Class##_spec, Base>(                                     \
-            m, Class##_Type, Class##_vtable, "vorn.data.elements." #BASE_SHORT, #Base);          \
+        if (data::import_element_base<Base>(Class##_base, Class##_vtable,                        \
+                                            "vorn.data.elements." #BASE_SHORT, #Base) < 0)       \
+            return -1;                                                                           \
+        return vorn::define_record<Class##_spec>(m, Class##_Type);                               \
     }                                                                                            \
     }                                                                                            \
     VORN_MODULE(SHORT, "vorn.data.elements." #SHORT, exec)

@@ -10,17 +10,18 @@ double* data_ptr(S* self) { return self->_elements; }
 _AstroElements_table table{data_ptr};
 
 // The elements have no property here: subclasses name them.
-vorn::field fields[] = {
+const vorn::field fields[] = {
     {"time", &S::_time, "Time DS1950 UTC associated with the elements"},
 };
 
-vorn::record_spec spec{.name = "vorn.data.elements.orbit_parameters._AstroElements",
+const vorn::record_spec spec{.name = "vorn.data.elements.orbit_parameters._AstroElements",
                        .size = sizeof(S),
                        .doc = "A base class for different element sets.\n\n"
                               "Parameters:\n"
                               "    time: The time in DS1950 UTC to associate with the element set.",
                        .fields = fields,
-                       .table = &table};
+                       .table = &table,
+                       .describe = vorn::describe_slots<data::astro_elements_data_ptr>};
 
 int exec(PyObject* m) { return vorn::define_record<spec>(m, _AstroElements_Type); }
 

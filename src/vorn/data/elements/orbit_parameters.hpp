@@ -2,6 +2,7 @@
 // one inline array that native calls read or fill through data_ptr.
 #pragma once
 #include <Python.h>
+#include "vorn/runtime/slots.hpp"
 
 struct _AstroElements;
 struct _AstroElements_table {
@@ -13,3 +14,8 @@ struct _AstroElements {
     double _time;         // days since 1950 UTC
     double _elements[6];  // meaning given by the subclass
 };
+
+namespace data {
+// The description of the table every element set shares.
+using astro_elements_data_ptr = vorn::native_slot<"data_ptr", double*(_AstroElements*)>;
+}  // namespace data

@@ -13,17 +13,17 @@ PyTypeObject* Vector3_Type = nullptr;
 PyObject* default_pos = nullptr;
 PyObject* default_vel = nullptr;
 
-vorn::field fields[] = {
+const vorn::field fields[] = {
     {"time", &S::time, "Satellite state epoch time in DS1950 UTC."},
     vorn::field{"pos", &S::pos, "Satellite state position in km"}
-        .typed(&Vector3_Type)
+        .typed<&Vector3_Type>()
         .init(&default_pos),
     vorn::field{"vel", &S::vel, "Satellite state velocity in km/s"}
-        .typed(&Vector3_Type)
+        .typed<&Vector3_Type>()
         .init(&default_vel),
 };
 
-vorn::record_spec state{.name = "vorn.data.elements.orbit_snapshot._AstroState",
+const vorn::record_spec state{.name = "vorn.data.elements.orbit_snapshot._AstroState",
                         .size = sizeof(S),
                         .doc = "A base class for different satellite state data.",
                         .fields = fields,
@@ -31,7 +31,7 @@ vorn::record_spec state{.name = "vorn.data.elements.orbit_snapshot._AstroState",
 
 // The frames add nothing: construction, fields and properties are the base's.
 #define FRAME(CLASS, DOC)                                                        \
-    vorn::record_spec CLASS##_spec{.name = "vorn.data.elements.orbit_snapshot." #CLASS, \
+    const vorn::record_spec CLASS##_spec{.name = "vorn.data.elements.orbit_snapshot." #CLASS, \
                                    .size = sizeof(CLASS),                        \
                                    .doc = DOC,                                   \
                                    .fields = {},                                 \

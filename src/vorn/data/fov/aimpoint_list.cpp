@@ -12,7 +12,7 @@ using List = data::row_list<FovTargetList, FovTargetList_table,
                             &FovTargetList_table::_build_fov_target, &FovTargetList::fov_target,
                             FovTarget, &FovTarget::id, 6, 8, 128>;
 
-vorn::field target_fields[] = {
+const vorn::field target_fields[] = {
     {"id", &T::id, "Elset# | Target ID"},
     {"type", &T::type, "1=ELSET | 2=AZEL | 3=RADEC"},
     {"elem1", &T::elem1, "az (deg) | RA (deg)"},
@@ -21,7 +21,7 @@ vorn::field target_fields[] = {
     {"size", &T::size, "size of array"},
 };
 
-vorn::record_spec target_spec{.name = "vorn.data.fov.aimpoint_list.FovTarget",
+const vorn::record_spec target_spec{.name = "vorn.data.fov.aimpoint_list.FovTarget",
                               .size = sizeof(T),
                               .doc = " Fov Target Array\n\nUsed in:\n    FovTargetList",
                               .fields = target_fields,

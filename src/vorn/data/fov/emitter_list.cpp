@@ -12,7 +12,7 @@ using List = data::row_list<FovSourceList, FovSourceList_table,
                             &FovSourceList_table::_build_fov_source, &FovSourceList::fov_source,
                             FovSource, &FovSource::id, 7, 8, 128>;
 
-vorn::field source_fields[] = {
+const vorn::field source_fields[] = {
     {"id", &T::id, "Sensor  # | Source ID"},
     {"type", &T::type, "1=SEN | 2=LLH | 3=EFG | 4=XYZ"},
     {"elem1", &T::elem1, "lat (deg) | EFG: E (m) | X (m)"},
@@ -22,7 +22,7 @@ vorn::field source_fields[] = {
     {"size", &T::size, "size of array"},
 };
 
-vorn::record_spec source_spec{.name = "vorn.data.fov.emitter_list.FovSource",
+const vorn::record_spec source_spec{.name = "vorn.data.fov.emitter_list.FovSource",
                               .size = sizeof(T),
                               .doc = " Fov Source Array\n\nUsed in:\n    FovSourceList",
                               .fields = source_fields,

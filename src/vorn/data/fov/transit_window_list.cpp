@@ -13,7 +13,7 @@ using List = data::row_list<FovEntryMinExitTimeList, FovEntryMinExitTimeList_tab
                             &FovEntryMinExitTime::entry_time, 3, 3>;
 
 // The parameters are named apart from the properties they set.
-vorn::field time_fields[] = {
+const vorn::field time_fields[] = {
     vorn::field{"entry", &T::entry_time}.hidden(),
     vorn::field{"min", &T::minimum_time}.hidden(),
     vorn::field{"exit", &T::exit_time}.hidden(),
@@ -22,7 +22,7 @@ vorn::field time_fields[] = {
     vorn::field{"exit_time", &T::exit_time, "exit time (ds50UTC)"}.not_arg(),
 };
 
-vorn::record_spec time_spec{
+const vorn::record_spec time_spec{
     .name = "vorn.data.fov.transit_window_list.FovEntryMinExitTime",
     .size = sizeof(T),
     .doc = " Fov Entry-Minimum-Exit Time Array\n\nUsed in:\n    FovEntryMinExitTimeList",

@@ -11,7 +11,7 @@ PyTypeObject* PosVelLLH_Type = nullptr;
 double* data_ptr(S* self) { return self->look_array; }
 LamodLook_table table{data_ptr};
 
-vorn::field fields[] = {
+const vorn::field fields[] = {
     vorn::field{"look_code", &S::look_code,
                 "look_code: 0=valid look; 1=Fail horizon break test; 2=Fail sensor's limit tests"}
         .ro()
@@ -27,13 +27,13 @@ vorn::field fields[] = {
     // Each record owns two PosVelLLH of its own, made in this order.
     vorn::field{"sen_elts", &S::sen_elts, "sensor's PosVelLLH position, velocity, llh"}
         .ro()
-        .init_new(&PosVelLLH_Type),
+        .init_new<&PosVelLLH_Type>(),
     vorn::field{"sat_elts", &S::sat_elts, "satellite's PosVelLLH position, velocity, llh"}
         .ro()
-        .init_new(&PosVelLLH_Type),
+        .init_new<&PosVelLLH_Type>(),
 };
 
-vorn::record_spec spec{
+const vorn::record_spec spec{
     .name = "vorn.data.lamod.gaze_look.LamodLook",
     .size = sizeof(S),
     .doc = "Look angle data\n\n"
@@ -45,7 +45,8 @@ vorn::record_spec spec{
            "    LamodService.LamodComputeLookAngle",
     .fields = fields,
     .construct = vorn::construction::ignoring_args,
-    .table = &table};
+    .table = &table,
+    .describe = vorn::describe_slots<vorn::native_slot<"data_ptr", double*(LamodLook*)>>};
 
 int exec(PyObject* m) {
     if (vorn::define_record<spec>(m, LamodLook_Type) < 0) return -1;

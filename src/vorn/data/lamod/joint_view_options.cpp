@@ -19,7 +19,7 @@ ConcurrentViewOptions_table table{data_ptr};
     "4 = 1 orbiting sensor vs satellite, while 2nd & 3rd sites (MUST both be sites) view " \
     "the same"
 
-vorn::field fields[] = {
+const vorn::field fields[] = {
     {"view_option", &S::view_option, "The view option 0-4\n" VIEW_OPTIONS},
     {"sensors", &S::sensors, "An array of 3 sensors used in the concurrent view options"},
     {"sensor1", &S::sensors, 0, "The first sensor SenKey identifier as an int"},
@@ -27,7 +27,7 @@ vorn::field fields[] = {
     {"sensor3", &S::sensors, 2, "The third sensor SenKey identifier as an int"},
 };
 
-vorn::record_spec spec{.name = "vorn.data.lamod.joint_view_options.ConcurrentViewOptions",
+const vorn::record_spec spec{.name = "vorn.data.lamod.joint_view_options.ConcurrentViewOptions",
                        .size = sizeof(S),
                        .doc = "Concurrent view options\n\n"
                               "view_option:\n" VIEW_OPTIONS "\n\n"
@@ -37,7 +37,9 @@ vorn::record_spec spec{.name = "vorn.data.lamod.joint_view_options.ConcurrentVie
                               "    Lamod.LamodGet3pAll",
                        .fields = fields,
                        .construct = vorn::construction::ignoring_args,
-                       .table = &table};
+                       .table = &table,
+                       .describe = vorn::describe_slots<
+                           vorn::native_slot<"data_ptr", int32_t*(ConcurrentViewOptions*)>>};
 
 int exec(PyObject* m) { return vorn::define_record<spec>(m, ConcurrentViewOptions_Type); }
 

@@ -12,13 +12,13 @@ using List = data::row_list<RiseCulmSetList, RiseCulmSetList_table,
                             &RiseCulmSetList::rise_culm_set_times, RiseCulmSetTime,
                             &RiseCulmSetTime::rise_tai, 3, 3>;
 
-vorn::field time_fields[] = {
+const vorn::field time_fields[] = {
     {"rise_tai", &T::rise_tai, "Rise time in DS1950 TAI"},
     {"culm_tai", &T::culm_tai, "Culmination time in DS1950 TAI"},
     {"set_tai", &T::set_tai, "Set time in DS1950 TAI"},
 };
 
-vorn::record_spec time_spec{.name = "vorn.data.lamod.pass_event_list.RiseCulmSetTime",
+const vorn::record_spec time_spec{.name = "vorn.data.lamod.pass_event_list.RiseCulmSetTime",
                             .size = sizeof(T),
                             .doc = "Rise, culmination and set time of one pass\n\n"
                                    "    rise_tai: Rise time in DS1950 TAI\n"

@@ -9,17 +9,19 @@ PyTypeObject Array_Type;
 int32_t* data_ptr(Self* self) { return self->data; }
 AssociationMultiplierArray_table table{data_ptr};
 
-vorn::field fields[] = {
+const vorn::field fields[] = {
     {"data", &Self::data, "The twelve multipliers (a view of the record's own storage)."},
 };
 
-vorn::record_spec spec{
+const vorn::record_spec spec{
     .name = "vorn.data.rotas.association_multiplier_array.AssociationMultiplierArray",
     .size = sizeof(Self),
     .doc = "The twelve association multipliers (signed 32-bit integers).",
     .fields = fields,
     .construct = vorn::construction::ignoring_args,
-    .table = &table};
+    .table = &table,
+    .describe = vorn::describe_slots<
+        vorn::native_slot<"data_ptr", int32_t*(AssociationMultiplierArray*)>>};
 
 int exec(PyObject* m) { return vorn::define_record<spec>(m, Array_Type); }
 

@@ -16,23 +16,23 @@ PyObject* default_pos = nullptr;
 PyObject* default_vel = nullptr;
 PyObject* default_llh = nullptr;
 
-vorn::field fields[] = {
+const vorn::field fields[] = {
     {"time_utc", &S::time_utc, "Resulting time in days since 1950, UTC"},
     {"time_mse", &S::time_mse, "Resulting time in minutes since the satellite's epoch time"},
     vorn::field{"pos", &S::pos,
                 "Resulting ECI position vector (km) in True Equator and Mean Equinox of Epoch"}
-        .typed(&Vector3_Type)
+        .typed<&Vector3_Type>()
         .init(&default_pos),
     vorn::field{"vel", &S::vel,
                 "Resulting ECI velocity vector (km/s) in True Equator and Mean Equinox of Epoch"}
-        .typed(&Vector3_Type)
+        .typed<&Vector3_Type>()
         .init(&default_vel),
     vorn::field{"llh", &S::llh, "Resulting geodetic latitude (deg), longitude(deg), and height (km)"}
-        .typed(&LLH_Type)
+        .typed<&LLH_Type>()
         .init(&default_llh),
 };
 
-vorn::record_spec spec{
+const vorn::record_spec spec{
     .name = "vorn.data.sat.analytic_flight_data.Sgp4PropData",
     .size = sizeof(S),
     .doc = "Propagation data from SGP4 Propagation\n\n"

@@ -8,7 +8,7 @@ namespace {
 using S = TleSp;
 PyTypeObject TleSp_Type;
 
-vorn::field fields[] = {
+const vorn::field fields[] = {
     VORN_SAT_IDENTITY_FIELDS(S)
     {"time_year", &S::time_year, "Satellite's epoch year (2 or 4 digits)"},
     {"time_days", &S::time_days, "Satellite's epoch time fractional day"},
@@ -18,7 +18,7 @@ vorn::field fields[] = {
     VORN_TLE_ELEMENT_FIELDS(S)
 };
 
-vorn::record_spec spec{
+const vorn::record_spec spec{
     .name = "vorn.data.sat.elset_numeric.TleSp",
     .size = sizeof(S),
     .doc = "Two line element Special Peturbations data corresponds to SPTLE 1l and 2l cards",

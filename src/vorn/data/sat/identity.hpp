@@ -14,7 +14,6 @@
     {"number", &S::number, "Satellite number"},                                         \
         vorn::field{"security_classification", &S::security_classification,            \
                     "Security classification U: unclass, C: confidential, S: Secret"}   \
-            .letter()                                                                   \
             .init(85),                                                                  \
         vorn::field{"name", &S::name, "Satellite name A8"}.text().init(""),
 

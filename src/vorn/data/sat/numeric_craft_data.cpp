@@ -7,7 +7,7 @@ namespace {
 using S = SpSatData;
 PyTypeObject SpSatData_Type;
 
-vorn::field fields[] = {
+const vorn::field fields[] = {
     {"number", &S::number, "satNum-Satellite number"},
     {"time_utc", &S::time_utc, "epochDs50UTC-Satellite's epoch time in days since 1950 UTC"},
     {"time_tai", &S::time_tai, "epochDs50TAI-Satellite's epoch time in days since 1950 TAI"},
@@ -21,7 +21,7 @@ vorn::field fields[] = {
     {"is_spectr", &S::is_spectr, "isSpectr-Spectr compatible mode: 0=not compatible, 1=compatible"},
 };
 
-vorn::record_spec spec{
+const vorn::record_spec spec{
     .name = "vorn.data.sat.numeric_craft_data.SpSatData",
     .size = sizeof(S),
     .doc = "Special Peturbation Satellite Data specific to SP Prop Service\n\n"

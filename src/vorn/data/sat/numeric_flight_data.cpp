@@ -13,7 +13,7 @@ PyTypeObject* Vector3_Type = nullptr;
 PyObject* default_pos = nullptr;
 PyObject* default_vel = nullptr;
 
-vorn::field fields[] = {
+const vorn::field fields[] = {
     {"time_mse", &S::time_mse, "Minutes Since Epoch"},
     {"time_utc", &S::time_utc, "Days since 1950 UTC"},
     {"time_ut1", &S::time_ut1, "Days since 1950 UT1"},
@@ -21,14 +21,14 @@ vorn::field fields[] = {
     {"time_et", &S::time_et, "Days since 1950 ET"},
     {"rev_num", &S::rev_num, "The resulting revolution number"},
     vorn::field{"pos_j2k", &S::pos_j2k, "The resuling position vector (km) in MEME of J2K"}
-        .typed(&Vector3_Type)
+        .typed<&Vector3_Type>()
         .init(&default_pos),
     vorn::field{"vel_j2k", &S::vel_j2k, "The resulting velocity vector (km/s) in MEME of J2K"}
-        .typed(&Vector3_Type)
+        .typed<&Vector3_Type>()
         .init(&default_vel),
 };
 
-vorn::record_spec spec{
+const vorn::record_spec spec{
     .name = "vorn.data.sat.numeric_flight_data.SpPropData",
     .size = sizeof(S),
     .doc = "Special Peturbation Propagation Data retuned from SpPropService\n\n"

@@ -7,11 +7,11 @@ namespace {
 using S = SpVec;
 PyTypeObject SpVec_Type;
 
-vorn::field fields[] = {
+const vorn::field fields[] = {
     VORN_SP_VEC_FIELDS(S)
 };
 
-vorn::record_spec spec{.name = "vorn.data.sat.sp_vec.SpVec",
+const vorn::record_spec spec{.name = "vorn.data.sat.sp_vec.SpVec",
                        .size = sizeof(S),
                        .doc = "Special Perturbations state vector",
                        .fields = fields,

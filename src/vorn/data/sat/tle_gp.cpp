@@ -8,7 +8,7 @@ namespace {
 using S = TleGp;
 PyTypeObject TleGp_Type;
 
-vorn::field fields[] = {
+const vorn::field fields[] = {
     VORN_SAT_IDENTITY_FIELDS(S)
     {"time_year", &S::time_year, "Satellite's epoch year (2 or 4 digits)"},
     {"time_days", &S::time_days, "Satellite's epoch time fractional day"},
@@ -19,7 +19,7 @@ vorn::field fields[] = {
     VORN_TLE_ELEMENT_FIELDS(S)
 };
 
-vorn::record_spec spec{.name = "vorn.data.sat.tle_gp.TleGp",
+const vorn::record_spec spec{.name = "vorn.data.sat.tle_gp.TleGp",
                        .size = sizeof(S),
                        .doc = "Two line element General Perturbations data",
                        .fields = fields,

@@ -7,12 +7,12 @@ namespace {
 using S = Vcm;
 PyTypeObject Vcm_Type;
 
-vorn::field fields[] = {
+const vorn::field fields[] = {
     VORN_SP_VEC_FIELDS(S)
     {"cov", &S::cov, "UVW position/velocity covariance, lower triangle row by row"},
 };
 
-vorn::record_spec spec{.name = "vorn.data.sat.vcm.Vcm",
+const vorn::record_spec spec{.name = "vorn.data.sat.vcm.Vcm",
                        .size = sizeof(S),
                        .doc = "Vector and covariance matrix",
                        .fields = fields,

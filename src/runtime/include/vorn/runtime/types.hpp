@@ -47,6 +47,9 @@ struct class_spec {
     // ("Name(a, b=0)" ahead of `doc`); none: "Name()".
     const param* params = nullptr;
     int nparams = 0;
+    // Or the signature as text, "(a, b=0)": a class built by its base's
+    // construction shows the base's.
+    const char* text_signature = nullptr;
 };
 
 // Fill `type` from its description `spec`, ready it, add it to the module, publish its table
