@@ -168,27 +168,42 @@ bool initialise(const record_class& c, PyObject* self, PyObject* const* given, P
     return true;
 }
 
-void* table_of(const record_class& c) {
-    for (const record_class* r = &c; r; r = r->base)
-        if (r->spec->table) return r->spec->table;
-    return nullptr;
-}
-
 }  // namespace
 
 // ---- construction -------------------------------------------------------------
 
+namespace {
+
+// Give absent parameters their defaults (objects: the field's value) and run
+// the record's finish step; false with the exception set. Out of line: most
+// records have none, and their construction stays short.
+[[gnu::noinline]] bool run_finish(const record_class& c, PyObject* self, PyObject* const* given,
+                                  Py_ssize_t count, arg_value* values) {
+    for (size_t i = 0; i < c.params.size(); ++i) {
+        if (static_cast<Py_ssize_t>(i) < count && given[i]) continue;
+        const field& f = *c.param_fields[i];
+        if (!is_object(f.kind))
+            values[i] = initial_number(f);
+        else
+            values[i].obj = f.offset >= 0 ? object_at(self, f.offset) : Py_None;
+    }
+    return guarded([&] { return c.spec->finish(self, values); }, -1) == 0;
+}
+
+}  // namespace
+
 PyObject* construct_record(const record_class& c, PyTypeObject* type, PyObject* const* args,
                            Py_ssize_t nargs, PyObject* kwnames, PyObject* kwds) {
-    const auto n = static_cast<Py_ssize_t>(c.params.size());
     PyObject* objs[max_record_params];
     arg_value values[max_record_params];
     // Positional arguments within the count are taken where they lie.
     PyObject* const* given = args;
     Py_ssize_t count = nargs;
-    if (c.spec->construct == construction::from_args) {
+    const record_spec& s = *c.spec;
+    if (s.construct == construction::from_args) {
+        const Py_ssize_t n = c.nparams;
         Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : kwds ? PyDict_GET_SIZE(kwds) : 0;
-        if (nkw || nargs > n || nargs < c.spec->required) {
+        if (nkw || nargs > n || nargs < s.required) {
             // Keywords, or a count error to report.
             if (!(kwnames ? parse_args(*c.sig, args, nargs, kwnames, objs)
                           : parse_args_dict(*c.sig, args, nargs, kwds, objs)))
@@ -202,27 +217,21 @@ PyObject* construct_record(const record_class& c, PyTypeObject* type, PyObject* 
     } else {
         count = 0;
     }
-    ref self = ref::steal(type->tp_alloc(type, 0));
+    PyObject* self = type->tp_alloc(type, 0);
     if (!self) return nullptr;
-    if (void* table = table_of(c)) reinterpret_cast<table_object*>(self.get())->vtab = table;
-    if (!c.inits.empty() && !initialise(c, self.get(), given, count)) return nullptr;
+    if (void* table = c.table) reinterpret_cast<table_object*>(self)->vtab = table;
+    if (!c.inits.empty() && !initialise(c, self, given, count)) {
+        Py_DECREF(self);
+        return nullptr;
+    }
     for (Py_ssize_t i = 0; i < count; ++i)
         if (given[i] && c.slots[i].offset >= 0)
-            store(self.get(), c.slots[i].offset, c.slots[i].kind, values[i]);
-    if (c.spec->finish) {
-        // Absent parameters reach `finish` as their defaults (objects: the
-        // field's value).
-        for (Py_ssize_t i = 0; i < n; ++i) {
-            if (i < count && given[i]) continue;
-            const field& f = *c.param_fields[i];
-            if (!is_object(f.kind))
-                values[i] = initial_number(f);
-            else
-                values[i].obj = f.offset >= 0 ? object_at(self.get(), f.offset) : Py_None;
-        }
-        if (guarded([&] { return c.spec->finish(self.get(), values); }, -1) < 0) return nullptr;
+            store(self, c.slots[i].offset, c.slots[i].kind, values[i]);
+    if (s.finish && !run_finish(c, self, given, count, values)) {
+        Py_DECREF(self);
+        return nullptr;
     }
-    return self.release();
+    return self;
 }
 
 PyObject* install_table(const record_class& c, PyObject* self) {
@@ -351,6 +360,7 @@ bool make_params(record_class& c, const record_spec& s) {
     for (int i = s.required; i < n; ++i)
         c.params[static_cast<size_t>(i)].default_text = c.defaults[static_cast<size_t>(i)].c_str();
     c.sig.emplace("__cinit__", s.required, c.names.data(), n);
+    c.nparams = n;
     return true;
 }
 
@@ -447,6 +457,7 @@ int make_record(PyObject* module, record_class& c, const record_spec& s, PyTypeO
         PyErr_Format(PyExc_SystemError, "%s: its base record is not defined yet", s.name);
         return -1;
     }
+    c.table = s.table ? s.table : c.base ? c.base->table : nullptr;
     PyTypeObject* base = c.base ? c.base->type : s.base_type ? *s.base_type : nullptr;
     bool inherited = s.construct == construction::inherited;
     if (inherited && !(base && base->tp_vectorcall)) vc = nullptr;

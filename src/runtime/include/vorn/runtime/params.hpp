@@ -59,8 +59,8 @@ constexpr bool converts(param_kind k) { return k < param_kind::text; }
 
 // Convert a number argument into `out` (of the kind's native type).
 inline bool convert_argument(const param& p, PyObject* o, void* out) {
+    if (p.kind == param_kind::f64) return to_double(o, *static_cast<double*>(out));  // the most common
     switch (p.kind) {
-        case param_kind::f64: return to_double(o, *static_cast<double*>(out));
         case param_kind::i32: return to_int32(o, *static_cast<int32_t*>(out));
         case param_kind::i64: return to_int64(o, *static_cast<int64_t*>(out));
         case param_kind::chr: return to_char(o, *static_cast<char*>(out));
@@ -85,10 +85,15 @@ inline bool test_argument(const param& p, PyObject* o, void* out) {
 // right; the first failure ends it. Absent (null) arguments keep what `outs`
 // hold, their defaults.
 inline bool take_arguments(const param* ps, int n, PyObject* const* objs, void* const* outs) {
-    for (int i = 0; i < n; ++i)
-        if (objs[i] && converts(ps[i].kind) && !convert_argument(ps[i], objs[i], outs[i]))
+    bool tests = false;   // any text or object given (numbers alone are common)
+    for (int i = 0; i < n; ++i) {
+        if (!objs[i]) continue;
+        if (!converts(ps[i].kind))
+            tests = true;
+        else if (!convert_argument(ps[i], objs[i], outs[i]))
             return false;
-    for (int i = 0; i < n; ++i)
+    }
+    for (int i = 0; tests && i < n; ++i)
         if (objs[i] && !converts(ps[i].kind) && !test_argument(ps[i], objs[i], outs[i]))
             return false;
     return true;

@@ -221,9 +221,11 @@ struct record_class {
     const record_spec* spec = nullptr;
     const record_class* base = nullptr;   // the base record's, when it is one of this module
     PyTypeObject* type = nullptr;
+    void* table = nullptr;                // its own, or the base record's
     // The constructor: its parameters (as take_arguments and the text
     // signature see them), where each is stored, and its argument binding.
     std::vector<param> params;
+    int nparams = 0;
     std::vector<slot> slots;
     std::vector<const field*> param_fields;
     std::vector<std::string> defaults;    // the texts params[i].default_text points into
