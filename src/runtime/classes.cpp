@@ -19,9 +19,8 @@ int define_class(PyObject* module, PyTypeObject& type, const class_spec& spec) {
         [&] {
             const char* name = dot ? dot + 1 : spec.name;
             if (spec.text_signature)
-                return (new std::string(std::string(name) + spec.text_signature + "\n--\n\n" +
-                                        (spec.doc ? spec.doc : "")))
-                    ->c_str();
+                return kept_text(std::string(name) + spec.text_signature + "\n--\n\n" +
+                                 (spec.doc ? spec.doc : ""));
             return kept_text_signature(name, nullptr, spec.params, spec.nparams,
                                        call_form::keywords, spec.doc);
         },
