@@ -35,10 +35,11 @@
 //       {"a", &Sample::elements, 0, "Semi-major axis (km)"},               // element 0
 //       {"ecc", &Sample::elements, 1, "Eccentricity"},
 //   };
+//   using data_ptr = vorn::native_slot<"data_ptr", double*(Sample*)>;   // its one slot
 //   const vorn::record_spec sample{.name = "vorn.data.sample.Sample", .size = sizeof(Sample),
 //                                  .fields = sample_fields, .read_only = true,
 //                                  .table = &sample_table,
-//                                  .describe = vorn::describe_slots<data_ptr_slot>};
+//                                  .describe = vorn::describe_slots<data_ptr>};
 //   exec:  return vorn::define_record<sample>(m, Sample_Type);
 //
 // which is Sample(number=0, classification=85, name='', epoch=0.0, drag=0.0,
