@@ -1,7 +1,8 @@
 // vorn.astro.convert: the coordinate conversions as native entry points for
 // other extension modules. Each takes the function's arguments, then a flag
-// that it ignores (pass 0). Object arguments must be instances of their class
-// (never None); object results are new references, null with the exception
+// that it ignores (pass 0). Object arguments must be instances of their class:
+// anything else (None or null included) raises TypeError as the Python
+// function does. Object results are new references, null with the exception
 // set; the double results cannot fail.
 //
 //   auto f = reinterpret_cast<convert::_llh_to_efg_fn>(
