@@ -388,6 +388,11 @@ def test_entry_points():
     sez, _ = entry("_sez_to_az_el_rng", O, O)
     with pytest.raises(ZeroDivisionError):
         sez(Vector3(), 0)
+    # A native caller's None, null or foreign object is refused, not read.
+    for wrong, got in [(None, "NoneType"), (O(), "NoneType"), (Vector3(), "vexlib.vector3.Vector3")]:
+        with pytest.raises(TypeError, match=rf"^Argument 'llh' has incorrect type \(expected "
+                                            rf"vorn.data.llh.LLH, got {got}\)$"):
+            to_efg(wrong, 0)
 
 
 # ---- Convert -------------------------------------------------------------

@@ -279,4 +279,6 @@ def test_entry_points():
         assert sig == "PyObject* (ECI_Date*, ECI_Date*, int)"
         first, _ = PLAN_STATES(address)(*states(), 0)
         assert xyz(first.delta_v) == xyz(plan(*states())[0].delta_v)
+        with pytest.raises(TypeError, match="^Argument 'end' has incorrect type"):
+            PLAN_STATES(address)(states()[0], r1, 0)
     assert maneuver.__test__ == {}

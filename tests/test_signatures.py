@@ -87,3 +87,28 @@ def test_records_show_their_parameters_and_defaults():
     assert str(inspect.signature(TleGp)).startswith("(number=0, security_classification=85, name='', ")
     assert SatBurn.__doc__.startswith("SatBurn(time=0.0, delta_v=<shared default>): one")
     assert ObType4.__doc__ == "Type 4 observation\nrng_accel is not used"
+
+
+@pytest.mark.parametrize("module, name, text", [
+    ("vorn.astro.convert", "_get_earth_radiusn_from_sin_latitude", "(s, /)"),
+    ("vorn.astro.convert", "_eci_matrix_eci_to_az_el_rng", "(eci, eci_sez_mat, site_eci, theta_g)"),
+    ("vorn.astro.convert", "Convert.llh_to_efg", "(llh, /)"),
+    ("vorn.astro.lambert", "lambert_omfes", "(r1, r2, tof)"),
+    ("vorn.astro.lambert", "lambert_battin", "(r1, r2, tof, prograde=True)"),
+    ("vorn.astro.lambert_pykep", "LambertProblem", "(r1, r2, tof, mu, prograde=True, max_revs=0)"),
+    ("vorn.astro.maneuver", "plan_lambert",
+     "(r_initial, v_initial, time_sec, r_final, v_final, deltat_sec, is_prograde=True, max_revs=10)"),
+    ("vorn.astro.maneuver", "plan_lambert_pykep", "(start, end)"),
+    ("vorn.data.astro_error", "AstroError", "(error_value, trace, message)"),
+    ("vorn.data.astro_error", "AstroError.get_caller_trace", "(depth=4)"),
+    ("vorn.metasingleton", "Metasingleton", "(name, bases, namespace, /, **kwds)"),
+    ("vorn.metasingleton", "Metasingleton._deleteInstance", "(cls, /)"),
+    ("vexlib.vector3", "Vector3", "(x=0.0, y=0.0, z=0.0)"),
+    ("vexlib.matrix4", "Matrix4", "()"),
+    ("vexlib.matrix4", "Matrix4.create_rotation_z", "(a, /)"),
+])
+def test_functions_and_constructors_show_their_parameters(module, name, text):
+    obj = importlib.import_module(module)
+    for attr in name.split("."):
+        obj = getattr(obj, attr)
+    assert str(inspect.signature(obj)) == text

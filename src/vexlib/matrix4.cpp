@@ -2,6 +2,7 @@
 // factories that turn a row vector (v times the matrix) by +a about an axis.
 #include "vexlib/matrix4.hpp"
 #include <cmath>
+#include "vorn/runtime/function.hpp"
 #include "vorn/runtime/runtime.hpp"
 
 namespace {
@@ -18,9 +19,7 @@ void identity(PyObject* o) {
 
 // A new identity matrix whose elements `set` then adjusts.
 template <class Set>
-PyObject* make(PyObject* angle, Set set) {
-    double a;
-    if (!vorn::to_double(angle, a)) return nullptr;
+PyObject* make(double a, Set set) {
     PyObject* o = vorn::new_with_table(&Matrix4_Type, &table);
     if (!o) return nullptr;
     identity(o);
@@ -28,27 +27,39 @@ PyObject* make(PyObject* angle, Set set) {
     return o;
 }
 
-PyObject* create_rotation_z(PyObject*, PyObject* a) {
+PyObject* rotation_z(double a) {
     return make(a, [](double* m, double c, double s) {
         m[0] = c, m[1] = s;
         m[4] = -s, m[5] = c;
     });
 }
 
-PyObject* create_rotation_y(PyObject*, PyObject* a) {
+PyObject* rotation_y(double a) {
     return make(a, [](double* m, double c, double s) {
         m[0] = c, m[2] = -s;
         m[8] = s, m[10] = c;
     });
 }
 
-PyMethodDef methods[] = {
-    {"create_rotation_z", create_rotation_z, METH_O | METH_STATIC,
-     "create_rotation_z(a): rotation by a radians about z."},
-    {"create_rotation_y", create_rotation_y, METH_O | METH_STATIC,
-     "create_rotation_y(a): rotation by a radians about y."},
-    {nullptr, nullptr, 0, nullptr},
-};
+constexpr char rotation_z_doc[] = "create_rotation_z(a): rotation by a radians about z.";
+constexpr char rotation_y_doc[] = "create_rotation_y(a): rotation by a radians about y.";
+using angle = vorn::arg<double, "a">;
+using create_rotation_z =
+    vorn::function<"create_rotation_z", vorn::object_result, rotation_z, rotation_z_doc, angle>;
+using create_rotation_y =
+    vorn::function<"create_rotation_y", vorn::object_result, rotation_y, rotation_y_doc, angle>;
+
+// The class's static methods, made once (null with MemoryError).
+PyMethodDef* methods() {
+    return vorn::guarded(
+        [] {
+            static PyMethodDef defs[] = {create_rotation_z::static_def(),
+                                         create_rotation_y::static_def(),
+                                         {nullptr, nullptr, 0, nullptr}};
+            return defs;
+        },
+        static_cast<PyMethodDef*>(nullptr));
+}
 
 PyGetSetDef getset[] = {
     vorn::view<&Matrix4::m>("m", "The 16 elements, row-major (a view of its storage)."),
@@ -56,15 +67,19 @@ PyGetSetDef getset[] = {
 };
 
 int exec(PyObject* m) {
+    PyMethodDef* defs = methods();
+    if (!defs) return -1;
     return vorn::define_class(m, Matrix4_Type,
                               {.name = "vexlib.matrix4.Matrix4",
                                .size = sizeof(Matrix4),
                                .doc = "A 4x4 matrix of doubles, row-major (m[4i + j] is row i, column j); "
                                       "the identity when new.",
                                .new_ = vorn::new_ignoring_args<&table, identity>,
-                               .methods = methods,
+                               .methods = defs,
                                .getset = getset,
-                               .table = &table});
+                               .table = &table,
+                               .describe = vorn::describe_slots<
+                                   vorn::native_slot<"data_ptr", double*(Matrix4*)>>});
 }
 
 }  // namespace

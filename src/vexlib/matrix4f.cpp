@@ -22,7 +22,9 @@ int exec(PyObject* m) {
                                .doc = "A 4x4 matrix of floats, row-major (m[4i + j] is row i, column j),"
                                       " the identity when new.",
                                .new_ = vorn::new_ignoring_args<&table, identity>,
-                               .table = &table});
+                               .table = &table,
+                               .describe = vorn::describe_slots<
+                                   vorn::native_slot<"data_ptr", float*(Matrix4f*)>>});
 }
 
 }  // namespace

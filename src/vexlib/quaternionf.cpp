@@ -19,7 +19,9 @@ int exec(PyObject* m) {
                                .doc = "A quaternion of floats (vector part x, y, z; scalar part w),"
                                       " the identity when new.",
                                .new_ = vorn::new_ignoring_args<&table, identity>,
-                               .table = &table});
+                               .table = &table,
+                               .describe = vorn::describe_slots<
+                                   vorn::native_slot<"data_ptr", float*(Quaternionf*)>>});
 }
 
 }  // namespace

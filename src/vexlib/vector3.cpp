@@ -2,6 +2,7 @@
 // Python subclass when called through the method table.
 #include "vexlib/vector3.hpp"
 #include <cmath>
+#include "vorn/runtime/function.hpp"
 #include "vorn/runtime/runtime.hpp"
 
 namespace {
@@ -14,8 +15,9 @@ Vector3_table table;
 PyObject* obj(void* p) { return reinterpret_cast<PyObject*>(p); }
 Vector3* vec(PyObject* o) { return reinterpret_cast<Vector3*>(o); }
 
-PyObject* make(double x, double y, double z) {
-    PyObject* o = vorn::new_with_table(&Vector3_Type, &table);
+// A new vector of class `t` (Vector3 or a subclass).
+PyObject* construct(PyTypeObject* t, double x, double y, double z) {
+    PyObject* o = vorn::new_with_table(t, &table);
     if (o) {
         vec(o)->x = x;
         vec(o)->y = y;
@@ -23,6 +25,8 @@ PyObject* make(double x, double y, double z) {
     }
     return o;
 }
+
+PyObject* make(double x, double y, double z) { return construct(&Vector3_Type, x, y, z); }
 
 // Arguments from native callers are tested too: a null, None or foreign
 // object must not be read as a vector or matrix.
@@ -159,19 +163,10 @@ using methods = vorn::method_list<
     vorn::method<"transform_point", vector, transform_point, transform_point_doc, matrix>,
     vorn::method<"divide", vector, divide, divide_doc, factor>>;
 
-vorn::signature new_sig{"__cinit__", 0, {"x", "y", "z"}};
-
 // Calls of the class itself skip the argument tuple (subclasses, which do not
-// inherit this, go through tp_new).
-PyObject* construct(PyObject*, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
-    PyObject* a[3];
-    double v[3] = {};
-    if (!vorn::parse_args(new_sig, args, PyVectorcall_NARGS(nargsf), kwnames, a) ||
-        !vorn::doubles_from_args(a, v, 3))
-        return nullptr;
-    return make(v[0], v[1], v[2]);
-}
-
+// inherit the vectorcall entry, go through tp_new).
+template <vorn::fixed_string N> using component = vorn::defaulted<vorn::arg<double, N>, "0.0", 0.0>;
+using init = vorn::constructor<construct, component<"x">, component<"y">, component<"z">>;
 
 PyGetSetDef getset[] = {
     vorn::rw<&Vector3::x>("x"),
@@ -188,11 +183,15 @@ int exec(PyObject* m) {
                               {.name = "vexlib.vector3.Vector3",
                                .size = sizeof(Vector3),
                                .doc = "Vector3(x=0.0, y=0.0, z=0.0): three doubles.",
-                               .new_ = vorn::new_from_doubles<&table, &new_sig, &Vector3::x, 3>,
-                               .vectorcall = construct,
+                               .new_ = init::tp_new,
+                               .vectorcall = init::vectorcall,
                                .methods = methods::defs(),
                                .getset = getset,
-                               .table = &table}) < 0)
+                               .table = &table,
+                               .describe = methods::describe_with<
+                                   void, vorn::native_slot<"data_ptr", double*(Vector3*)>>,
+                               .params = init::params,
+                               .nparams = init::count}) < 0)
         return -1;
     return methods::ready(&Vector3_Type);
 }

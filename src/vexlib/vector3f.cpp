@@ -15,7 +15,9 @@ int exec(PyObject* m) {
                                .size = sizeof(Vector3f),
                                .doc = "A three-component vector of floats.",
                                .new_ = vorn::new_ignoring_args<&table>,
-                               .table = &table});
+                               .table = &table,
+                               .describe = vorn::describe_slots<
+                                   vorn::native_slot<"data_ptr", float*(Vector3f*)>>});
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ int exec(PyObject* m) {
                                .size = sizeof(Vector4),
                                .doc = "A four-component vector of doubles.",
                                .new_ = vorn::new_ignoring_args<&table>,
-                               .table = &table});
+                               .table = &table,
+                               .describe = vorn::describe_slots<
+                                   vorn::native_slot<"data_ptr", double*(Vector4*)>>});
 }
 
 }  // namespace

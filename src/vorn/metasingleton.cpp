@@ -116,13 +116,34 @@ PyObject* delete_instance(PyObject*, PyObject* cls) {
     Py_RETURN_NONE;
 }
 
-PyMethodDef meta_methods[] = {
-    {"_deleteInstance", delete_instance, METH_O | METH_CLASS,
-     "Forget the single instance of the given class."},
-    {nullptr, nullptr, 0, nullptr},
-};
+using delete_form = vorn::python_form<vorn::object_param<"cls">>;
+
+// The metaclass's methods, made once (null with MemoryError).
+PyMethodDef* meta_methods() {
+    return vorn::guarded(
+        [] {
+            static PyMethodDef defs[] = {
+                {"_deleteInstance", delete_instance, delete_form::flags | METH_CLASS,
+                 delete_form::doc("_deleteInstance", "$type",
+                                  "Forget the single instance of the given class.")},
+                {nullptr, nullptr, 0, nullptr},
+            };
+            return defs;
+        },
+        static_cast<PyMethodDef*>(nullptr));
+}
+
+// A class is made as the type makes one: name, bases and namespace by
+// position, keywords for __init_subclass__ (the last two entries only mark
+// that in the signature).
+using class_form =
+    vorn::python_form<vorn::object_param<"name">, vorn::object_param<"bases">,
+                      vorn::object_param<"namespace">, vorn::object_param<"/">,
+                      vorn::object_param<"**kwds">>;
 
 int exec(PyObject* m) {
+    PyMethodDef* methods = meta_methods();
+    if (!methods) return -1;
     if (vorn::define_class(m, Metasingleton_Type,
                            {.name = "vorn.metasingleton.Metasingleton",
                             .size = sizeof(singleton_class),
@@ -132,9 +153,11 @@ int exec(PyObject* m) {
                             .dealloc = meta_dealloc,
                             .traverse = meta_traverse,
                             .clear = meta_clear,
-                            .methods = meta_methods,
+                            .methods = methods,
                             .call = meta_call,
-                            .setattro = meta_setattro}) < 0)
+                            .setattro = meta_setattro,
+                            .params = class_form::params,
+                            .nparams = static_cast<int>(class_form::arity)}) < 0)
         return -1;
     // A metaclass with a `__call__` of its own does not inherit the type's
     // vectorcall flag; the classes' entry sits where the type's does.

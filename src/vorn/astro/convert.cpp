@@ -3,16 +3,16 @@
 // the Greenwich angle, and a site's south-east-zenith frame, azimuth,
 // elevation and range, right ascension and declination.
 //
-// Each conversion is one C++ function; its native entry point (arguments,
-// then an ignored flag) and its Python function are generated from it. Vector
+// Each conversion is a C++ function and one description, from which come its
+// Python function, its native entry point and its place in Convert. Vector
 // operations on the caller's vectors go through the Vector3 method table, so
 // a Python subclass's overrides run.
 #include "vorn/astro/convert.hpp"
 #include <cmath>
 #include <initializer_list>
-#include <tuple>
-#include <type_traits>
+#include <utility>
 #include "vexlib/import_all.hpp"
+#include "vorn/runtime/function.hpp"
 #include "vorn/runtime/runtime.hpp"
 
 namespace {
@@ -98,10 +98,16 @@ bool magnitude(Vector3* v, double& out) {
 
 // ---- earth model (geodetic <-> earth-fixed) ----------------------------------
 
+constexpr char radiusn_doc[] =
+    "_get_earth_radiusn_from_sin_latitude(s): the prime-vertical radius (km) at the "
+    "geodetic latitude whose sine is s.";
 double _get_earth_radiusn_from_sin_latitude(double s) {
     return EARTH_A_KM / std::sqrt(1.0 - EARTH_E2 * s * s);
 }
 
+constexpr char radius_doc[] =
+    "_get_earth_radius_from_latitude(latitude): the distance (km) from the earth's centre "
+    "to the ellipsoid at a geodetic latitude (deg).";
 double _get_earth_radius_from_latitude(double latitude) {
     double phi = latitude * DEG2RAD;
     double s = std::sin(phi);
@@ -111,6 +117,9 @@ double _get_earth_radius_from_latitude(double latitude) {
     return std::sqrt(a * a + b * b);
 }
 
+constexpr char geodetic_doc[] =
+    "_geocentric_to_geodetic(latitude_gc, altitude): the geodetic latitude (deg) of a "
+    "geocentric latitude (deg) at a height (km).";
 // Two fixed steps of tan(phi) = tan(psi) / (1 - e2 N / (N + h)).
 double _geocentric_to_geodetic(double latitude_gc, double altitude) {
     double psi = latitude_gc * DEG2RAD;
@@ -121,6 +130,8 @@ double _geocentric_to_geodetic(double latitude_gc, double altitude) {
     return phi2 * RAD2DEG;
 }
 
+constexpr char llh_to_efg_doc[] =
+    "_llh_to_efg(llh): the earth-fixed Vector3 (km) of a geodetic LLH.";
 Vector3* _llh_to_efg(LLH* llh) {
     double phi = llh->data[0] * DEG2RAD, lambda = llh->data[1] * DEG2RAD;
     double n = _get_earth_radiusn_from_sin_latitude(std::sin(phi));
@@ -129,6 +140,8 @@ Vector3* _llh_to_efg(LLH* llh) {
                       (n * (1.0 - EARTH_E2) + llh->data[2]) * std::sin(phi));
 }
 
+constexpr char efg_to_llh_doc[] =
+    "_efg_to_llh(efg): the geodetic LLH of an earth-fixed Vector3 (km).";
 LLH* _efg_to_llh(Vector3* efg) {
     double r;
     if (!magnitude(efg, r)) return nullptr;
@@ -174,10 +187,16 @@ struct site_frame {
           gamma(HALF_PI - phi) {}
 };
 
+constexpr char eci_to_efg_doc[] =
+    "_eci_to_efg(eci, theta_g): an inertial Vector3 in the earth-fixed frame, theta_g the "
+    "Greenwich angle (rad).";
 Vector3* _eci_to_efg(Vector3* eci, double theta_g) {
     return vec(turned(eci, rotation_z, -theta_g).release());
 }
 
+constexpr char efg_to_eci_doc[] =
+    "_efg_to_eci(efg, theta_g): an earth-fixed Vector3 in the inertial frame, theta_g the "
+    "Greenwich angle (rad).";
 Vector3* _efg_to_eci(Vector3* efg, double theta_g) {
     return vec(turned(efg, rotation_z, theta_g).release());
 }
@@ -229,6 +248,9 @@ Matrix4* eci_sez_matrix(double a, double b) {
     return m;
 }
 
+constexpr char ra_dec_to_az_el_doc[] =
+    "_ra_dec_to_az_el(ra_rad, dec_rad, site, theta_g): (az, el) of a direction, as seen "
+    "from the earth's centre in the site's horizon frame.";
 PyObject* _ra_dec_to_az_el(double ra_rad, double dec_rad, LLH* site, double theta_g) {
     site_frame f(site, theta_g);
     ref u = ref::steal(obj(new_vector(std::cos(ra_rad) * std::cos(dec_rad),
@@ -239,12 +261,18 @@ PyObject* _ra_dec_to_az_el(double ra_rad, double dec_rad, LLH* site, double thet
     return tuple_of({h.az, h.el});
 }
 
+constexpr char eci_to_ra_dec_doc[] =
+    "_eci_to_ra_dec(target_eci, site, theta_g): topocentric (ra, dec) of an inertial "
+    "target seen from the site.";
 PyObject* _eci_to_ra_dec(Vector3* target_eci, LLH* site, double theta_g) {
     ref site_eci = site_eci_of(site, theta_g);
     if (!site_eci) return nullptr;
     return sky_of(subtracted(target_eci, vec(site_eci)));
 }
 
+constexpr char az_el_to_ra_dec_doc[] =
+    "_az_el_to_ra_dec(az_rad, el_rad, site, theta_g): (ra, dec) of a direction given in "
+    "the site's horizon frame.";
 PyObject* _az_el_to_ra_dec(double az_rad, double el_rad, LLH* site, double theta_g) {
     site_frame f(site, theta_g);
     ref s = ref::steal(obj(new_vector(-std::cos(az_rad) * std::cos(el_rad),
@@ -252,11 +280,15 @@ PyObject* _az_el_to_ra_dec(double az_rad, double el_rad, LLH* site, double theta
     return sky_of(turned(vec(turned(vec(s), rotation_y, f.gamma)), rotation_z, f.theta));
 }
 
+constexpr char az_el_rng_to_sez_doc[] =
+    "_az_el_rng_to_sez(az_rad, el_rad, rng_km): the south-east-zenith Vector3.";
 Vector3* _az_el_rng_to_sez(double az_rad, double el_rad, double rng_km) {
     return new_vector(-std::cos(az_rad) * rng_km * std::cos(el_rad),
                       std::sin(az_rad) * rng_km * std::cos(el_rad), std::sin(el_rad) * rng_km);
 }
 
+constexpr char sez_to_az_el_rng_doc[] =
+    "_sez_to_az_el_rng(sez_vec): (az, el, rng) of a south-east-zenith Vector3.";
 PyObject* _sez_to_az_el_rng(Vector3* sez_vec) {
     horizontal h;
     if (!horizontal_of(sez_vec, h, true)) return nullptr;
@@ -274,6 +306,9 @@ Vector3* sez_offset_to_eci(Vector3* sez, LLH* site, double theta_g) {
     return vec(checked_vector(base->__pyx_vtab->add(base, vec(v), 0)).release());
 }
 
+constexpr char az_el_rng_to_eci_doc[] =
+    "_az_el_rng_to_eci(az_rad, el_rad, rng_km, site, theta_g): the inertial Vector3 of a "
+    "target seen from the site.";
 Vector3* _az_el_rng_to_eci(double az_rad, double el_rad, double rng_km, LLH* site,
                            double theta_g) {
     ref s = ref::steal(obj(_az_el_rng_to_sez(az_rad, el_rad, rng_km)));
@@ -281,10 +316,16 @@ Vector3* _az_el_rng_to_eci(double az_rad, double el_rad, double rng_km, LLH* sit
     return sez_offset_to_eci(vec(s), site, theta_g);
 }
 
+constexpr char sez_to_eci_doc[] =
+    "_sez_to_eci(sez_vec, site, theta_g): the inertial Vector3 of a south-east-zenith "
+    "offset from the site.";
 Vector3* _sez_to_eci(Vector3* sez_vec, LLH* site, double theta_g) {
     return sez_offset_to_eci(sez_vec, site, theta_g);
 }
 
+constexpr char create_eci_sez_matrix_from_llh_doc[] =
+    "_create_eci_sez_matrix_from_llh(site, theta_g): the site's inertial to "
+    "south-east-zenith Matrix4.";
 Matrix4* _create_eci_sez_matrix_from_llh(LLH* site, double theta_g) {
     site_frame f(site, theta_g);
     return eci_sez_matrix(-f.theta, -f.gamma);
@@ -298,6 +339,9 @@ bool look_angles(Vector3* eci, Matrix4* eci_sez_mat, Vector3* site_eci, horizont
     return q && horizontal_of(vec(q), h);
 }
 
+constexpr char eci_matrix_eci_to_az_el_rng_doc[] =
+    "_eci_matrix_eci_to_az_el_rng(eci, eci_sez_mat, site_eci, theta_g): Vector3(az, el, "
+    "rng) of a target through a precomputed matrix; theta_g is not read.";
 Vector3* _eci_matrix_eci_to_az_el_rng(Vector3* eci, Matrix4* eci_sez_mat, Vector3* site_eci,
                                       double) {
     horizontal h;
@@ -305,6 +349,9 @@ Vector3* _eci_matrix_eci_to_az_el_rng(Vector3* eci, Matrix4* eci_sez_mat, Vector
     return new_vector(h.az, h.el, h.rng);
 }
 
+constexpr char eci_llh_eci_to_az_el_rng_doc[] =
+    "_eci_llh_eci_to_az_el_rng(eci, site, site_eci, theta_g): (az, el, rng) of an "
+    "inertial target from the site at the given inertial position.";
 PyObject* _eci_llh_eci_to_az_el_rng(Vector3* eci, LLH* site, Vector3* site_eci, double theta_g) {
     ref m = ref::steal(obj(_create_eci_sez_matrix_from_llh(site, theta_g)));
     horizontal h;
@@ -312,166 +359,113 @@ PyObject* _eci_llh_eci_to_az_el_rng(Vector3* eci, LLH* site, Vector3* site_eci, 
     return tuple_of({h.az, h.el, h.rng});
 }
 
+constexpr char eci_llh_to_az_el_rng_doc[] =
+    "_eci_llh_to_az_el_rng(eci, site, theta_g): (az, el, rng) of an inertial target from "
+    "the site.";
 PyObject* _eci_llh_to_az_el_rng(Vector3* eci, LLH* site, double theta_g) {
     ref site_eci = site_eci_of(site, theta_g);
     if (!site_eci) return nullptr;
     return _eci_llh_eci_to_az_el_rng(eci, site, vec(site_eci), theta_g);
 }
 
-// ---- entry points and Python functions ------------------------------------------
+// ---- the conversions -----------------------------------------------------------
 
-// Storage for one argument while it is converted (doubles) or type-tested
-// (class-typed arguments, None refused).
-template <class T> struct arg {
-    PyObject* o = nullptr;
-    static PyTypeObject* type() {
-        if constexpr (std::is_same_v<T, LLH*>) return LLH_Type;
-        else if constexpr (std::is_same_v<T, Vector3*>) return Vector3_Type;
-        else return Matrix4_Type;
-    }
-    vorn::object_arg target() { return {o, type(), false}; }
-    T get() const { return reinterpret_cast<T>(o); }
+// A result of a class, given to native callers as its struct.
+template <class T> struct instance_of : vorn::object_result {
+    using type = T*;
+    static T* error() { return nullptr; }
+    static PyObject* to_python(T* p) { return obj(p); }
 };
-template <> struct arg<double> {
-    double v = 0;
-    double& target() { return v; }
-    double get() const { return v; }
+using real = vorn::raising_result<double>;  // never fails
+using tuple = vorn::object_result;
+
+template <vorn::fixed_string N> using number = vorn::arg<double, N>;
+template <vorn::fixed_string N> using vector = vorn::typed_arg<N, &Vector3_Type, Vector3*, false>;
+using llh = vorn::typed_arg<"llh", &LLH_Type, LLH*, false>;
+using site = vorn::typed_arg<"site", &LLH_Type, LLH*, false>;
+using matrix = vorn::typed_arg<"eci_sez_mat", &Matrix4_Type, Matrix4*, false>;
+using theta_g = number<"theta_g">;
+
+constexpr bool in_convert = true, module_only = false;
+
+// One conversion: the module's function `Name`, also in Convert under its name
+// without the underscore when `InConvert`, and its native entry point (the
+// function's arguments, then a flag it ignores) under the signature that
+// convert.hpp gives it.
+template <vorn::fixed_string Name, bool InConvert, class Result, auto Body, const char* Doc,
+          class... P>
+struct conversion : vorn::function<Name, Result, Body, Doc, P...> {
+    static constexpr const char* name = Name.value;
+    static constexpr bool aliased = InConvert;
+    static int export_entry(PyObject* m) {
+        typename convert::entry<Name>::fn fn = &conversion::entry;
+        return vorn::export_function(m, name, reinterpret_cast<void*>(fn),
+                                     convert::entry<Name>::sig);
+    }
 };
 
-inline PyObject* result(double v) { return PyFloat_FromDouble(v); }
-template <class T> PyObject* result(T* p) { return reinterpret_cast<PyObject*>(p); }
-
-template <auto F> struct fn;
-template <class R, class... A, R (*F)(A...)> struct fn<F> {
-    // The native entry point; the flag is there for callers that pass one.
-    static R entry(A... a, int) { return F(a...); }
-
-    // All arguments required, by position or keyword: count and keywords,
-    // then the floats left to right, then the class tests left to right.
-    static PyObject* python(vorn::signature& s, PyObject* const* args, Py_ssize_t nargs,
-                            PyObject* kwnames) {
-        PyObject* objs[sizeof...(A)];
-        if (!vorn::parse_args(s, args, nargs, kwnames, objs)) return nullptr;
-        std::tuple<arg<A>...> values;
-        if (!std::apply([&](auto&... v) { return vorn::unpack(s, objs, v.target()...); }, values))
-            return nullptr;
-        return result(std::apply([](auto&... v) { return F(v.get()...); }, values));
+template <class... C> struct conversion_list {
+    // The functions, then the entry points, in order.
+    static int add(PyObject* m) {
+        if (vorn::add_functions<C...>(m) < 0) return -1;
+        int r = 0;
+        ((r = r < 0 ? r : C::export_entry(m)), ...);
+        return r;
     }
-
-    // One argument, by position only (METH_O).
-    static PyObject* python_one(PyObject* o, const char* name) {
-        static_assert(sizeof...(A) == 1);
-        using T = std::tuple_element_t<0, std::tuple<A...>>;
-        if constexpr (std::is_same_v<T, double>) {
-            double v;
-            if (!vorn::to_double(o, v)) return nullptr;
-            return result(F(v));
-        } else {
-            if (!vorn::check_arg_type(o, arg<T>::type(), name, false)) return nullptr;
-            return result(F(reinterpret_cast<T>(o)));
+    // Convert's static methods: the module's functions under their short names.
+    static int alias(PyObject* m, PyTypeObject* convert) {
+        for (auto [name, aliased] : {std::pair{C::name, C::aliased}...}) {
+            if (!aliased) continue;
+            ref f = ref::steal(PyObject_GetAttrString(m, name));
+            if (!f || PyDict_SetItemString(convert->tp_dict, name + 1, f.get()) < 0) return -1;
         }
+        PyType_Modified(convert);
+        return 0;
     }
 };
 
-vorn::signature all_required(const char* func, std::initializer_list<const char*> params) {
-    return vorn::signature(func, static_cast<int>(params.size()), params);
-}
-
-#define PY_ONE(name, argname) \
-    PyObject* py##name(PyObject*, PyObject* o) { return fn<name>::python_one(o, argname); }
-#define PY_KEYWORDS(name, ...)                                                             \
-    vorn::signature name##_args = all_required(#name, {__VA_ARGS__});                        \
-    PyObject* py##name(PyObject*, PyObject* const* a, Py_ssize_t n, PyObject* kw) {        \
-        return fn<name>::python(name##_args, a, n, kw);                                    \
-    }
-
-PY_ONE(_get_earth_radiusn_from_sin_latitude, "s")
-PY_ONE(_get_earth_radius_from_latitude, "latitude")
-PY_KEYWORDS(_geocentric_to_geodetic, "latitude_gc", "altitude")
-PY_ONE(_llh_to_efg, "llh")
-PY_ONE(_efg_to_llh, "efg")
-PY_KEYWORDS(_eci_to_efg, "eci", "theta_g")
-PY_KEYWORDS(_efg_to_eci, "efg", "theta_g")
-PY_KEYWORDS(_ra_dec_to_az_el, "ra_rad", "dec_rad", "site", "theta_g")
-PY_KEYWORDS(_eci_to_ra_dec, "target_eci", "site", "theta_g")
-PY_KEYWORDS(_az_el_to_ra_dec, "az_rad", "el_rad", "site", "theta_g")
-PY_KEYWORDS(_az_el_rng_to_sez, "az_rad", "el_rad", "rng_km")
-PY_ONE(_sez_to_az_el_rng, "sez_vec")
-PY_KEYWORDS(_az_el_rng_to_eci, "az_rad", "el_rad", "rng_km", "site", "theta_g")
-PY_KEYWORDS(_create_eci_sez_matrix_from_llh, "site", "theta_g")
-PY_KEYWORDS(_eci_matrix_eci_to_az_el_rng, "eci", "eci_sez_mat", "site_eci", "theta_g")
-PY_KEYWORDS(_eci_llh_eci_to_az_el_rng, "eci", "site", "site_eci", "theta_g")
-PY_KEYWORDS(_eci_llh_to_az_el_rng, "eci", "site", "theta_g")
-PY_KEYWORDS(_sez_to_eci, "sez_vec", "site", "theta_g")
-
-#define ONE(name, doc) {#name, py##name, METH_O, doc}
-#define KEYWORDS(name, doc)                                                             \
-    {#name, vorn::fastcall(py##name),      \
-     METH_FASTCALL | METH_KEYWORDS, doc}
-
-PyMethodDef functions[] = {
-    ONE(_get_earth_radiusn_from_sin_latitude,
-        "_get_earth_radiusn_from_sin_latitude(s): the prime-vertical radius (km) at the "
-        "geodetic latitude whose sine is s."),
-    ONE(_get_earth_radius_from_latitude,
-        "_get_earth_radius_from_latitude(latitude): the distance (km) from the earth's centre "
-        "to the ellipsoid at a geodetic latitude (deg)."),
-    KEYWORDS(_geocentric_to_geodetic,
-             "_geocentric_to_geodetic(latitude_gc, altitude): the geodetic latitude (deg) of a "
-             "geocentric latitude (deg) at a height (km)."),
-    ONE(_llh_to_efg, "_llh_to_efg(llh): the earth-fixed Vector3 (km) of a geodetic LLH."),
-    ONE(_efg_to_llh, "_efg_to_llh(efg): the geodetic LLH of an earth-fixed Vector3 (km)."),
-    KEYWORDS(_eci_to_efg,
-             "_eci_to_efg(eci, theta_g): an inertial Vector3 in the earth-fixed frame, "
-             "theta_g the Greenwich angle (rad)."),
-    KEYWORDS(_efg_to_eci,
-             "_efg_to_eci(efg, theta_g): an earth-fixed Vector3 in the inertial frame, "
-             "theta_g the Greenwich angle (rad)."),
-    KEYWORDS(_ra_dec_to_az_el,
-             "_ra_dec_to_az_el(ra_rad, dec_rad, site, theta_g): (az, el) of a direction, as "
-             "seen from the earth's centre in the site's horizon frame."),
-    KEYWORDS(_eci_to_ra_dec,
-             "_eci_to_ra_dec(target_eci, site, theta_g): topocentric (ra, dec) of an inertial "
-             "target seen from the site."),
-    KEYWORDS(_az_el_to_ra_dec,
-             "_az_el_to_ra_dec(az_rad, el_rad, site, theta_g): (ra, dec) of a direction given "
-             "in the site's horizon frame."),
-    KEYWORDS(_az_el_rng_to_sez,
-             "_az_el_rng_to_sez(az_rad, el_rad, rng_km): the south-east-zenith Vector3."),
-    ONE(_sez_to_az_el_rng,
-        "_sez_to_az_el_rng(sez_vec): (az, el, rng) of a south-east-zenith Vector3."),
-    KEYWORDS(_az_el_rng_to_eci,
-             "_az_el_rng_to_eci(az_rad, el_rad, rng_km, site, theta_g): the inertial Vector3 "
-             "of a target seen from the site."),
-    KEYWORDS(_create_eci_sez_matrix_from_llh,
-             "_create_eci_sez_matrix_from_llh(site, theta_g): the site's inertial to "
-             "south-east-zenith Matrix4."),
-    KEYWORDS(_eci_matrix_eci_to_az_el_rng,
-             "_eci_matrix_eci_to_az_el_rng(eci, eci_sez_mat, site_eci, theta_g): Vector3(az, "
-             "el, rng) of a target through a precomputed matrix; theta_g is not read."),
-    KEYWORDS(_eci_llh_eci_to_az_el_rng,
-             "_eci_llh_eci_to_az_el_rng(eci, site, site_eci, theta_g): (az, el, rng) of an "
-             "inertial target from the site at the given inertial position."),
-    KEYWORDS(_eci_llh_to_az_el_rng,
-             "_eci_llh_to_az_el_rng(eci, site, theta_g): (az, el, rng) of an inertial target "
-             "from the site."),
-    KEYWORDS(_sez_to_eci,
-             "_sez_to_eci(sez_vec, site, theta_g): the inertial Vector3 of a south-east-zenith "
-             "offset from the site."),
-    {nullptr, nullptr, 0, nullptr},
-};
+using conversions = conversion_list<
+    conversion<"_get_earth_radiusn_from_sin_latitude", module_only, real,
+               _get_earth_radiusn_from_sin_latitude, radiusn_doc, number<"s">>,
+    conversion<"_get_earth_radius_from_latitude", module_only, real,
+               _get_earth_radius_from_latitude, radius_doc, number<"latitude">>,
+    conversion<"_geocentric_to_geodetic", module_only, real, _geocentric_to_geodetic,
+               geodetic_doc, number<"latitude_gc">, number<"altitude">>,
+    conversion<"_llh_to_efg", in_convert, instance_of<Vector3>, _llh_to_efg, llh_to_efg_doc, llh>,
+    conversion<"_efg_to_llh", in_convert, instance_of<LLH>, _efg_to_llh, efg_to_llh_doc,
+               vector<"efg">>,
+    conversion<"_eci_to_efg", in_convert, instance_of<Vector3>, _eci_to_efg, eci_to_efg_doc,
+               vector<"eci">, theta_g>,
+    conversion<"_efg_to_eci", in_convert, instance_of<Vector3>, _efg_to_eci, efg_to_eci_doc,
+               vector<"efg">, theta_g>,
+    conversion<"_ra_dec_to_az_el", in_convert, tuple, _ra_dec_to_az_el, ra_dec_to_az_el_doc,
+               number<"ra_rad">, number<"dec_rad">, site, theta_g>,
+    conversion<"_eci_to_ra_dec", in_convert, tuple, _eci_to_ra_dec, eci_to_ra_dec_doc,
+               vector<"target_eci">, site, theta_g>,
+    conversion<"_az_el_to_ra_dec", in_convert, tuple, _az_el_to_ra_dec, az_el_to_ra_dec_doc,
+               number<"az_rad">, number<"el_rad">, site, theta_g>,
+    conversion<"_az_el_rng_to_sez", in_convert, instance_of<Vector3>, _az_el_rng_to_sez,
+               az_el_rng_to_sez_doc, number<"az_rad">, number<"el_rad">, number<"rng_km">>,
+    conversion<"_sez_to_az_el_rng", in_convert, tuple, _sez_to_az_el_rng, sez_to_az_el_rng_doc,
+               vector<"sez_vec">>,
+    conversion<"_az_el_rng_to_eci", in_convert, instance_of<Vector3>, _az_el_rng_to_eci,
+               az_el_rng_to_eci_doc, number<"az_rad">, number<"el_rad">, number<"rng_km">, site,
+               theta_g>,
+    conversion<"_create_eci_sez_matrix_from_llh", in_convert, instance_of<Matrix4>,
+               _create_eci_sez_matrix_from_llh, create_eci_sez_matrix_from_llh_doc, site, theta_g>,
+    conversion<"_eci_matrix_eci_to_az_el_rng", in_convert, instance_of<Vector3>,
+               _eci_matrix_eci_to_az_el_rng, eci_matrix_eci_to_az_el_rng_doc, vector<"eci">,
+               matrix, vector<"site_eci">, theta_g>,
+    conversion<"_eci_llh_eci_to_az_el_rng", in_convert, tuple, _eci_llh_eci_to_az_el_rng,
+               eci_llh_eci_to_az_el_rng_doc, vector<"eci">, site, vector<"site_eci">, theta_g>,
+    conversion<"_eci_llh_to_az_el_rng", in_convert, tuple, _eci_llh_to_az_el_rng,
+               eci_llh_to_az_el_rng_doc, vector<"eci">, site, theta_g>,
+    conversion<"_sez_to_eci", in_convert, instance_of<Vector3>, _sez_to_eci, sez_to_eci_doc,
+               vector<"sez_vec">, site, theta_g>>;
 
 // ---- Convert ------------------------------------------------------------------
 
 PyTypeObject Convert_Type;
-
-// Functions of Convert's dictionary, under their names without the underscore.
-constexpr const char* aliased[] = {
-    "_llh_to_efg", "_efg_to_llh", "_eci_to_efg", "_efg_to_eci", "_ra_dec_to_az_el",
-    "_eci_to_ra_dec", "_az_el_to_ra_dec", "_az_el_rng_to_sez", "_sez_to_az_el_rng",
-    "_az_el_rng_to_eci", "_create_eci_sez_matrix_from_llh", "_eci_matrix_eci_to_az_el_rng",
-    "_eci_llh_eci_to_az_el_rng", "_eci_llh_to_az_el_rng", "_sez_to_eci",
-};
 
 PyObject* convert_new(PyTypeObject* t, PyObject*, PyObject*) { return t->tp_alloc(t, 0); }
 
@@ -486,14 +480,7 @@ PyMethodDef convert_methods[] = {
 };
 
 int exec(PyObject* m) {
-#define EXPORT(name, R, P)                                                                \
-    if (vorn::export_function(m, #name,                                                   \
-                              reinterpret_cast<void*>(                                    \
-                                  static_cast<convert::name##_fn>(&fn<name>::entry)),     \
-                              convert::name##_sig) < 0)                                   \
-        return -1;
-    VORN_CONVERT_FUNCTIONS(EXPORT)
-#undef EXPORT
+    if (conversions::add(m) < 0) return -1;
 
     if (vorn::define_class(m, Convert_Type,
                            {.name = "vorn.astro.convert.Convert",
@@ -512,14 +499,10 @@ int exec(PyObject* m) {
     rotation_y = PyObject_GetAttrString(obj(Matrix4_Type), "create_rotation_y");
     if (!rotation_z || !rotation_y) return -1;
 
-    for (const char* name : aliased) {
-        ref f = ref::steal(PyObject_GetAttrString(m, name));
-        if (!f || PyDict_SetItemString(Convert_Type.tp_dict, name + 1, f.get()) < 0) return -1;
-    }
-    PyType_Modified(&Convert_Type);
+    if (conversions::alias(m, &Convert_Type) < 0) return -1;
     return vorn::enable_pickling<convert_pickle>(m, &Convert_Type);
 }
 
 }  // namespace
 
-VORN_MODULE(convert, "vorn.astro.convert", exec, false, functions)
+VORN_MODULE(convert, "vorn.astro.convert", exec, false)

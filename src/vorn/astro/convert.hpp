@@ -1,7 +1,8 @@
 // vorn.astro.convert: the coordinate conversions as native entry points for
 // other extension modules. Each takes the function's arguments, then a flag
-// that it ignores (pass 0). Object arguments must be instances of their class
-// (never None); object results are new references, null with the exception
+// that it ignores (pass 0). Object arguments must be instances of their class:
+// anything else (None or null included) raises TypeError as the Python
+// function does. Object results are new references, null with the exception
 // set; the double results cannot fail.
 //
 //   auto f = reinterpret_cast<convert::_llh_to_efg_fn>(
@@ -11,6 +12,7 @@
 #include "vexlib/matrix4.hpp"
 #include "vexlib/vector3.hpp"
 #include "vorn/data/llh.hpp"
+#include "vorn/runtime/params.hpp"
 
 // X(name, result, (parameters)), in export order. The signature string is the
 // text of the result and the parameters, so exporter and importer share it.
@@ -35,9 +37,15 @@
     X(_sez_to_eci, Vector3*, (Vector3*, LLH*, double, int))
 
 namespace convert {
-#define VORN_CONVERT_DECLARE(name, R, P)  \
-    using name##_fn = R(*) P;             \
-    inline constexpr const char* name##_sig = #R " " #P;
+// The same by name, for the exporter: ::fn and ::sig.
+template <vorn::fixed_string Name> struct entry;
+#define VORN_CONVERT_DECLARE(name, R, P)                     \
+    using name##_fn = R(*) P;                                \
+    inline constexpr const char* name##_sig = #R " " #P;     \
+    template <> struct entry<#name> {                        \
+        using fn = name##_fn;                                \
+        static constexpr const char* sig = name##_sig;       \
+    };
 VORN_CONVERT_FUNCTIONS(VORN_CONVERT_DECLARE)
 #undef VORN_CONVERT_DECLARE
 }  // namespace convert

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 #include "vorn/astro/lambert_izzo.hpp"
+#include "vorn/runtime/function.hpp"
 #include "vorn/runtime/runtime.hpp"
 
 namespace {
@@ -188,89 +189,59 @@ PyObject* solve_battin(Vector3* p1, Vector3* p2, double tof, bool prograde) {
     return velocities(g, f, gg, gdot);
 }
 
-// ---- entry points and Python functions ------------------------------------
+// ---- functions and entry points ---------------------------------------------
+
+PyObject* solve_omfes(Vector3* p1, Vector3* p2, double tof) {
+    lambert::geometry g;
+    std::vector<lambert::solution> out;
+    if (!g.check(p1, p2, tof, lambert::mu_earth) ||
+        !lambert::izzo(g, tof, lambert::mu_earth, true, 0, out))
+        return nullptr;
+    return pair(out[0].v1, out[0].v2);
+}
+
+constexpr char omfes_doc[] =
+    "lambert_omfes(r1, r2, tof) -> (v1, v2)\n\n"
+    "Zero-revolution prograde transfer about the earth from position r1 to r2 (km) in tof "
+    "seconds: the departure and arrival velocities (km/s).";
+constexpr char u_doc[] =
+    "lambert_u(r1, r2, tof, prograde=True) -> (v1, v2)\n\n"
+    "Zero-revolution transfer about the earth by universal variables; prograde picks the "
+    "direction of motion about +z.";
+constexpr char battin_doc[] =
+    "lambert_battin(r1, r2, tof, prograde=True) -> (v1, v2)\n\n"
+    "Zero-revolution transfer about the earth by Battin's method; prograde picks the "
+    "direction of motion about +z.";
 
 // Entry points test their vectors too: a native caller's null or foreign
 // object must not be read as a Vector3.
-bool vectors_ok(Vector3* r1, Vector3* r2) {
-    auto obj = [](Vector3* v) { return v ? reinterpret_cast<PyObject*>(v) : Py_None; };
-    return vorn::check_arg_type(obj(r1), Vector3_Type, "r1", false) &&
-           vorn::check_arg_type(obj(r2), Vector3_Type, "r2", false);
+template <vorn::fixed_string N> using position = vorn::typed_arg<N, &Vector3_Type, Vector3*, false>;
+using tof = vorn::arg<double, "tof">;
+using prograde = vorn::defaulted<vorn::arg<bool, "prograde">, "True", true>;
+using pair_result = vorn::object_result;
+
+using lambert_omfes = vorn::function<"lambert_omfes", pair_result, solve_omfes, omfes_doc,
+                                     position<"r1">, position<"r2">, tof>;
+using lambert_u = vorn::function<"lambert_u", pair_result, solve_universal, u_doc,
+                                 position<"r1">, position<"r2">, tof, prograde>;
+using lambert_battin = vorn::function<"lambert_battin", pair_result, solve_battin, battin_doc,
+                                      position<"r1">, position<"r2">, tof, prograde>;
+
+// The entry points of lambert_u and lambert_battin take the direction as an
+// int (nonzero: prograde).
+template <class F>
+PyObject* int_direction(Vector3* r1, Vector3* r2, double tof, int prograde, int flag) {
+    return F::entry(r1, r2, tof, prograde != 0, flag);
 }
-
-PyObject* lambert_omfes(Vector3* r1, Vector3* r2, double tof, int) {
-    if (!vectors_ok(r1, r2)) return nullptr;
-    return vorn::guarded(
-        [&]() -> PyObject* {
-            lambert::geometry g;
-            std::vector<lambert::solution> out;
-            if (!g.check(r1, r2, tof, lambert::mu_earth) ||
-                !lambert::izzo(g, tof, lambert::mu_earth, true, 0, out))
-                return nullptr;
-            return pair(out[0].v1, out[0].v2);
-        },
-        static_cast<PyObject*>(nullptr));
-}
-
-PyObject* lambert_u(Vector3* r1, Vector3* r2, double tof, int prograde, int) {
-    if (!vectors_ok(r1, r2)) return nullptr;
-    return solve_universal(r1, r2, tof, prograde != 0);
-}
-
-PyObject* lambert_battin(Vector3* r1, Vector3* r2, double tof, int prograde, int) {
-    if (!vectors_ok(r1, r2)) return nullptr;
-    return solve_battin(r1, r2, tof, prograde != 0);
-}
-
-vorn::signature omfes_args{"lambert_omfes", 3, {"r1", "r2", "tof"}};
-vorn::signature u_args{"lambert_u", 3, {"r1", "r2", "tof", "prograde"}};
-vorn::signature battin_args{"lambert_battin", 3, {"r1", "r2", "tof", "prograde"}};
-
-// The Python forms: (r1, r2, tof[, prograde=True]).
-template <vorn::signature* Sig, auto Solver>
-PyObject* py_solver(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    PyObject* objs[4];
-    PyObject *r1 = nullptr, *r2 = nullptr;
-    double tof = 0;
-    bool prograde = true;
-    if (!vorn::parse_args(*Sig, args, nargs, kwnames, objs)) return nullptr;
-    if (Sig->count == 3) objs[3] = nullptr;
-    if (!vorn::unpack(*Sig, objs, vorn::object_arg{r1, Vector3_Type, false},
-                      vorn::object_arg{r2, Vector3_Type, false}, tof, prograde))
-        return nullptr;
-    auto* v1 = reinterpret_cast<Vector3*>(r1);
-    auto* v2 = reinterpret_cast<Vector3*>(r2);
-    if constexpr (Sig == &omfes_args)
-        return Solver(v1, v2, tof, 0);
-    else
-        return Solver(v1, v2, tof, prograde, 0);
-}
-
-PyMethodDef functions[] = {
-    {"lambert_omfes", vorn::fastcall(py_solver<&omfes_args, lambert_omfes>),
-     METH_FASTCALL | METH_KEYWORDS,
-     "lambert_omfes(r1, r2, tof) -> (v1, v2)\n\n"
-     "Zero-revolution prograde transfer about the earth from position r1 to r2 (km) in tof "
-     "seconds: the departure and arrival velocities (km/s)."},
-    {"lambert_u", vorn::fastcall(py_solver<&u_args, lambert_u>),
-     METH_FASTCALL | METH_KEYWORDS,
-     "lambert_u(r1, r2, tof, prograde=True) -> (v1, v2)\n\n"
-     "Zero-revolution transfer about the earth by universal variables; prograde picks the "
-     "direction of motion about +z."},
-    {"lambert_battin", vorn::fastcall(py_solver<&battin_args, lambert_battin>),
-     METH_FASTCALL | METH_KEYWORDS,
-     "lambert_battin(r1, r2, tof, prograde=True) -> (v1, v2)\n\n"
-     "Zero-revolution transfer about the earth by Battin's method; prograde picks the "
-     "direction of motion about +z."},
-    {nullptr, nullptr, 0, nullptr},
-};
 
 int exec(PyObject* m) {
-    if (vorn::export_function(m, "lambert_omfes", reinterpret_cast<void*>(lambert_omfes),
+    if (vorn::add_functions<lambert_omfes, lambert_u, lambert_battin>(m) < 0) return -1;
+    lambert::omfes_fn omfes = lambert_omfes::entry;
+    lambert::solver_fn u = int_direction<lambert_u>, battin = int_direction<lambert_battin>;
+    if (vorn::export_function(m, "lambert_omfes", reinterpret_cast<void*>(omfes),
                               lambert::omfes_sig) < 0 ||
-        vorn::export_function(m, "lambert_u", reinterpret_cast<void*>(lambert_u),
-                              lambert::solver_sig) < 0 ||
-        vorn::export_function(m, "lambert_battin", reinterpret_cast<void*>(lambert_battin),
+        vorn::export_function(m, "lambert_u", reinterpret_cast<void*>(u), lambert::solver_sig) < 0 ||
+        vorn::export_function(m, "lambert_battin", reinterpret_cast<void*>(battin),
                               lambert::solver_sig) < 0)
         return -1;
     Vector3_Type = vorn::import_class("vexlib.vector3", "Vector3", sizeof(Vector3), vector_table);
@@ -279,4 +250,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(lambert, "vorn.astro.lambert", exec, true, functions)
+VORN_MODULE(lambert, "vorn.astro.lambert", exec, true)

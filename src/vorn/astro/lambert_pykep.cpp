@@ -3,6 +3,7 @@
 #include "vorn/astro/lambert_pykep.hpp"
 #include <vector>
 #include "vorn/astro/lambert_izzo.hpp"
+#include "vorn/runtime/function.hpp"
 #include "vorn/runtime/runtime.hpp"
 
 namespace {
@@ -14,27 +15,16 @@ LambertProblem_table table;
 PyTypeObject* Vector3_Type = nullptr;
 Vector3_table* vector_table = nullptr;
 
-vorn::signature new_sig{"__cinit__", 4, {"r1", "r2", "tof", "mu", "prograde", "max_revs"}};
-
-
-// Solves from the bound arguments; null with the exception set.
-PyObject* construct(PyTypeObject* t, PyObject** objs) {
-    PyObject *r1 = nullptr, *r2 = nullptr;
-    double tof = 0, mu = 0;
-    bool prograde = true;
-    int32_t max_revs = 0;
-    if (!vorn::unpack(new_sig, objs, vorn::object_arg{r1, Vector3_Type, false},
-                      vorn::object_arg{r2, Vector3_Type, false}, tof, mu, prograde, max_revs))
-        return nullptr;
+// Solves on construction; null with the exception set.
+PyObject* construct(PyTypeObject* t, Vector3* r1, Vector3* r2, double tof, double mu,
+                    bool prograde, int32_t max_revs) {
     if (max_revs < 0) {
         PyErr_SetString(PyExc_ValueError, "max_revs must not be negative");
         return nullptr;
     }
     lambert::geometry g;
     std::vector<lambert::solution> solutions;
-    if (!g.check(reinterpret_cast<Vector3*>(r1), reinterpret_cast<Vector3*>(r2), tof, mu) ||
-        !vorn::guarded([&] { return lambert::izzo(g, tof, mu, prograde, max_revs, solutions); },
-                       false))
+    if (!g.check(r1, r2, tof, mu) || !lambert::izzo(g, tof, mu, prograde, max_revs, solutions))
         return nullptr;
     auto n = static_cast<Py_ssize_t>(solutions.size());
     vorn::ref departure = vorn::ref::steal(PyList_New(n));
@@ -60,19 +50,11 @@ PyObject* construct(PyTypeObject* t, PyObject** objs) {
     return o;
 }
 
-PyObject* tp_new(PyTypeObject* t, PyObject* args, PyObject* kwds) {
-    PyObject* objs[6];
-    return vorn::parse_args(new_sig, args, kwds, objs) ? construct(t, objs) : nullptr;
-}
-
-// Calls of the class itself skip the argument tuple (Python subclasses go
-// through tp_new).
-PyObject* vectorcall(PyObject* t, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
-    PyObject* objs[6];
-    return vorn::parse_args(new_sig, args, PyVectorcall_NARGS(nargsf), kwnames, objs)
-               ? construct(reinterpret_cast<PyTypeObject*>(t), objs)
-               : nullptr;
-}
+template <vorn::fixed_string N> using position = vorn::typed_arg<N, &Vector3_Type, Vector3*, false>;
+using init = vorn::constructor<construct, position<"r1">, position<"r2">, vorn::arg<double, "tof">,
+                               vorn::arg<double, "mu">,
+                               vorn::defaulted<vorn::arg<bool, "prograde">, "True", true>,
+                               vorn::defaulted<vorn::arg<int32_t, "max_revs">, "0", 0>>;
 
 // A problem cleared by the collector keeps None in place of its lists.
 const vorn::object_member members[] = {vorn::member(&Self::departure_velocities),
@@ -107,14 +89,17 @@ int exec(PyObject* m) {
                 "body of gravitational parameter mu (km^3/s^2), with up to max_revs complete "
                 "revolutions: zero revolutions first, then for each revolution count that has "
                 "solutions its two branches. prograde: counterclockwise about +z.",
-         .new_ = tp_new,
-         .vectorcall = vectorcall,
+         .new_ = init::tp_new,
+         .vectorcall = init::vectorcall,
          .dealloc = life::dealloc,
          .traverse = life::traverse,
          .clear = life::clear,
          .getset = getset,
          .table = &table,
-         .refuse_pickling = vorn::nontrivial_cinit});
+         .describe = vorn::describe_slots<vorn::native_slot<"solution_count", Py_ssize_t(Self*)>>,
+         .refuse_pickling = vorn::nontrivial_cinit,
+         .params = init::params,
+         .nparams = init::count});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "vexlib/import_all.hpp"
 #include "vorn/astro/lambert.hpp"
 #include "vorn/astro/lambert_pykep.hpp"
+#include "vorn/runtime/function.hpp"
 #include "vorn/runtime/runtime.hpp"
 
 namespace {
@@ -198,30 +199,18 @@ bool unpack_two(PyObject* r, ref& a, ref& b) {
     return !PyErr_Occurred();
 }
 
-PyObject* or_none(void* p) { return p ? reinterpret_cast<PyObject*>(p) : Py_None; }
+PyObject* obj(void* p) { return reinterpret_cast<PyObject*>(p); }
 
-// ---- entry points ---------------------------------------------------------------
+// ---- the planners -----------------------------------------------------------------
 
-PyObject* plan_lambert(Vector3* r_initial, Vector3* v_initial, double time_sec, Vector3* r_final,
-                       Vector3* v_final, double deltat_sec, int, maneuver::plan_lambert_args* opt) {
-    int is_prograde = 1, max_revs = 10;
-    if (opt && opt->count >= 1) is_prograde = opt->is_prograde;
-    if (opt && opt->count >= 2) max_revs = opt->max_revs;
-    // The vectors are read and dereferenced below: a native caller's null or
-    // foreign object is refused rather than read.
-    if (!vorn::check_arg_type(or_none(r_initial), Vector3_Type, "r_initial", false) ||
-        !vorn::check_arg_type(or_none(v_initial), Vector3_Type, "v_initial", false) ||
-        !vorn::check_arg_type(or_none(r_final), Vector3_Type, "r_final", false) ||
-        !vorn::check_arg_type(or_none(v_final), Vector3_Type, "v_final", false))
-        return nullptr;
-    PyObject* vi = reinterpret_cast<PyObject*>(v_initial);
-    PyObject* vf = reinterpret_cast<PyObject*>(v_final);
-    ref problem = solve(reinterpret_cast<PyObject*>(r_initial), reinterpret_cast<PyObject*>(r_final),
-                        deltat_sec, is_prograde != 0, max_revs);
+PyObject* plan_lambert_body(Vector3* r_initial, Vector3* v_initial, double time_sec,
+                            Vector3* r_final, Vector3* v_final, double deltat_sec,
+                            bool is_prograde, int32_t max_revs) {
+    ref problem = solve(obj(r_initial), obj(r_final), deltat_sec, is_prograde, max_revs);
     if (!problem) return nullptr;
     LambertProblem* p = as_problem(problem.get());
     if (!p) return nullptr;
-    ref result = ref::steal(PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&LambertMultiRevResult_Type)));
+    ref result = ref::steal(PyObject_CallNoArgs(obj(&LambertMultiRevResult_Type)));
     if (!result) return nullptr;
     Py_ssize_t n = PyObject_Length(p->departure_velocities);
     if (n < 0) return nullptr;
@@ -231,9 +220,9 @@ PyObject* plan_lambert(Vector3* r_initial, Vector3* v_initial, double time_sec, 
         if (!departure) return nullptr;
         ref arrival = velocity(p->arrival_velocities, i);
         if (!arrival) return nullptr;
-        ref first_change = ref::steal(subtract(departure.get(), vi));
+        ref first_change = ref::steal(subtract(departure.get(), obj(v_initial)));
         if (!first_change) return nullptr;
-        ref second_change = ref::steal(subtract(vf, arrival.get()));
+        ref second_change = ref::steal(subtract(obj(v_final), arrival.get()));
         if (!second_change) return nullptr;
         ref first = ref::steal(new_burn(time_sec, first_change.get()));
         if (!first) return nullptr;
@@ -248,9 +237,10 @@ PyObject* plan_lambert(Vector3* r_initial, Vector3* v_initial, double time_sec, 
     return result.release();
 }
 
-PyObject* plan_lambert_omfes(ECI_Date* start_state, ECI_Date* end_state, int) {
-    PyObject* start = or_none(start_state);
-    PyObject* end = or_none(end_state);
+// The states may be None (their attributes are read as any object's).
+PyObject* plan_omfes_body(ECI_Date* start_state, ECI_Date* end_state) {
+    PyObject* start = obj(start_state);
+    PyObject* end = obj(end_state);
     double dt;
     if (!time_of_flight(start, end, dt)) return nullptr;
     ref r1 = attr(start, "pos");
@@ -267,9 +257,9 @@ PyObject* plan_lambert_omfes(ECI_Date* start_state, ECI_Date* end_state, int) {
     return burns_between(start, end, departure.get(), arrival.get());
 }
 
-PyObject* plan_lambert_pykep(ECI_Date* start_state, ECI_Date* end_state, int) {
-    PyObject* start = or_none(start_state);
-    PyObject* end = or_none(end_state);
+PyObject* plan_pykep_body(ECI_Date* start_state, ECI_Date* end_state) {
+    PyObject* start = obj(start_state);
+    PyObject* end = obj(end_state);
     double dt;
     if (!time_of_flight(start, end, dt)) return nullptr;
     ref r1 = attr(start, "pos");
@@ -295,63 +285,48 @@ PyObject* plan_lambert_pykep(ECI_Date* start_state, ECI_Date* end_state, int) {
     return burns_between(start, end, departure.get(), arrival.get());
 }
 
-// ---- Python functions -------------------------------------------------------------
+// ---- functions and entry points ------------------------------------------------------
 
-vorn::signature plan_lambert_params{"plan_lambert", 6,
-                                    {"r_initial", "v_initial", "time_sec", "r_final", "v_final",
-                                     "deltat_sec", "is_prograde", "max_revs"}};
-vorn::signature omfes_params{"plan_lambert_omfes", 2, {"start", "end"}};
-vorn::signature pykep_params{"plan_lambert_pykep", 2, {"start", "end"}};
+// The entry points test their objects as the functions do: a native caller's
+// null or foreign vector is refused rather than read.
+template <vorn::fixed_string N> using vector = vorn::typed_arg<N, &Vector3_Type, Vector3*, false>;
+template <vorn::fixed_string N> using state = vorn::typed_arg<N, &ECI_Date_Type, ECI_Date*>;
+template <vorn::fixed_string N> using seconds = vorn::arg<double, N>;
+using is_prograde = vorn::defaulted<vorn::arg<bool, "is_prograde">, "True", true>;
+using max_revs = vorn::defaulted<vorn::arg<int32_t, "max_revs">, "10", 10>;
+using planned = vorn::object_result;
 
-PyObject* py_plan_lambert(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    PyObject* objs[8];
-    PyObject *r_initial = nullptr, *v_initial = nullptr, *r_final = nullptr, *v_final = nullptr;
-    double time_sec = 0, deltat_sec = 0;
-    bool is_prograde = true;
-    int32_t max_revs = 10;
-    if (!vorn::parse_args(plan_lambert_params, args, nargs, kwnames, objs) ||
-        !vorn::unpack(plan_lambert_params, objs,
-                      vorn::object_arg{r_initial, Vector3_Type, false},
-                      vorn::object_arg{v_initial, Vector3_Type, false}, time_sec,
-                      vorn::object_arg{r_final, Vector3_Type, false},
-                      vorn::object_arg{v_final, Vector3_Type, false}, deltat_sec, is_prograde,
-                      max_revs))
-        return nullptr;
-    maneuver::plan_lambert_args opt{2, is_prograde, max_revs};
-    return plan_lambert(reinterpret_cast<Vector3*>(r_initial), reinterpret_cast<Vector3*>(v_initial),
-                        time_sec, reinterpret_cast<Vector3*>(r_final),
-                        reinterpret_cast<Vector3*>(v_final), deltat_sec, 0, &opt);
+using plan_lambert = vorn::function<"plan_lambert", planned, plan_lambert_body, nullptr,
+                                    vector<"r_initial">, vector<"v_initial">, seconds<"time_sec">,
+                                    vector<"r_final">, vector<"v_final">, seconds<"deltat_sec">,
+                                    is_prograde, max_revs>;
+using plan_lambert_omfes = vorn::function<"plan_lambert_omfes", planned, plan_omfes_body,
+                                          nullptr, state<"start">, state<"end">>;
+using plan_lambert_pykep = vorn::function<"plan_lambert_pykep", planned, plan_pykep_body,
+                                          nullptr, state<"start">, state<"end">>;
+
+// plan_lambert's entry point takes its optional arguments as a struct (null:
+// none given).
+PyObject* plan_lambert_entry(Vector3* r_initial, Vector3* v_initial, double time_sec,
+                             Vector3* r_final, Vector3* v_final, double deltat_sec, int flag,
+                             maneuver::plan_lambert_args* opt) {
+    bool prograde = is_prograde::initial;
+    int32_t revs = max_revs::initial;
+    if (opt && opt->count >= 1) prograde = opt->is_prograde != 0;
+    if (opt && opt->count >= 2) revs = opt->max_revs;
+    return plan_lambert::entry(r_initial, v_initial, time_sec, r_final, v_final, deltat_sec,
+                               prograde, revs, flag);
 }
-
-template <vorn::signature* Sig, maneuver::plan_states_fn Plan>
-PyObject* py_plan_states(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    PyObject* objs[2];
-    PyObject *start = nullptr, *end = nullptr;
-    if (!vorn::parse_args(*Sig, args, nargs, kwnames, objs) ||
-        !vorn::unpack(*Sig, objs, vorn::object_arg{start, ECI_Date_Type},
-                      vorn::object_arg{end, ECI_Date_Type}))
-        return nullptr;
-    return Plan(reinterpret_cast<ECI_Date*>(start), reinterpret_cast<ECI_Date*>(end), 0);
-}
-
-PyMethodDef functions[] = {
-    {"plan_lambert", vorn::fastcall(py_plan_lambert),
-     METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"plan_lambert_omfes",
-     vorn::fastcall(py_plan_states<&omfes_params, plan_lambert_omfes>),
-     METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"plan_lambert_pykep",
-     vorn::fastcall(py_plan_states<&pykep_params, plan_lambert_pykep>),
-     METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {nullptr, nullptr, 0, nullptr},
-};
 
 int exec(PyObject* m) {
-    if (vorn::export_function(m, "plan_lambert", reinterpret_cast<void*>(plan_lambert),
+    maneuver::plan_lambert_fn lambert = plan_lambert_entry;
+    maneuver::plan_states_fn omfes = plan_lambert_omfes::entry, pykep = plan_lambert_pykep::entry;
+    if (vorn::add_functions<plan_lambert, plan_lambert_omfes, plan_lambert_pykep>(m) < 0 ||
+        vorn::export_function(m, "plan_lambert", reinterpret_cast<void*>(lambert),
                               maneuver::plan_lambert_sig) < 0 ||
-        vorn::export_function(m, "plan_lambert_omfes", reinterpret_cast<void*>(plan_lambert_omfes),
+        vorn::export_function(m, "plan_lambert_omfes", reinterpret_cast<void*>(omfes),
                               maneuver::plan_states_sig) < 0 ||
-        vorn::export_function(m, "plan_lambert_pykep", reinterpret_cast<void*>(plan_lambert_pykep),
+        vorn::export_function(m, "plan_lambert_pykep", reinterpret_cast<void*>(pykep),
                               maneuver::plan_states_sig) < 0)
         return -1;
     if (vorn::define_record<burn_spec>(m, SatBurn_Type) < 0 ||
@@ -390,4 +365,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(maneuver, "vorn.astro.maneuver", exec, true, functions)
+VORN_MODULE(maneuver, "vorn.astro.maneuver", exec, true)

@@ -1,5 +1,6 @@
 // AstroError: an error recorded against a key - the native value, where it was
 // recorded from, and the native library's message.
+#include "vorn/runtime/function.hpp"
 #include "vorn/runtime/runtime.hpp"
 
 namespace {
@@ -12,20 +13,18 @@ struct AstroError {
 };
 
 PyTypeObject AstroError_Type;
-vorn::signature init_sig{"__cinit__", 3, {"error_value", "trace", "message"}};
-vorn::signature trace_sig{"get_caller_trace", 0, {"depth"}};
 
-PyObject* tp_new(PyTypeObject* t, PyObject* args, PyObject* kwds) {
-    PyObject* a[3];
-    if (!vorn::parse_args(init_sig, args, kwds, a)) return nullptr;
+PyObject* construct(PyTypeObject* t, PyObject* error_value, PyObject* trace, PyObject* message) {
     PyObject* self = t->tp_alloc(t, 0);
     if (!self) return nullptr;
     auto* e = reinterpret_cast<AstroError*>(self);
-    e->error_value = Py_NewRef(a[0]);
-    e->trace = Py_NewRef(a[1]);
-    e->message = Py_NewRef(a[2]);
+    e->error_value = Py_NewRef(error_value);
+    e->trace = Py_NewRef(trace);
+    e->message = Py_NewRef(message);
     return self;
 }
+using init = vorn::constructor<construct, vorn::object_param<"error_value">,
+                               vorn::object_param<"trace">, vorn::object_param<"message">>;
 
 // Errors hold whatever the caller hands them, other errors included.
 const vorn::object_member members[] = {vorn::member(&AstroError::error_value),
@@ -47,22 +46,26 @@ PyObject* str(PyObject* self) {
 }
 
 // The innermost `depth` frames of the Python stack at the call (oldest first).
-PyObject* get_caller_trace(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    PyObject* a[1];
-    if (!vorn::parse_args(trace_sig, args, nargs, kwnames, a)) return nullptr;
-    int32_t depth = 4;
-    if (!vorn::unpack(trace_sig, a, depth)) return nullptr;
+PyObject* caller_trace(int32_t depth) {
     vorn::ref extract = vorn::import_from("traceback", "extract_stack");
     if (!extract) return nullptr;
     return PyObject_CallFunction(extract.get(), "Oi", Py_None, depth);
 }
+constexpr char trace_doc[] = "The innermost `depth` frames of the caller's stack.";
+using get_caller_trace =
+    vorn::function<"get_caller_trace", vorn::object_result, caller_trace, trace_doc,
+                   vorn::defaulted<vorn::arg<int32_t, "depth">, "4", 4>>;
 
-PyMethodDef methods[] = {
-    {"get_caller_trace", vorn::fastcall(get_caller_trace),
-     METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
-     "The innermost `depth` frames of the caller's stack."},
-    {nullptr, nullptr, 0, nullptr},
-};
+// The class's methods, made once (null with MemoryError).
+PyMethodDef* methods() {
+    return vorn::guarded(
+        [] {
+            static PyMethodDef defs[] = {get_caller_trace::static_def(),
+                                         {nullptr, nullptr, 0, nullptr}};
+            return defs;
+        },
+        static_cast<PyMethodDef*>(nullptr));
+}
 
 PyGetSetDef getset[] = {
     vorn::ro_object<&AstroError::error_value>("error_value", "The native value in error."),
@@ -72,19 +75,23 @@ PyGetSetDef getset[] = {
 };
 
 int exec(PyObject* m) {
+    PyMethodDef* defs = methods();
+    if (!defs) return -1;
     return vorn::define_class(m, AstroError_Type,
                               {.name = "vorn.data.astro_error.AstroError",
                                .size = sizeof(AstroError),
                                .doc = "An error recorded against a key.",
-                               .new_ = tp_new,
+                               .new_ = init::tp_new,
                                .dealloc = life::dealloc,
                                .traverse = life::traverse,
                                .clear = life::clear,
-                               .methods = methods,
+                               .methods = defs,
                                .getset = getset,
                                .repr = repr,
                                .str = str,
-                               .refuse_pickling = vorn::nontrivial_cinit});
+                               .refuse_pickling = vorn::nontrivial_cinit,
+                               .params = init::params,
+                               .nparams = init::count});
 }
 
 }  // namespace

@@ -198,11 +198,15 @@ template <fixed_string Name> struct object_param {
 template <class P, fixed_string Text, auto Value> struct defaulted : P {
     static constexpr param desc{P::desc.name, P::desc.kind, P::desc.type, P::desc.none_ok, Text.value};
     static constexpr typename P::type initial = Value;
+    static constexpr bool optional = true;
 };
 
-// Leading parameters without a default: the required count.
+template <class P> constexpr bool optional_param = requires { requires P::optional; };
+
+// Leading parameters without a default: the required count. (Tested by the
+// flag: GCC with UBSan does not fold a test of `desc.default_text` here.)
 template <class... P> constexpr int required_count() {
-    constexpr bool required[] = {(P::desc.default_text == nullptr)..., false};
+    constexpr bool required[] = {!optional_param<P>..., false};
     int n = 0;
     while (n < static_cast<int>(sizeof...(P)) && required[n]) ++n;
     return n;
