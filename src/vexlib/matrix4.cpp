@@ -49,25 +49,13 @@ using create_rotation_z =
 using create_rotation_y =
     vorn::function<"create_rotation_y", vorn::object_result, rotation_y, rotation_y_doc, angle>;
 
-// The class's static methods, made once (null with MemoryError).
-PyMethodDef* methods() {
-    return vorn::guarded(
-        [] {
-            static PyMethodDef defs[] = {create_rotation_z::static_def(),
-                                         create_rotation_y::static_def(),
-                                         {nullptr, nullptr, 0, nullptr}};
-            return defs;
-        },
-        static_cast<PyMethodDef*>(nullptr));
-}
-
 PyGetSetDef getset[] = {
     vorn::view<&Matrix4::m>("m", "The 16 elements, row-major (a view of its storage)."),
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 int exec(PyObject* m) {
-    PyMethodDef* defs = methods();
+    PyMethodDef* defs = vorn::method_defs<create_rotation_z::static_def, create_rotation_y::static_def>();
     if (!defs) return -1;
     return vorn::define_class(m, Matrix4_Type,
                               {.name = "vexlib.matrix4.Matrix4",

@@ -111,27 +111,14 @@ void meta_dealloc(PyObject* cls) {
 }
 
 // Called on a class with the class: forgets its instance, if it has one.
-PyObject* delete_instance(PyObject*, PyObject* cls) {
+PyObject* delete_instance(PyObject* cls) {
     if (PyObject_TypeCheck(cls, &Metasingleton_Type)) Py_CLEAR(as_singleton(cls)->instance);
     Py_RETURN_NONE;
 }
 
-using delete_form = vorn::python_form<vorn::object_param<"cls">>;
-
-// The metaclass's methods, made once (null with MemoryError).
-PyMethodDef* meta_methods() {
-    return vorn::guarded(
-        [] {
-            static PyMethodDef defs[] = {
-                {"_deleteInstance", delete_instance, delete_form::flags | METH_CLASS,
-                 delete_form::doc("_deleteInstance", "$type",
-                                  "Forget the single instance of the given class.")},
-                {nullptr, nullptr, 0, nullptr},
-            };
-            return defs;
-        },
-        static_cast<PyMethodDef*>(nullptr));
-}
+constexpr char delete_doc[] = "Forget the single instance of the given class.";
+using delete_instance_fn = vorn::function<"_deleteInstance", vorn::object_result, delete_instance,
+                                          delete_doc, vorn::object_param<"cls">>;
 
 // A class is made as the type makes one: name, bases and namespace by
 // position, keywords for __init_subclass__ (the last two entries only mark
@@ -142,7 +129,7 @@ using class_form =
                       vorn::object_param<"**kwds">>;
 
 int exec(PyObject* m) {
-    PyMethodDef* methods = meta_methods();
+    PyMethodDef* methods = vorn::method_defs<delete_instance_fn::class_def>();
     if (!methods) return -1;
     if (vorn::define_class(m, Metasingleton_Type,
                            {.name = "vorn.metasingleton.Metasingleton",

@@ -56,17 +56,6 @@ using get_caller_trace =
     vorn::function<"get_caller_trace", vorn::object_result, caller_trace, trace_doc,
                    vorn::defaulted<vorn::arg<int32_t, "depth">, "4", 4>>;
 
-// The class's methods, made once (null with MemoryError).
-PyMethodDef* methods() {
-    return vorn::guarded(
-        [] {
-            static PyMethodDef defs[] = {get_caller_trace::static_def(),
-                                         {nullptr, nullptr, 0, nullptr}};
-            return defs;
-        },
-        static_cast<PyMethodDef*>(nullptr));
-}
-
 PyGetSetDef getset[] = {
     vorn::ro_object<&AstroError::error_value>("error_value", "The native value in error."),
     vorn::ro_object<&AstroError::trace>("trace", "Where the error was recorded."),
@@ -75,7 +64,7 @@ PyGetSetDef getset[] = {
 };
 
 int exec(PyObject* m) {
-    PyMethodDef* defs = methods();
+    PyMethodDef* defs = vorn::method_defs<get_caller_trace::static_def>();
     if (!defs) return -1;
     return vorn::define_class(m, AstroError_Type,
                               {.name = "vorn.data.astro_error.AstroError",

@@ -33,8 +33,6 @@ struct object_member {
     bool to_none = true;   // tp_clear stores None (else null)
     bool visit = true;     // false: can hold no cycle (text), not traversed
 
-    object_member null() const { object_member m = *this; m.to_none = false; return m; }
-    object_member untraversed() const { object_member m = *this; m.visit = false; return m; }
 };
 
 template <class C>

@@ -4,6 +4,7 @@
 //       `Body` is `Result::type body(Params::type...)`. From it come
 //       ::def()         the module's PyMethodDef, "name($module, a, b)"
 //       ::static_def()  the same as a static method of a class, "name(a, b)"
+//       ::class_def()   as a class method, "name($type, a, b)"
 //       ::entry         the native entry point `R (Params::type..., int)` for
 //                       `__pyx_capi__` (the int is a flag native callers pass),
 //                       whose objects are tested as the Python entry tests them
@@ -11,8 +12,11 @@
 //   constructor<Body, Params...>
 //       `Body` is `PyObject* body(PyTypeObject* type, Params::type...)`, the
 //       new instance; errors are named "__cinit__". From it come ::tp_new,
-//       ::vectorcall (calls of the class itself) and ::form (for the class's
-//       text signature, class_spec::form).
+//       ::vectorcall (calls of the class itself) and ::params / ::count (the
+//       class's text signature, class_spec::params).
+//
+//   method_defs<F::static_def, ...>()  a class's PyMethodDef array of such
+//                                      definitions, built once
 //
 // Example (a module function with a default):
 //
@@ -69,6 +73,11 @@ struct function {
         return {Name.value, python_entry(), py::flags | METH_STATIC,
                 py::doc(Name.value, nullptr, Doc)};
     }
+    // As a class method (the class comes first, and the body does not see it).
+    static PyMethodDef class_def() {
+        return {Name.value, python_entry(), py::flags | METH_CLASS,
+                py::doc(Name.value, "$type", Doc)};
+    }
 
     static R entry(typename P::type... a, int) {
         if (!(P::from_native(a) && ...)) return Result::error();
@@ -108,19 +117,20 @@ template <auto Body, class... P> struct constructor {
     static constexpr int count = static_cast<int>(py::arity);
 };
 
-// Add a module's functions F, in order (from its exec function): their
-// definitions are built once and kept, as the module keeps pointing at them.
-template <class... F> int add_functions(PyObject* module) {
+// The method definitions that `Def...` make, in order, as the array a
+// class or module keeps pointing at: built once; null with MemoryError.
+template <PyMethodDef (*... Def)()> PyMethodDef* method_defs() {
     static PyMethodDef* defs = nullptr;
-    if (!defs) {
-        try {
-            defs = new PyMethodDef[sizeof...(F) + 1]{F::def()..., {nullptr, nullptr, 0, nullptr}};
-        } catch (const std::bad_alloc&) {
-            PyErr_NoMemory();
-            return -1;
-        }
-    }
-    return PyModule_AddFunctions(module, defs);
+    if (!defs)
+        defs = guarded([] { return new PyMethodDef[sizeof...(Def) + 1]{Def()..., {}}; },
+                       static_cast<PyMethodDef*>(nullptr));
+    return defs;
+}
+
+// Add a module's functions F, in order (from its exec function).
+template <class... F> int add_functions(PyObject* module) {
+    PyMethodDef* defs = method_defs<F::def...>();
+    return defs ? PyModule_AddFunctions(module, defs) : -1;
 }
 
 }  // namespace vorn

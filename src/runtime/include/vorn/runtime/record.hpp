@@ -349,28 +349,4 @@ PyObject* new_ignoring_args(PyTypeObject* t, PyObject*, PyObject*) {
     return o;
 }
 
-// Convert the optional double arguments `objs[0..n)` left to right into
-// `out` (absent ones stay as they are).
-inline bool doubles_from_args(PyObject** objs, double* out, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (objs[i] && !to_double(objs[i], out[i])) return false;
-    return true;
-}
-
-// tp_new of a class built from N optional doubles (0.0 when absent) stored in
-// N consecutive double fields starting at `First`.
-template <auto* Table, signature* Sig, auto First, size_t N>
-PyObject* new_from_doubles(PyTypeObject* t, PyObject* args, PyObject* kwds) {
-    PyObject* objs[N];
-    double values[N] = {};
-    if (!parse_args(*Sig, args, kwds, objs) || !doubles_from_args(objs, values, N)) return nullptr;
-    PyObject* o = new_with_table(t, Table);
-    if (o) {
-        using S = detail::cls_of<First>;
-        double* fields = &(reinterpret_cast<S*>(o)->*First);
-        for (size_t i = 0; i < N; ++i) fields[i] = values[i];
-    }
-    return o;
-}
-
 }  // namespace vorn

@@ -9,6 +9,7 @@
 #include "vorn/runtime/props.hpp"
 #include "vorn/runtime/classes.hpp"
 #include "vorn/runtime/method.hpp"
+#include "vorn/runtime/function.hpp"
 #include "vorn/runtime/text.hpp"
 #include "vorn/runtime/list_buffer.hpp"
 #include "vorn/runtime/pickling.hpp"
