@@ -3,7 +3,8 @@
 
 namespace {
 
-template <class C, class Table> using array = vorn::list_class<C, Table, vorn::fixed_array<&C::data>>;
+template <class C, class Table>
+using array = vorn::list_class<C, Table, vorn::fixed_array<&C::data>>;
 
 constexpr char data_doc[] = "The values, row by row (a view of the record's storage).";
 

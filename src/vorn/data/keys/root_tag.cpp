@@ -23,13 +23,15 @@ PyObject* add_error(Self* self, PyObject* error_value) {
     if (!error_cls) return nullptr;
     vorn::ref depth = vorn::ref::steal(PyLong_FromLong(4));
     if (!depth) return nullptr;
-    vorn::ref trace = vorn::ref::steal(PyObject_CallMethodOneArg(error_cls, name_get_caller_trace, depth.get()));
+    vorn::ref trace = vorn::ref::steal(
+        PyObject_CallMethodOneArg(error_cls, name_get_caller_trace, depth.get()));
     if (!trace) return nullptr;
     PyObject* service_cls = vorn::module_global(module_dict, name_DllMainService);
     if (!service_cls) return nullptr;
     vorn::ref service = vorn::ref::steal(PyObject_CallNoArgs(service_cls));
     if (!service) return nullptr;
-    vorn::ref message = vorn::ref::steal(PyObject_CallMethodNoArgs(service.get(), name_GetLastErrMsg));
+    vorn::ref message =
+        vorn::ref::steal(PyObject_CallMethodNoArgs(service.get(), name_GetLastErrMsg));
     if (!message) return nullptr;
     if (!(error_cls = vorn::module_global(module_dict, name_AstroError))) return nullptr;
     vorn::ref error = vorn::ref::steal(
@@ -76,7 +78,8 @@ int exec(PyObject* m) {
         if (!*slot && !(*slot = vorn::intern(text))) return -1;
     vorn::ref error_cls = vorn::import_from("vorn.data.astro_error", "AstroError");
     if (!error_cls || vorn::add_object(m, "AstroError", error_cls.get()) < 0) return -1;
-    vorn::ref service_cls = vorn::import_from("vorn.services.root_library_service", "DllMainService");
+    vorn::ref service_cls =
+        vorn::import_from("vorn.services.root_library_service", "DllMainService");
     if (!service_cls || vorn::add_object(m, "DllMainService", service_cls.get()) < 0) return -1;
     table = methods::table<_AstroKey_table>();
     if (vorn::define_class(m, AstroKey_Type,

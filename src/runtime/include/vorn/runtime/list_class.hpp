@@ -17,8 +17,9 @@
 // A list adds `python_list<&Self::list, &Table::_build_list, Element>`: a
 // Python list member (cleared to None by the collector; the buffer is freed
 // only by dealloc, so an address from to_ptr stays valid as long as the
-// list) and the build slot, which appends `Element::make(buffer, row)` for
-// each row. The build slot is named "_build_" + the list's property name.
+// list) and the build slot, which appends one `Element::make(row)` per row
+// (the row's first element; an Element reads its `columns` leading
+// elements). The build slot is named "_build_" + the list's property name.
 //
 // Example (a list of sensor keys; its table is {to_ptr, _build_sen_keys}):
 //
@@ -38,7 +39,6 @@
 #include <Python.h>
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -206,7 +206,8 @@ struct list_class {
         if constexpr (!listing::listed) {
             return PyTuple_Pack(1, address.get());
         } else {
-            ref build = ref::steal(describe_native_slot(build_name.c_str(), "obj", nullptr, 0, false));
+            ref build =
+                ref::steal(describe_native_slot(build_name.c_str(), "obj", nullptr, 0, false));
             if (!build) return nullptr;
             if (detail::comes_first(listing::build, &Table::to_ptr)) std::swap(address, build);
             return PyTuple_Pack(2, address.get(), build.get());
