@@ -29,12 +29,16 @@
 //       vorn::list_buffer<int32_t> buffer;
 //       PyObject* sen_keys;
 //   };
+//   using Key = keys::key_element<SenKey, SenKey_table>;
 //   using Class = vorn::list_class<SenKeyList, SenKeyList_table, vorn::rows<>,
-//       vorn::python_list<&SenKeyList::sen_keys, &SenKeyList_table::_build_sen_keys,
-//                         keys::key_element<SenKey, SenKey_table>>>;
-//   exec:  return Class::define(m, {.name = "vorn.data.keys.station_tag_list.SenKeyList",
+//       vorn::python_list<&SenKeyList::sen_keys, &SenKeyList_table::_build_sen_keys, Key>>;
+//   exec:  if (Key::import("vorn.data.keys.sen_key", "SenKey") < 0) return -1;
+//          return Class::define(m, {.name = "vorn.data.keys.station_tag_list.SenKeyList",
 //                                   .doc = doc, .list_name = "sen_keys",
 //                                   .list_doc = "A list of SenKey"});
+//
+// which is SenKeyList(size), with the table description
+// (("to_ptr", "raw", (), False), ("_build_sen_keys", "obj", (), False)).
 #pragma once
 #include <Python.h>
 #include <cstdint>
