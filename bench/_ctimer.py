@@ -275,13 +275,3 @@ def slot_address(cls, n):
     api.PyCapsule_GetPointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
     table = api.PyCapsule_GetPointer(cls.__dict__["__pyx_vtable__"], None)
     return ctypes.c_void_p.from_address(table + n * ctypes.sizeof(ctypes.c_void_p)).value
-
-
-def report(rows, unit="ns"):
-    """Print (ours, ours time, peer, peer time) rows with ours / peer ratios."""
-    print("ratio = ours / peer (lower is faster for us)")
-    width = max(len(r[0]) for r in rows)
-    peer_width = max(len(r[2]) for r in rows)
-    for ours, t_ours, peer, t_peer in rows:
-        print(f"{ours:{width}s} {t_ours:9.1f} {unit}   {peer:{peer_width}s} {t_peer:9.1f} {unit}"
-              f"   ratio {t_ours / t_peer:5.2f}")

@@ -10,6 +10,7 @@ in m) but not the work."""
 import math
 import timeit
 
+import _report
 import erfa
 import numpy as np
 import pymap3d
@@ -138,19 +139,15 @@ def loop_over_targets(n=100_000):
 
 
 def main():
-    print("per scalar call (ns); ratio = ours / peer, lower is faster for us")
-    print(f"{'conversion':38} {'ours':>8}  {'peer':32} {'peer ns':>9} {'ratio':>7}")
+    rows = []
     for name, (ours, peers) in CASES.items():
         o = best_ns(ours)
         for peer, stmt, note in peers:
-            p = best_ns(stmt)
-            extra = f"  ({note})" if note else ""
-            print(f"{name:38} {o:8.0f}  {peer:32} {p:9.0f} {o / p:7.3f}{extra}")
-    print()
-    print("10^5 targets through one precomputed matrix (_eci_matrix_eci_to_az_el_rng), s;"
-          " ratio = ours / peer")
-    for peer, o, p in loop_over_targets():
-        print(f"  ours {o:7.3f}   {peer:40} {p:7.3f}   ratio {o / p:7.3f}")
+            rows.append((name, o, peer, best_ns(stmt), note))
+    _report.table(rows, heading=f"per scalar call; {_report.HEADING}")
+    _report.table([("ours", o, peer, p) for peer, o, p in loop_over_targets()], unit="s",
+                  heading="10^5 targets through one precomputed matrix "
+                          f"(_eci_matrix_eci_to_az_el_rng); {_report.HEADING}")
 
 
 if __name__ == "__main__":

@@ -25,6 +25,7 @@ import sys
 import timeit
 
 import _ctimer
+import _report
 
 ROUNDS = 5
 
@@ -103,13 +104,11 @@ def measure():
 
 def print_table(results):
     """results: [(interpreter version, rows)]"""
-    width = max(len(name) for _, rows in results for name, _, _ in rows)
-    print("subclass (or after) against exact (or untouched), ns per call")
     for version, rows in results:
-        print(f"CPython {version}")
-        for name, sub, exact in rows:
-            print(f"  {name:{width}s} {sub:7.1f} {exact:7.1f}   +{sub - exact:5.1f} ns"
-                  f"   ratio {sub / exact:5.2f}")
+        _report.table([(name, sub, "exact (or untouched)", exact, f"{sub - exact:+.1f} ns")
+                       for name, sub, exact in rows],
+                      heading=f"CPython {version}: subclass (or after) against exact (or "
+                              "untouched); ratio = subclass / exact")
 
 
 def main(argv):

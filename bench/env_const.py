@@ -23,6 +23,7 @@ import os
 import timeit
 
 import _ctimer
+import _report
 import vorn.standin
 from vorn.services._earth_model_service import _EnvConstService
 from vorn.services.env_const_service import EnvConstService
@@ -91,7 +92,7 @@ def main():
             lambda: _ctimer.best(native.loop_i32_flag, slot, env, 0, number=300_000, repeat=5),
         ])
 
-        _ctimer.report([
+        _report.table([
             ("e.EnvGetGeoIdx()", t_idx, "bare METH_FASTCALL", t_bare_idx),
             ("e.EnvGetGeoIdx()", t_idx, "ctypes", t_ctypes_idx),
             ("e.EnvGetGeoConst(2)", t_const, "bare METH_FASTCALL", t_bare_const),
@@ -105,15 +106,15 @@ def main():
             ("slot EnvGetGeoIdx, Python subclass", t_slot_sub, "slot, the class itself", t_slot),
             ("slot EnvGetGeoIdx, env", t_slot_facade, "slot, the class itself", t_slot),
         ])
-        print("e: an _EnvConstService; env: the EnvConstService singleton, a Python subclass "
+        _report.note("e: an _EnvConstService; env: the EnvConstService singleton, a Python subclass "
               "(the interpreter calls methods of such instances more slowly)")
-        print(f"the export itself costs {t_export:.1f} ns; without it, EnvGetGeoIdx() / ctypes = "
+        _report.note(f"the export itself costs {t_export:.1f} ns; without it, EnvGetGeoIdx() / ctypes = "
               f"{(t_idx - t_export) / (t_ctypes_idx - t_export):.2f}, / bare = "
               f"{(t_idx - t_export) / (t_bare_idx - t_export):.2f}")
-        print(f"singleton: EnvConstService() / bare = {t_class / t_bare_const:.2f} (goal: at most "
+        _report.note(f"singleton: EnvConstService() / bare = {t_class / t_bare_const:.2f} (goal: at most "
               f"0.75), the idiom {t_idiom / t_bare_const:.2f} (goal: at most 2.3); an unspecialized "
               f"call of a builtin doing nothing: {t_generic / t_bare_const:.2f}")
-        print(f"override dispatch on a subclass without an override: {t_slot_sub - t_slot:+.1f} ns "
+        _report.note(f"override dispatch on a subclass without an override: {t_slot_sub - t_slot:+.1f} ns "
               "per slot call (goal: at most 5 ns)")
     finally:
         Services().deinitialize()

@@ -14,6 +14,7 @@ import ctypes
 import timeit
 
 import _ctimer
+import _report
 from vorn.data.keys.sighting_tag import ObsKey
 from vorn.data.keys.sighting_tag_list import ObsKeyList
 
@@ -81,7 +82,7 @@ def main():
 
     assert [k.key for k in ours_list().sighting_tags] == [k.key for k in plain_list()]
     verify = _ctimer.slot_address(ObsKey, 1)
-    _ctimer.report([
+    _report.table([
         ("ObsKey().set_key_and_verify(42)", best(ours_key, 200_000) * 1e9,
          "plain Python key", best(plain_key, 200_000) * 1e9),
         (f"ObsKeyList({N}) fill + build, per key", best(ours_list, 5) * 1e9 / N,

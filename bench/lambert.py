@@ -16,7 +16,7 @@ import timeit
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 
-from _ctimer import report  # noqa: E402
+import _report  # noqa: E402
 from support.kepler import MU, pykep  # noqa: E402
 from vexlib.vector3 import Vector3  # noqa: E402
 from vorn.astro.lambert_pykep import LambertProblem  # noqa: E402
@@ -46,7 +46,7 @@ def best_us(fn, args, number=5000, repeat=7):
 
 def main():
     if pykep is None:
-        print("pykep's compiled core does not load: nothing to compare against")
+        _report.note("pykep's compiled core does not load: nothing to compare against")
         return
     rows = []
     for name, (r1, r2, tof, revs) in PROBLEMS.items():
@@ -58,7 +58,7 @@ def main():
                    for u, w in zip(a[0], b[0]) for x, y in zip((u.x, u.y, u.z), w))
         rows.append((f"{name}: LambertProblem", best_us(ours, mine), "pykep lambert_problem",
                      best_us(peer, theirs)))
-    report(rows, unit="us")
+    _report.table(rows, unit="us")
 
 
 if __name__ == "__main__":

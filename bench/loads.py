@@ -13,6 +13,7 @@ import os
 import tempfile
 import time
 
+import _report
 import vorn.standin
 from vorn.data.obs import ObType2
 from vorn.services.obs_service import ObsService
@@ -81,10 +82,10 @@ def main():
                     per_unit.append(seconds / n * UNIT)
                 empty()
                 rows.append((name, per_unit))
-        print(f"seconds per 10^5 records loaded, at {SIZES[0]:.0e} and {SIZES[1]:.0e} records")
-        width = max(len(r[0]) for r in rows)
-        for name, (small, large) in rows:
-            print(f"{name:{width}s} {small:8.3f} s {large:8.3f} s   ratio {large / small:5.2f}")
+        _report.table([(f"{name}, {SIZES[1]:.0e} records", large, f"{SIZES[0]:.0e} records", small)
+                       for name, (small, large) in rows], unit="s",
+                      heading="seconds per 10^5 records loaded; ratio = larger file / smaller "
+                              "file (1: linear)")
     finally:
         Services().deinitialize()
 

@@ -14,6 +14,7 @@ import sys
 import timeit
 
 import _ctimer
+import _report
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests"))
 from support import capi  # noqa: E402
@@ -89,7 +90,7 @@ def main():
     peer_factory = best_ns("plain_create(*FIELDS)")
     from_c = _ctimer.best(_ctimer.native().loop_observation, address, key, pos, vel, ext,
                           number=100_000)
-    _ctimer.report([
+    _report.table([
         ("ObType2(...)", best_ns("ObType2(*ARGS)"), "plain class", best_ns("PlainType2(*ARGS)")),
         ("factory from C", from_c, "plain factory", peer_factory),
         ("factory via ctypes", best_ns("create_ctypes(*FIELDS)"), "plain factory", peer_factory),

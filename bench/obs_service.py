@@ -15,6 +15,7 @@ import os
 import time
 
 import _ctimer
+import _report
 import vorn.standin
 from vorn.data.obs import ObType4
 from vorn.services.obs_service import ObsService
@@ -95,12 +96,12 @@ def main():
         t_peer_add = best(peer_add, empty)
         t_peer_get = best(peer_get, peer_loaded)
         svc.ObsRemoveAll()
-        _ctimer.report([
+        _report.table([
             ("ObsAddFrFields(record)", t_add, "ctypes ObsAddFrFields", t_peer_add),
             ("ObsGetAllFields(key)", t_get, "ctypes ObsGetAllFields", t_peer_get),
             ("add + read back", t_add + t_get, "ctypes add + read back", t_peer_add + t_peer_get),
         ])
-        print(f"per observation, {N} observations")
+        _report.note(f"per observation, {N} observations")
     finally:
         Services().deinitialize()
 

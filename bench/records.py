@@ -9,6 +9,8 @@ same number and form of arguments; lower is faster for us (goal: 1.3 or
 less)."""
 import timeit
 
+import _report
+
 from vexlib.vector3 import Vector3
 from vorn.data.llh import LLH
 from vorn.data.elements.orbit_snapshot import ECI_Date
@@ -38,10 +40,11 @@ def best_ns(ours, peer, number=200_000, repeat=15):
 
 
 def main():
-    print(f"{'case':20} {'ours ns':>8} {'peer ns':>8} {'ours / peer (lower is faster)':>30}")
+    rows = []
     for name, ours, peer in CASES:
         a, b = best_ns(ours, peer)
-        print(f"{name:20} {a:8.1f} {b:8.1f} {a / b:30.2f}")
+        rows.append((f"{name}: {ours}", a, peer, b))
+    _report.table(rows)
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ import sysconfig
 import tempfile
 import timeit
 
+import _report
 from vorn.data.astro_func.slant_bearing_array import RngAzElArray
 from vorn.data.lamod.pass_event_list import RiseCulmSetList
 
@@ -79,7 +80,7 @@ def build_member_class():
     try:
         subprocess.run(cmd, check=True, capture_output=True)
     except (OSError, subprocess.CalledProcessError) as e:
-        print(f"(no C member peer: {e})")
+        _report.note(f"(no C member peer: {e})")
         return None
     spec = importlib.util.spec_from_file_location("bench_member", out)
     module = importlib.util.module_from_spec(spec)
@@ -101,13 +102,6 @@ def best(stmt, number, setup="pass", globs=None, repeat=7):
     return min(t.repeat(number=number, repeat=repeat)) / number
 
 
-def report(what, ours, peers):
-    line = f"{what:<34} ours {ours * 1e9:8.1f} ns"
-    for name, t in peers:
-        line += f" | ours / {name} {ours / t:5.2f}"
-    print(line)
-
-
 def main():
     member = build_member_class()
     objs = {"ours": RngAzElArray(1.0, 2.0, 3.0), "slots": Slots(1.0, 2.0, 3.0)}
@@ -119,14 +113,17 @@ def main():
     # Eight accesses per statement, so the loop's own cost weighs little.
     read = "o.rng; o.az; o.el; o.rng; o.az; o.el; o.rng; o.az"
     write = "o.rng = x; o.az = x; o.el = x; o.rng = x; o.az = x; o.el = x; o.rng = x; o.az = x"
+    rows = []
     for what, stmt in (("property read (per access)", read), ("property write (per access)", write)):
         times = {k: best(stmt, n // 8, globs={"o": o, "x": 2.5}) / 8 for k, o in objs.items()}
-        report(what, times["ours"], [(k, t) for k, t in times.items() if k != "ours"])
+        rows += [(what, times["ours"], k, t) for k, t in times.items() if k != "ours"]
 
-    rows = array.array("d", [float(i) for i in range(3 * ROWS)])
-    src, nbytes = rows.buffer_info()[0], len(rows) * rows.itemsize
+    _report.table(rows)
+
+    cells = array.array("d", [float(i) for i in range(3 * ROWS)])
+    src, nbytes = cells.buffer_info()[0], len(cells) * cells.itemsize
     to_ptr, build = slot(RiseCulmSetList, 0, ctypes.c_void_p), slot(RiseCulmSetList, 1, ctypes.py_object)
-    triples = [tuple(rows[3 * i:3 * i + 3]) for i in range(ROWS)]
+    triples = [tuple(cells[3 * i:3 * i + 3]) for i in range(ROWS)]
 
     def ours():
         lst = RiseCulmSetList(ROWS)
@@ -143,8 +140,8 @@ def main():
     assert ours().rise_culm_set_times[-1].set_tai == plain()[-1].set_tai
     t_ours = min(timeit.repeat(ours, number=20, repeat=7)) / 20
     t_plain = min(timeit.repeat(plain, number=20, repeat=7)) / 20
-    print(f"{'build 10 000-row list':<34} ours {t_ours * 1e3:8.3f} ms | ours / Python loop "
-          f"{t_ours / t_plain:5.2f}")
+    _report.table([("build 10 000-row list", t_ours * 1e3, "Python loop", t_plain * 1e3)],
+                  unit="ms", heading=None)
 
 
 if __name__ == "__main__":

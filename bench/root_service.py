@@ -18,6 +18,7 @@ import os
 import timeit
 
 import _ctimer
+import _report
 import vorn.standin
 from vorn.services._root_library_service import _DllMainService
 from vorn.services.root_library_service import DllMainService
@@ -76,7 +77,7 @@ def main():
             ("slot GetLastErrMsg from C, flag 0", _ctimer.best(c.loop_obj_flag, slot, svc, 0),
              "same slot, flag 1", _ctimer.best(c.loop_obj_flag, slot, svc, 1)),
         ]
-        _ctimer.report(rows)
+        _report.table(rows)
     finally:
         Services().deinitialize()
 

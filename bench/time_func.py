@@ -13,6 +13,7 @@ Ratios are ours / peer: lower is faster for us.
 """
 import timeit
 
+import _report
 import erfa
 
 import vorn.standin
@@ -59,10 +60,7 @@ def main():
             ("TimeComps2ToUTC", lambda: from_comps(2019, 12, 31, 2, 57, 46.666),
              lambda: dtf2d("UTC", 2019, 12, 31, 2, 57, 46.666)),
         ]
-        print(f"{'conversion':<18}{'ours ns':>10}{'erfa ns':>10}{'ours / erfa':>13}")
-        for name, ours, peer in rows:
-            a, b = best(ours), best(peer)
-            print(f"{name:<18}{a:>10.0f}{b:>10.0f}{a / b:>13.3f}")
+        _report.table([(name, best(ours), "erfa", best(peer)) for name, ours, peer in rows])
     finally:
         Services().deinitialize()
 

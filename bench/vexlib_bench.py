@@ -13,6 +13,7 @@ import timeit
 import numpy as np
 
 import _ctimer
+import _report
 from vexlib.matrix4 import Matrix4
 from vexlib.vector3 import Vector3
 
@@ -73,7 +74,7 @@ def main():
                      "exact Vector3, flag 0", exact))
         rows.append((f"slot {name} from C, exact Vector3", exact, f"Python v.{name}(...)",
                      best_ns(f"v.{name}({'m' if args else ''})")))
-    _ctimer.report(rows)
+    _report.table(rows)
 
 
 if __name__ == "__main__":

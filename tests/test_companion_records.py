@@ -2,11 +2,12 @@
 fixed arrays and sized buffers that native calls fill through their tables,
 and the satellite records."""
 import ctypes
+import inspect
 import pickle
 
 import pytest
 
-from support import HEAD, PTR, slot, unraisable
+from support import HEAD, PTR, slot, slots, unraisable
 from vorn.data.astro_func.topocentric_components_array import TopocentricComponentsArray
 from vorn.data.covariance import Covariance33, Covariance66, CovarianceDiagonal, CovarianceSigma6
 from vorn.data.elements.classical_elements import ClassicalElements
@@ -42,6 +43,7 @@ def test_element_sets_are_their_base_under_a_name(cls, base):
     (TopocentricComponentsArray, 6), (TimeConstants, 5),
 ])
 def test_fixed_arrays_are_filled_in_place(cls, n):
+    assert slots(cls) == [("data_ptr", "raw", (), False)]
     rec = cls("ignored", any=1)
     assert list(rec.data) == [0.0] * n
     address = slot(cls, 0, ctypes.c_void_p)(rec)
@@ -53,6 +55,8 @@ def test_fixed_arrays_are_filled_in_place(cls, n):
 @pytest.mark.parametrize("cls, ctype, cols", [(NumberArray, ctypes.c_int32, 1),
                                               (OrbSenViewData, ctypes.c_double, 5)])
 def test_sized_buffers(cls, ctype, cols):
+    assert slots(cls) == [("to_ptr", "raw", (), False)]
+    assert str(inspect.signature(cls)) == "(size)"
     to_ptr = slot(cls, 0, ctypes.c_void_p)
     buf = cls(size=3)
     cells = (ctype * (3 * cols)).from_address(to_ptr(buf))

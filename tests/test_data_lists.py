@@ -1,11 +1,13 @@
 """Pass and field-of-view lists: a buffer a native call fills through to_ptr,
 and the element records their build slot makes, one per row."""
 import ctypes
+import inspect
 import pickle
 import sys
 
 import pytest
 
+import support
 from support import HEAD, PTR, slot, table_address, tp_clear, unraisable
 from vorn.data.fov.aimpoint_list import FovTarget, FovTargetList
 from vorn.data.fov.emitter_list import FovSource, FovSourceList
@@ -35,6 +37,16 @@ def to_ptr(lst, slots):
 
 def build(lst, slots):
     return slot(type(lst), slots[1], ctypes.py_object)(lst)
+
+
+@pytest.mark.parametrize("cls, elem, prop, fields, slots", ALL, ids=ids)
+def test_table_describes_its_slots(cls, elem, prop, fields, slots):
+    described = support.slots(cls)
+    assert len(described) == 2
+    assert described[slots[0]] == ("to_ptr", "raw", (), False)
+    assert described[slots[1]] == (f"_build_{prop}", "obj", (), False)
+    assert str(inspect.signature(cls)) == ("(size)" if (cls, elem, prop, fields, slots) in SIZED
+                                           else "()")
 
 
 def make(cls):

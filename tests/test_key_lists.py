@@ -2,6 +2,7 @@
 the fixed observation-key arrays with their pickled form."""
 import copy
 import ctypes
+import inspect
 import pickle
 
 import pytest
@@ -53,6 +54,13 @@ def test_construction_errors(cls, args, kwargs, exc, message):
         cls(*args, **kwargs)
     if message:
         assert str(e.value) == message
+
+
+@pytest.mark.parametrize("cls, elem, key_cls, prop", LISTS)
+def test_signature_and_table_description(cls, elem, key_cls, prop):
+    assert str(inspect.signature(cls)) == "(size)"
+    assert support.slots(cls) == [("to_ptr", "raw", (), False),
+                                  (f"_build_{prop}", "obj", (), False)]
 
 
 @pytest.mark.parametrize("cls, elem, key_cls, prop", LISTS)
@@ -138,6 +146,7 @@ NAMES = ["observation1", "observation2", "observation3"]
 
 @pytest.mark.parametrize("cls, n", ARRAYS)
 def test_array_elements_live_at_data_ptr(cls, n):
+    assert support.slots(cls) == [("data_ptr", "raw", (), False)]
     a = cls(5, x=1)
     assert [getattr(a, p) for p in NAMES[:n]] == [0] * n
     data = (ctypes.c_int64 * n).from_address(support.slot(cls, 0, ctypes.c_void_p)(a))

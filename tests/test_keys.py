@@ -154,8 +154,14 @@ def test_set_key_and_verify_range(cls, width):
 
 def test_subclass_tables_extend_the_base():
     base = support.slot_address(_AstroKey, 0)
-    for cls, _ in VERIFYING:
+    add_error = ("add_error", "obj", ("obj",), True)
+    assert support.slots(_AstroKey) == [add_error]
+    for cls, ctype in VERIFYING:
         assert support.slot_address(cls, 0) == base
+        width = 8 * ctypes.sizeof(ctype)
+        own = (("key_ptr", "raw", (), False),) if cls is SatKey else ()
+        assert support.slots(cls) == \
+            [add_error, ("set_key_and_verify", "obj", (f"i{width}",), True), *own]
 
 
 class Recording(ObsKey):

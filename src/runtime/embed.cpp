@@ -6,8 +6,10 @@ namespace vorn {
 namespace {
 
 // The path the code is compiled under: the file beside the module's own
-// file, or the bare file name for a module without one.
+// file, or the bare file name for a module without one; the module's name
+// for code made at run time.
 ref code_path(PyObject* module, const char* file_name) {
+    if (!file_name) return ref::steal(PyModule_GetNameObject(module));
     ref file = ref::steal(PyModule_GetFilenameObject(module));
     if (!file) {
         PyErr_Clear();

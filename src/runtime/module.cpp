@@ -118,4 +118,12 @@ PyObject* intern(const char* s) {
     return PyUnicode_InternFromString(s);
 }
 
+PyObject* module_global(PyObject* globals, PyObject* name) {
+    PyObject* v = PyDict_GetItemWithError(globals, name);
+    if (v || PyErr_Occurred()) return v;
+    v = PyDict_GetItemWithError(PyEval_GetBuiltins(), name);
+    if (!v && !PyErr_Occurred()) PyErr_Format(PyExc_NameError, "name '%U' is not defined", name);
+    return v;
+}
+
 }  // namespace vorn

@@ -57,13 +57,14 @@ PyTypeObject* import_class(const char* module, const char* name, size_t size, vo
     return reinterpret_cast<PyTypeObject*>(cls.release());
 }
 
-PyTypeObject* import_classes(std::initializer_list<class_import> classes) {
+PyTypeObject* import_classes(std::span<const class_import> classes) {
     PyTypeObject* last = nullptr;
     for (const class_import& c : classes) {
         void* table;
         if (!(last = import_class(c.module, c.name, c.size, c.table ? &table : nullptr)))
             return nullptr;
         if (c.keep) *c.keep = last;
+        if (c.keep_table) *c.keep_table = c.table ? table : nullptr;
     }
     return last;
 }

@@ -28,18 +28,6 @@
 namespace vexlib {
 
 // The Vector3 class, or null with the import's error set.
-inline PyTypeObject* import_vector_classes() {
-    void* table;
-    struct cls {
-        const char* module;
-        const char* name;
-        size_t size;
-    };
-    const cls run[] = {VEXLIB_CLASSES};
-    PyTypeObject* last = nullptr;
-    for (const cls& c : run)
-        if (!(last = vorn::import_class(c.module, c.name, c.size, &table))) return nullptr;
-    return last;
-}
+inline PyTypeObject* import_vector_classes() { return vorn::import_classes({VEXLIB_CLASSES}); }
 
 }  // namespace vexlib

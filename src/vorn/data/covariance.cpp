@@ -3,23 +3,29 @@
 
 namespace {
 
+template <class C, class Table>
+using array = vorn::list_class<C, Table, vorn::fixed_array<&C::data>>;
+
 constexpr char data_doc[] = "The values, row by row (a view of the record's storage).";
 
-#define COVARIANCE(Class, doc)                                                         \
-    constexpr char name_##Class[] = "vorn.data.covariance." #Class;                    \
-    constexpr char doc_##Class[] = doc;                                                \
-    using Class##_class = data::array_class<Class, Class##_table, name_##Class, doc_##Class, data_doc>;
-COVARIANCE(CovarianceDiagonal, "Diagonal of a 6x6 position/velocity covariance (variances).")
-COVARIANCE(CovarianceSigma6, "Six sigmas of position and velocity.")
-COVARIANCE(Covariance33, "A 3x3 covariance matrix, row by row.")
-COVARIANCE(Covariance66, "A 6x6 covariance matrix, row by row.")
-
 int exec(PyObject* m) {
-    if (VORN_ADD_ARRAY_CLASS(m, CovarianceDiagonal_class) < 0 ||
-        VORN_ADD_ARRAY_CLASS(m, CovarianceSigma6_class) < 0 ||
-        VORN_ADD_ARRAY_CLASS(m, Covariance33_class) < 0)
+    if (array<CovarianceDiagonal, CovarianceDiagonal_table>::define(
+            m, {.name = "vorn.data.covariance.CovarianceDiagonal",
+                .doc = "Diagonal of a 6x6 position/velocity covariance (variances).",
+                .data_doc = data_doc}) < 0 ||
+        array<CovarianceSigma6, CovarianceSigma6_table>::define(
+            m, {.name = "vorn.data.covariance.CovarianceSigma6",
+                .doc = "Six sigmas of position and velocity.",
+                .data_doc = data_doc}) < 0 ||
+        array<Covariance33, Covariance33_table>::define(
+            m, {.name = "vorn.data.covariance.Covariance33",
+                .doc = "A 3x3 covariance matrix, row by row.",
+                .data_doc = data_doc}) < 0)
         return -1;
-    return VORN_ADD_ARRAY_CLASS(m, Covariance66_class);
+    return array<Covariance66, Covariance66_table>::define(
+        m, {.name = "vorn.data.covariance.Covariance66",
+            .doc = "A 6x6 covariance matrix, row by row.",
+            .data_doc = data_doc});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Fixed buffers of doubles that native calls write or read in place.
 #pragma once
 #include <Python.h>
+#include <iterator>
 #include "vorn/runtime/table.hpp"
 
 template <int N> struct DoubleDataBuffer;
@@ -39,18 +40,9 @@ using DoubleDataBuffer1000_table = DoubleDataBuffer_table<1000>;
 // checked, in the package's fixed order: `out` receives them in that order;
 // false with the import's error set.
 inline bool import_double_buffers(PyTypeObject* (&out)[6]) {
-    struct cls {
-        const char* module;
-        const char* name;
-        size_t size;
-    };
-    const cls run[] = {VORN_DOUBLE_BUFFERS};
-    for (size_t i = 0; i < 6; ++i) {
-        void* table;
-        out[i] = vorn::import_class(run[i].module, run[i].name, run[i].size, &table);
-        if (!out[i]) return false;
-    }
-    return true;
+    vorn::class_import run[] = {VORN_DOUBLE_BUFFERS};
+    for (size_t i = 0; i < std::size(run); ++i) run[i].keep = &out[i];
+    return vorn::import_classes(run) != nullptr;
 }
 
 // The same, keeping DoubleDataBuffer128 only (records holding one): returned,

@@ -1,7 +1,7 @@
 // IntDataBuffer200, IntDataBuffer256: zero-filled integer parameters of the
 // batch orbit-fit calls, seen from Python through a typed view.
 #include "vorn/data/integer_block.hpp"
-#include "vorn/data/array_class.hpp"
+#include "vorn/runtime/list_class.hpp"
 
 namespace {
 
@@ -10,17 +10,19 @@ namespace {
     "of BatchDC.\n\nUsed in:\n    BatchDCService.BatchDCSetParams\n"     \
     "    BatchDCService.BatchDCGetParams\n    BatchDCService.BatchDCSolve"
 
-#define BUFFER(N)                                                                      \
-    constexpr char name##N[] = "vorn.data.integer_block.IntDataBuffer" #N;              \
-    constexpr char doc##N[] = "Array of " #N " integers" USED_IN;                       \
-    constexpr char data_doc##N[] = "Data array of " #N " integers";                     \
-    using buffer##N =                                                                  \
-        data::array_class<IntDataBuffer<N>, IntDataBuffer_table<N>, name##N, doc##N, data_doc##N>;
-BUFFER(200)
-BUFFER(256)
+template <int N>
+int define(PyObject* m, const char* name, const char* doc, const char* data_doc) {
+    using B = IntDataBuffer<N>;
+    using array = vorn::list_class<B, IntDataBuffer_table<N>, vorn::fixed_array<&B::data>>;
+    return array::define(m, {.name = name, .doc = doc, .data_doc = data_doc});
+}
 
 int exec(PyObject* m) {
-    return VORN_ADD_ARRAY_CLASS(m, buffer200) < 0 ? -1 : VORN_ADD_ARRAY_CLASS(m, buffer256);
+    if (define<200>(m, "vorn.data.integer_block.IntDataBuffer200", "Array of 200 integers" USED_IN,
+                    "Data array of 200 integers") < 0)
+        return -1;
+    return define<256>(m, "vorn.data.integer_block.IntDataBuffer256",
+                       "Array of 256 integers" USED_IN, "Data array of 256 integers");
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 
 namespace {
 
-constexpr char name[] = "vorn.data.number_array.NumberArray";
-constexpr char doc[] = "NumberArray(size): a zero-filled array of size numbers filled by a native call";
-constexpr char to_ptr_name[] = "vorn.data.number_array.NumberArray.to_ptr";
-using array = data::sized_buffer_class<NumberArray, NumberArray_table, name, doc, to_ptr_name>;
+using Array = vorn::list_class<NumberArray, NumberArray_table, vorn::rows<>>;
 
-int exec(PyObject* m) { return array::add(m); }
+int exec(PyObject* m) {
+    return Array::define(
+        m, {.name = "vorn.data.number_array.NumberArray",
+            .doc = "NumberArray(size): a zero-filled array of size numbers filled by a native "
+                   "call"});
+}
 
 }  // namespace
 

@@ -1,17 +1,7 @@
 #include "vorn/services/frame.hpp"
+#include "vorn/runtime/module.hpp"
 
 namespace vorn::services {
-
-namespace {
-// A module global, then a built-in; NameError "name '%U' is not defined".
-PyObject* module_global(PyObject* globals, PyObject* name) {
-    PyObject* v = PyDict_GetItemWithError(globals, name);
-    if (v || PyErr_Occurred()) return v;
-    v = PyDict_GetItemWithError(PyEval_GetBuiltins(), name);
-    if (!v && !PyErr_Occurred()) PyErr_Format(PyExc_NameError, "name '%U' is not defined", name);
-    return v;
-}
-}  // namespace
 
 ref import_name(const char* module, const char* name) {
     ref m = ref::steal(PyImport_ImportModule(module));

@@ -3,13 +3,15 @@
 
 namespace {
 
-constexpr char name[] = "vorn.data.astro_func.topocentric_components_array.TopocentricComponentsArray";
-constexpr char doc[] = "Topocentric components: south, east, zenith (km), then their rates (km/s)";
-constexpr char data_doc[] = "The six components (a view of the record's storage).";
-using array = data::array_class<TopocentricComponentsArray, TopocentricComponentsArray_table,
-                                name, doc, data_doc>;
+using Array = vorn::list_class<TopocentricComponentsArray, TopocentricComponentsArray_table,
+                               vorn::fixed_array<&TopocentricComponentsArray::data>>;
 
-int exec(PyObject* m) { return VORN_ADD_ARRAY_CLASS(m, array); }
+int exec(PyObject* m) {
+    return Array::define(
+        m, {.name = "vorn.data.astro_func.topocentric_components_array.TopocentricComponentsArray",
+            .doc = "Topocentric components: south, east, zenith (km), then their rates (km/s)",
+            .data_doc = "The six components (a view of the record's storage)."});
+}
 
 }  // namespace
 

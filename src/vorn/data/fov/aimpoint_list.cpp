@@ -8,9 +8,11 @@ using T = FovTarget;
 PyTypeObject FovTarget_Type;
 
 // A row's columns 0-5 are the target's fields in order; columns 6 and 7 feed nothing.
-using List = data::row_list<FovTargetList, FovTargetList_table,
-                            &FovTargetList_table::_build_fov_target, &FovTargetList::fov_target,
-                            FovTarget, &FovTarget::id, 6, 8, 128>;
+using Row = data::row_element<&FovTarget::id, 6>;
+using List = vorn::list_class<
+    FovTargetList, FovTargetList_table, vorn::rows<8, 128>,
+    vorn::python_list<&FovTargetList::fov_target,
+                      &FovTargetList_table::_build_fov_target, Row>>;
 
 const vorn::field target_fields[] = {
     {"id", &T::id, "Elset# | Target ID"},
@@ -30,12 +32,12 @@ const vorn::record_spec target_spec{.name = "vorn.data.fov.aimpoint_list.FovTarg
 
 int exec(PyObject* m) {
     if (vorn::define_record<target_spec>(m, FovTarget_Type) < 0) return -1;
-    return List::ready(m, &FovTarget_Type,
-                       {.qualname = "vorn.data.fov.aimpoint_list.FovTargetList",
-                        .list_name = "fov_target",
-                        .list_doc = "List of Fov Targets",
-                        .doc = "Array of target records\n\nUsed in:\n"
-                               "    FovService.FovGetDataFrInputFiles"});
+    Row::type = &FovTarget_Type;
+    return List::define(m, {.name = "vorn.data.fov.aimpoint_list.FovTargetList",
+                            .doc = "Array of target records\n\nUsed in:\n"
+                                   "    FovService.FovGetDataFrInputFiles",
+                            .list_name = "fov_target",
+                            .list_doc = "List of Fov Targets"});
 }
 
 }  // namespace

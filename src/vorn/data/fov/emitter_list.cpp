@@ -8,9 +8,11 @@ using T = FovSource;
 PyTypeObject FovSource_Type;
 
 // A row's columns 0-6 are the source's fields in order; column 7 feeds nothing.
-using List = data::row_list<FovSourceList, FovSourceList_table,
-                            &FovSourceList_table::_build_fov_source, &FovSourceList::fov_source,
-                            FovSource, &FovSource::id, 7, 8, 128>;
+using Row = data::row_element<&FovSource::id, 7>;
+using List = vorn::list_class<
+    FovSourceList, FovSourceList_table, vorn::rows<8, 128>,
+    vorn::python_list<&FovSourceList::fov_source,
+                      &FovSourceList_table::_build_fov_source, Row>>;
 
 const vorn::field source_fields[] = {
     {"id", &T::id, "Sensor  # | Source ID"},
@@ -31,12 +33,12 @@ const vorn::record_spec source_spec{.name = "vorn.data.fov.emitter_list.FovSourc
 
 int exec(PyObject* m) {
     if (vorn::define_record<source_spec>(m, FovSource_Type) < 0) return -1;
-    return List::ready(m, &FovSource_Type,
-                       {.qualname = "vorn.data.fov.emitter_list.FovSourceList",
-                        .list_name = "fov_source",
-                        .list_doc = "List of Fov Sources",
-                        .doc = "Array of source records\n\nUsed in:\n"
-                               "    FovService.FovGetDataFrInputFiles"});
+    Row::type = &FovSource_Type;
+    return List::define(m, {.name = "vorn.data.fov.emitter_list.FovSourceList",
+                            .doc = "Array of source records\n\nUsed in:\n"
+                                   "    FovService.FovGetDataFrInputFiles",
+                            .list_name = "fov_source",
+                            .list_doc = "List of Fov Sources"});
 }
 
 }  // namespace

@@ -7,10 +7,11 @@ namespace {
 using T = FovEntryMinExitTime;
 PyTypeObject FovEntryMinExitTime_Type;
 
-using List = data::row_list<FovEntryMinExitTimeList, FovEntryMinExitTimeList_table,
-                            &FovEntryMinExitTimeList_table::_build_fov_eme_dat,
-                            &FovEntryMinExitTimeList::fov_eme_dat, FovEntryMinExitTime,
-                            &FovEntryMinExitTime::entry_time, 3, 3>;
+using Row = data::row_element<&FovEntryMinExitTime::entry_time, 3>;
+using List = vorn::list_class<
+    FovEntryMinExitTimeList, FovEntryMinExitTimeList_table, vorn::rows<3>,
+    vorn::python_list<&FovEntryMinExitTimeList::fov_eme_dat,
+                      &FovEntryMinExitTimeList_table::_build_fov_eme_dat, Row>>;
 
 // The parameters are named apart from the properties they set.
 const vorn::field time_fields[] = {
@@ -32,14 +33,13 @@ const vorn::record_spec time_spec{
 
 int exec(PyObject* m) {
     if (vorn::define_record<time_spec>(m, FovEntryMinExitTime_Type) < 0) return -1;
-    return List::ready(
-        m, &FovEntryMinExitTime_Type,
-        {.qualname = "vorn.data.fov.transit_window_list.FovEntryMinExitTimeList",
-         .list_name = "fov_eme_dat",
-         .list_doc = "List of FovEntryMinExitTime",
-         .doc = "Array of Entry-Minimum-Exit Time records\n\nParameters:\n"
-                "    size: The number of passes the list holds\n\nUsed in:\n"
-                "    FovService.FovTargetElset\n    FovService.FovTargetVec"});
+    Row::type = &FovEntryMinExitTime_Type;
+    return List::define(m, {.name = "vorn.data.fov.transit_window_list.FovEntryMinExitTimeList",
+                            .doc = "Array of Entry-Minimum-Exit Time records\n\nParameters:\n"
+                                   "    size: The number of passes the list holds\n\nUsed in:\n"
+                                   "    FovService.FovTargetElset\n    FovService.FovTargetVec",
+                            .list_name = "fov_eme_dat",
+                            .list_doc = "List of FovEntryMinExitTime"});
 }
 
 }  // namespace

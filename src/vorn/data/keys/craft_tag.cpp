@@ -6,7 +6,8 @@
 
 namespace {
 
-using Class = keys::key_class<SatKey, SatKey_table>;
+using Class =
+    keys::key_class<SatKey, SatKey_table, vorn::native_slot<"key_ptr", int64_t*(SatKey*)>>;
 
 int64_t* key_ptr(SatKey* self) { return &self->key; }
 

@@ -5,8 +5,11 @@
 
 namespace {
 
-using Class = keys::key_list<SatKeyList, SatKeyList_table, &SatKeyList::craft_tags, SatKey,
-                             SatKey_table>;
+using Key = keys::key_element<SatKey, SatKey_table>;
+using Class = vorn::list_class<
+    SatKeyList, SatKeyList_table, vorn::rows<>,
+    vorn::python_list<&SatKeyList::craft_tags,
+                      &SatKeyList_table::_build_craft_tags, Key>>;
 
 const char* doc =
     "List of satellite keys\n\n"
@@ -20,9 +23,11 @@ const char* doc =
     "    VcmService";
 
 int exec(PyObject* m) {
-    return Class::ready(m, "vorn.data.keys.craft_tag_list.SatKeyList",
-                        "vorn.data.keys.craft_tag", "SatKey", "craft_tags", "A list of SatKey",
-                        doc);
+    if (Key::import("vorn.data.keys.craft_tag", "SatKey") < 0) return -1;
+    return Class::define(m, {.name = "vorn.data.keys.craft_tag_list.SatKeyList",
+                             .doc = doc,
+                             .list_name = "craft_tags",
+                             .list_doc = "A list of SatKey"});
 }
 
 }  // namespace

@@ -13,7 +13,12 @@ inline constexpr char set_key_and_verify_doc[] =
     "A valid key marks the object loaded and records no error; any other key is recorded "
     "through add_error.";
 
-template <class Self, class Table>
+// The base's add_error slot, as the key modules see it: described by its
+// signature (its description lives with the base's own module).
+using add_error_slot = vorn::native_slot<"add_error", PyObject*(_AstroKey*, PyObject*), true>;
+
+// `More` describes the class's own slots after set_key_and_verify.
+template <class Self, class Table, class... More>
 struct key_class {
     using Key = decltype(Self::key);
     static inline PyTypeObject Type;
@@ -63,6 +68,7 @@ struct key_class {
                                 .methods = methods::defs(),
                                 .getset = getset,
                                 .table = &table,
+                                .describe = vorn::describe_slots<add_error_slot, verify, More...>,
                                 .refuse_pickling = vorn::nontrivial_cinit}) < 0)
             return -1;
         return methods::ready(&Type);

@@ -9,6 +9,7 @@ namespace {
 using Self = _AstroKey;
 PyTypeObject AstroKey_Type;
 _AstroKey_table table;
+// Globals are looked up at the call, as the module's own code would.
 PyObject* module_dict = nullptr;
 // Names interned once at load.
 PyObject* name_AstroError = nullptr;
@@ -16,28 +17,23 @@ PyObject* name_DllMainService = nullptr;
 PyObject* name_get_caller_trace = nullptr;
 PyObject* name_GetLastErrMsg = nullptr;
 
-// A module global, looked up at the call as the module's own code would.
-PyObject* global(PyObject* key) {
-    PyObject* v = PyDict_GetItemWithError(module_dict, key);
-    if (!v && !PyErr_Occurred()) PyErr_Format(PyExc_NameError, "name '%U' is not defined", key);
-    return v;
-}
-
 PyObject* add_error(Self* self, PyObject* error_value) {
     self->has_errors = 1;
-    PyObject* error_cls = global(name_AstroError);
+    PyObject* error_cls = vorn::module_global(module_dict, name_AstroError);
     if (!error_cls) return nullptr;
     vorn::ref depth = vorn::ref::steal(PyLong_FromLong(4));
     if (!depth) return nullptr;
-    vorn::ref trace = vorn::ref::steal(PyObject_CallMethodOneArg(error_cls, name_get_caller_trace, depth.get()));
+    vorn::ref trace = vorn::ref::steal(
+        PyObject_CallMethodOneArg(error_cls, name_get_caller_trace, depth.get()));
     if (!trace) return nullptr;
-    PyObject* service_cls = global(name_DllMainService);
+    PyObject* service_cls = vorn::module_global(module_dict, name_DllMainService);
     if (!service_cls) return nullptr;
     vorn::ref service = vorn::ref::steal(PyObject_CallNoArgs(service_cls));
     if (!service) return nullptr;
-    vorn::ref message = vorn::ref::steal(PyObject_CallMethodNoArgs(service.get(), name_GetLastErrMsg));
+    vorn::ref message =
+        vorn::ref::steal(PyObject_CallMethodNoArgs(service.get(), name_GetLastErrMsg));
     if (!message) return nullptr;
-    if (!(error_cls = global(name_AstroError))) return nullptr;
+    if (!(error_cls = vorn::module_global(module_dict, name_AstroError))) return nullptr;
     vorn::ref error = vorn::ref::steal(
         PyObject_CallFunctionObjArgs(error_cls, error_value, trace.get(), message.get(), nullptr));
     if (!error) return nullptr;
@@ -82,7 +78,8 @@ int exec(PyObject* m) {
         if (!*slot && !(*slot = vorn::intern(text))) return -1;
     vorn::ref error_cls = vorn::import_from("vorn.data.astro_error", "AstroError");
     if (!error_cls || vorn::add_object(m, "AstroError", error_cls.get()) < 0) return -1;
-    vorn::ref service_cls = vorn::import_from("vorn.services.root_library_service", "DllMainService");
+    vorn::ref service_cls =
+        vorn::import_from("vorn.services.root_library_service", "DllMainService");
     if (!service_cls || vorn::add_object(m, "DllMainService", service_cls.get()) < 0) return -1;
     table = methods::table<_AstroKey_table>();
     if (vorn::define_class(m, AstroKey_Type,
@@ -101,6 +98,7 @@ int exec(PyObject* m) {
                                .methods = methods::defs(),
                                .getset = getset,
                                .table = &table,
+                               .describe = methods::describe,
                                .refuse_pickling = vorn::nontrivial_cinit}) < 0)
         return -1;
     return methods::ready(&AstroKey_Type);

@@ -1,62 +1,41 @@
 // TwoObsKeyArray, ThreeObsKeyArray: fixed arrays of observation keys that
 // pickle by value.
 #include "vorn/data/keys/sighting_tag_array.hpp"
+#include <iterator>
+#include "vorn/runtime/list_class.hpp"
 #include "vorn/runtime/runtime.hpp"
 
 namespace {
 
-template <class Self, class Table>
-struct array_class {
-    static constexpr size_t N = std::size(Self{}._sighting_tag_array);
-    static inline PyTypeObject Type;
-    static inline Table table;
-
-    static int64_t* data_ptr(Self* self) { return self->_sighting_tag_array; }
-
-    static PyObject* tp_new(PyTypeObject* t, PyObject*, PyObject*) {
-        PyObject* o = t->tp_alloc(t, 0);
-        if (o) reinterpret_cast<Self*>(o)->__pyx_vtab = &table;
-        return o;
+// State: ([elements],)
+template <class Self> PyObject* get_state(PyObject* self) {
+    auto& a = reinterpret_cast<Self*>(self)->_sighting_tag_array;
+    vorn::ref list = vorn::ref::steal(PyList_New(std::size(a)));
+    if (!list) return nullptr;
+    for (size_t i = 0; i < std::size(a); ++i) {
+        PyObject* v = vorn::from(a[i]);
+        if (!v) return nullptr;
+        PyList_SET_ITEM(list.get(), i, v);
     }
+    return PyTuple_Pack(1, list.get());
+}
 
-    // State: ([elements],)
-    static PyObject* get_state(PyObject* self) {
-        vorn::ref list = vorn::ref::steal(PyList_New(N));
-        if (!list) return nullptr;
-        for (size_t i = 0; i < N; ++i) {
-            PyObject* v = vorn::from(reinterpret_cast<Self*>(self)->_sighting_tag_array[i]);
-            if (!v) return nullptr;
-            PyList_SET_ITEM(list.get(), i, v);
-        }
-        return PyTuple_Pack(1, list.get());
-    }
+template <class Self> bool set_members(PyObject* self, PyObject* state) {
+    PyObject* elements = vorn::state_item(state, 0);
+    return elements &&
+           vorn::assign_array(elements, reinterpret_cast<Self*>(self)->_sighting_tag_array);
+}
 
-    static bool set_members(PyObject* self, PyObject* state) {
-        PyObject* elements = vorn::state_item(state, 0);
-        return elements && vorn::assign_array(elements, reinterpret_cast<Self*>(self)->_sighting_tag_array);
-    }
-
-    static int ready(PyObject* m, const char* qualname, const char* doc, PyMethodDef* methods,
-                     PyGetSetDef* getset) {
-        table.data_ptr = data_ptr;
-        return vorn::define_class(m, Type,
-                                  {.name = qualname,
-                                   .size = sizeof(Self),
-                                   .doc = doc,
-                                   .new_ = tp_new,
-                                   .methods = methods,
-                                   .getset = getset,
-                                   .table = &table});
-    }
-};
-
-using Two = array_class<TwoObsKeyArray, TwoObsKeyArray_table>;
-using Three = array_class<ThreeObsKeyArray, ThreeObsKeyArray_table>;
+using Two = vorn::list_class<TwoObsKeyArray, TwoObsKeyArray_table,
+                             vorn::fixed_array<&TwoObsKeyArray::_sighting_tag_array>>;
+using Three = vorn::list_class<ThreeObsKeyArray, ThreeObsKeyArray_table,
+                               vorn::fixed_array<&ThreeObsKeyArray::_sighting_tag_array>>;
 
 vorn::pickle_spec two_pickle{"__pyx_unpickle_TwoObsKeyArray", 0x7d967b9, "_sighting_tag_array", 1,
-                             Two::get_state, Two::set_members};
+                             get_state<TwoObsKeyArray>, set_members<TwoObsKeyArray>};
 vorn::pickle_spec three_pickle{"__pyx_unpickle_ThreeObsKeyArray", 0x7d967b9, "_sighting_tag_array",
-                               1, Three::get_state, Three::set_members};
+                               1, get_state<ThreeObsKeyArray>,
+                               set_members<ThreeObsKeyArray>};
 
 constexpr const char* obs1_doc = "The first observation ObsKey Identifier as an int64";
 constexpr const char* obs2_doc = "The second observation ObsKey Identifier as an int64";
@@ -103,11 +82,17 @@ const char* three_doc =
     "    RotasService";
 
 int exec(PyObject* m) {
-    if (Three::ready(m, "vorn.data.keys.sighting_tag_array.ThreeObsKeyArray", three_doc,
-                     three_methods, three_getset) < 0)
-        return -1;
-    if (Two::ready(m, "vorn.data.keys.sighting_tag_array.TwoObsKeyArray", two_doc, two_methods,
-                   two_getset) < 0)
+    // Pickled by value: no refusal.
+    if (Three::define(m, {.name = "vorn.data.keys.sighting_tag_array.ThreeObsKeyArray",
+                          .doc = three_doc,
+                          .getset = three_getset,
+                          .methods = three_methods,
+                          .refuse_pickling = nullptr}) < 0 ||
+        Two::define(m, {.name = "vorn.data.keys.sighting_tag_array.TwoObsKeyArray",
+                        .doc = two_doc,
+                        .getset = two_getset,
+                        .methods = two_methods,
+                        .refuse_pickling = nullptr}) < 0)
         return -1;
     if (vorn::enable_pickling<three_pickle>(m, &Three::Type) < 0) return -1;
     return vorn::enable_pickling<two_pickle>(m, &Two::Type);

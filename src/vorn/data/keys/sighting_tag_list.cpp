@@ -5,8 +5,11 @@
 
 namespace {
 
-using Class = keys::key_list<ObsKeyList, ObsKeyList_table, &ObsKeyList::sighting_tags, ObsKey,
-                             ObsKey_table>;
+using Key = keys::key_element<ObsKey, ObsKey_table>;
+using Class = vorn::list_class<
+    ObsKeyList, ObsKeyList_table, vorn::rows<>,
+    vorn::python_list<&ObsKeyList::sighting_tags,
+                      &ObsKeyList_table::_build_sighting_tags, Key>>;
 
 const char* doc =
     "List of observation keys\n\n"
@@ -18,9 +21,11 @@ const char* doc =
     "    RotasService";
 
 int exec(PyObject* m) {
-    return Class::ready(m, "vorn.data.keys.sighting_tag_list.ObsKeyList",
-                        "vorn.data.keys.sighting_tag", "ObsKey", "sighting_tags",
-                        "A list of ObsKey", doc);
+    if (Key::import("vorn.data.keys.sighting_tag", "ObsKey") < 0) return -1;
+    return Class::define(m, {.name = "vorn.data.keys.sighting_tag_list.ObsKeyList",
+                             .doc = doc,
+                             .list_name = "sighting_tags",
+                             .list_doc = "A list of ObsKey"});
 }
 
 }  // namespace

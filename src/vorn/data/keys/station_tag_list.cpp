@@ -5,8 +5,11 @@
 
 namespace {
 
-using Class = keys::key_list<SenKeyList, SenKeyList_table, &SenKeyList::sen_keys, SenKey,
-                             SenKey_table>;
+using Key = keys::key_element<SenKey, SenKey_table>;
+using Class = vorn::list_class<
+    SenKeyList, SenKeyList_table, vorn::rows<>,
+    vorn::python_list<&SenKeyList::sen_keys,
+                      &SenKeyList_table::_build_sen_keys, Key>>;
 
 const char* doc =
     "List of sensor keys\n\n"
@@ -16,8 +19,11 @@ const char* doc =
     "    Sensor Service";
 
 int exec(PyObject* m) {
-    return Class::ready(m, "vorn.data.keys.station_tag_list.SenKeyList",
-                        "vorn.data.keys.sen_key", "SenKey", "sen_keys", "A list of SenKey", doc);
+    if (Key::import("vorn.data.keys.sen_key", "SenKey") < 0) return -1;
+    return Class::define(m, {.name = "vorn.data.keys.station_tag_list.SenKeyList",
+                             .doc = doc,
+                             .list_name = "sen_keys",
+                             .list_doc = "A list of SenKey"});
 }
 
 }  // namespace

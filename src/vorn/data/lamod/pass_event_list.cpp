@@ -7,10 +7,11 @@ namespace {
 using T = RiseCulmSetTime;
 PyTypeObject RiseCulmSetTime_Type;
 
-using List = data::row_list<RiseCulmSetList, RiseCulmSetList_table,
-                            &RiseCulmSetList_table::_build_rise_culm_set_times,
-                            &RiseCulmSetList::rise_culm_set_times, RiseCulmSetTime,
-                            &RiseCulmSetTime::rise_tai, 3, 3>;
+using Row = data::row_element<&RiseCulmSetTime::rise_tai, 3>;
+using List = vorn::list_class<
+    RiseCulmSetList, RiseCulmSetList_table, vorn::rows<3>,
+    vorn::python_list<&RiseCulmSetList::rise_culm_set_times,
+                      &RiseCulmSetList_table::_build_rise_culm_set_times, Row>>;
 
 const vorn::field time_fields[] = {
     {"rise_tai", &T::rise_tai, "Rise time in DS1950 TAI"},
@@ -39,11 +40,11 @@ const char* list_doc =
 
 int exec(PyObject* m) {
     if (vorn::define_record<time_spec>(m, RiseCulmSetTime_Type) < 0) return -1;
-    return List::ready(m, &RiseCulmSetTime_Type,
-                       {.qualname = "vorn.data.lamod.pass_event_list.RiseCulmSetList",
-                        .list_name = "rise_culm_set_times",
-                        .list_doc = "List of RiseCulmSetTime Objects",
-                        .doc = list_doc});
+    Row::type = &RiseCulmSetTime_Type;
+    return List::define(m, {.name = "vorn.data.lamod.pass_event_list.RiseCulmSetList",
+                            .doc = list_doc,
+                            .list_name = "rise_culm_set_times",
+                            .list_doc = "List of RiseCulmSetTime Objects"});
 }
 
 }  // namespace

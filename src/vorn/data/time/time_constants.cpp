@@ -3,13 +3,15 @@
 
 namespace {
 
-constexpr char name[] = "vorn.data.time.time_constants.TimeConstants";
-constexpr char doc[] =
-    "Timing constants: TAI-UTC (s), UT1-UTC (s), UT1 rate (ms/day), polar wander x, y (arcsec)";
-constexpr char data_doc[] = "The five constants (a view of the record's storage).";
-using array = data::array_class<TimeConstants, TimeConstants_table, name, doc, data_doc>;
+using Array = vorn::list_class<TimeConstants, TimeConstants_table,
+                               vorn::fixed_array<&TimeConstants::data>>;
 
-int exec(PyObject* m) { return VORN_ADD_ARRAY_CLASS(m, array); }
+int exec(PyObject* m) {
+    return Array::define(m, {.name = "vorn.data.time.time_constants.TimeConstants",
+                             .doc = "Timing constants: TAI-UTC (s), UT1-UTC (s), UT1 rate "
+                                    "(ms/day), polar wander x, y (arcsec)",
+                             .data_doc = "The five constants (a view of the record's storage)."});
+}
 
 }  // namespace
 

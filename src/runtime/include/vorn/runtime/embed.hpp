@@ -12,7 +12,8 @@ namespace vorn {
 
 struct embedded_source {
     const char* text;
-    const char* file_name;   // base name, installed beside the module
+    const char* file_name;   // base name, installed beside the module; null for
+                             // code made at run time (compiled under the module's name)
 };
 
 // Run `src` in the module's namespace (functions defined there bind like

@@ -43,17 +43,8 @@ struct list_buffer {
         data = nullptr;
         rows = cols = 0;
     }
-    // Address of element 0 for a native call: without a buffer, report
-    // "Memoryview is not initialized" as unraisable under `qualname` and
-    // return null.
-    T* ptr(const char* qualname) {
-        if (data) return data;
-        raise_no_buffer();
-        write_unraisable(qualname);
-        return nullptr;
-    }
-    // For the build slots: false with AttributeError set when there is no
-    // buffer.
+    // False with AttributeError "Memoryview is not initialized" set when
+    // there is no buffer.
     bool check() const {
         if (data) return true;
         raise_no_buffer();

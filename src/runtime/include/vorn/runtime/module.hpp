@@ -37,6 +37,10 @@ int add_object(PyObject* module, const char* name, PyObject* borrowed);
 ref import_module(const char* name, PyObject* into = nullptr, const char* as = nullptr);
 // `from module import name`, as a new reference.
 ref import_from(const char* module, const char* name);
+// The value of `name` as the code of the module whose namespace is `globals`
+// sees it at the call: a module global, else a built-in (borrowed); else
+// null with NameError "name '%U' is not defined".
+PyObject* module_global(PyObject* globals, PyObject* name);
 // An interned name, created once and kept for the life of the process.
 PyObject* intern(const char* s);
 

@@ -1,12 +1,12 @@
-// Ordinary Python classes and functions of a module, compiled from source at
-// module init.
+// Kept for facade.cpp until it moves to the services: Python code made at
+// run time runs through run_embedded (embed.hpp) like the embedded files.
 #pragma once
-#include <Python.h>
+#include "vorn/runtime/embed.hpp"
 
 namespace vorn {
 
-// Run Python `source` in the module's namespace, so functions defined there
-// bind like Python functions and carry the module's name.
-int run_source(PyObject* module, const char* source);
+inline int run_source(PyObject* module, const char* source) {
+    return run_embedded(module, {source, nullptr});
+}
 
 }  // namespace vorn

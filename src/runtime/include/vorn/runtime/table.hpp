@@ -13,6 +13,7 @@
 #include <Python.h>
 #include <cstddef>
 #include <initializer_list>
+#include <span>
 
 namespace vorn {
 
@@ -38,16 +39,23 @@ PyTypeObject* import_class(const char* module, const char* name, size_t size, Ta
 }
 
 // One class of a run that a module imports in a fixed order: its table is
-// fetched unless `table` is false, and `keep` (when given) receives it.
+// fetched unless `table` is false; `keep` and `keep_table` (when given)
+// receive the class and its table.
 struct class_import {
     const char* module;
     const char* name;
     size_t size;
     bool table = true;
     PyTypeObject** keep = nullptr;
+    void** keep_table = nullptr;
 };
 
-// Import `classes` in order; the last one, or null at the first failure.
-PyTypeObject* import_classes(std::initializer_list<class_import> classes);
+// Import `classes` in order, as import_class does each; the last one, or
+// null at the first failure. Every run of classes a module imports goes
+// through here.
+PyTypeObject* import_classes(std::span<const class_import> classes);
+inline PyTypeObject* import_classes(std::initializer_list<class_import> classes) {
+    return import_classes(std::span<const class_import>(classes.begin(), classes.size()));
+}
 
 }  // namespace vorn

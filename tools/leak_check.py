@@ -6,8 +6,8 @@ VORN_LEAK_N to change) with the growth of the traced Python memory
 (tracemalloc) and of the resident size measured after a warm-up. One child
 process per module, several at a time. Exits 1 when an operation grows.
 
-    python bench/leaks.py                 every module
-    python bench/leaks.py vexlib.vector3  the modules named
+    python tools/leak_check.py                 every module
+    python tools/leak_check.py vexlib.vector3  the modules named
 """
 import concurrent.futures
 import gc
