@@ -1,7 +1,7 @@
 #include "vorn/services/facade.hpp"
 #include <string>
 #include "vorn/runtime/ref.hpp"
-#include "vorn/runtime/source.hpp"
+#include "vorn/runtime/embed.hpp"
 #include "vorn/services/frame.hpp"
 
 namespace vorn::services {
@@ -14,7 +14,7 @@ ref make_deinitialize(PyObject* module, const std::string& name) {
     std::string source = "def deinitialize(self):\n"
                          "    super(" + name + ", self).deinitialize()\n"
                          "    " + name + "._deleteInstance(" + name + ")\n";
-    if (run_source(module, source.c_str()) < 0) return {};
+    if (run_embedded(module, {source.c_str(), nullptr}) < 0) return {};
     PyObject* globals = PyModule_GetDict(module);
     ref fn = ref::borrow(PyDict_GetItemString(globals, "deinitialize"));
     if (!fn || PyDict_DelItemString(globals, "deinitialize") < 0) return {};

@@ -6,7 +6,7 @@
 #include "vorn/runtime/dispatch.hpp"
 #include "vorn/runtime/entry_points.hpp"
 #include "vorn/runtime/pickling.hpp"
-#include "vorn/runtime/source.hpp"
+#include "vorn/runtime/embed.hpp"
 #include "vorn/runtime/table.hpp"
 #include "vorn/runtime/unraisable.hpp"
 
