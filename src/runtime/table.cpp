@@ -11,9 +11,14 @@ interned vtable_name{"__pyx_vtable__"};
 }  // namespace
 
 int publish_table(PyTypeObject* type, void* table, describe_table describe) {
+    if (!describe) {
+        PyErr_Format(PyExc_SystemError, "%s: a method table without the description of its slots",
+                     type->tp_name);
+        return -1;
+    }
     PyObject* key = vtable_name.get();
     ref cap = key ? ref::steal(PyCapsule_New(table, nullptr, nullptr)) : ref{};
-    if (!cap || (describe && PyCapsule_SetContext(cap.get(), reinterpret_cast<void*>(describe)) < 0))
+    if (!cap || PyCapsule_SetContext(cap.get(), reinterpret_cast<void*>(describe)) < 0)
         return -1;
     if (PyDict_SetItem(type->tp_dict, key, cap.get()) < 0) return -1;
     PyType_Modified(type);
