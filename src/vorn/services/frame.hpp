@@ -103,16 +103,19 @@ template <class N> constexpr bool is_late() {
 inline constexpr char to_ascii[] = "vorn.data._common.to_ascii";
 inline constexpr char cstring_free[] = "vorn.data._common.cstring_free";
 
+// The holder of an input handed to the export as the method received it.
+template <class T> struct as_given {
+    T v;
+    bool set(T a) {
+        v = a;
+        return true;
+    }
+    T native() { return v; }
+};
+
 template <class T, fixed_string Name> struct number : arg<T, Name> {
     static constexpr bool python = true;
-    struct holder {
-        T v;
-        bool set(T a) {
-            v = a;
-            return true;
-        }
-        T native() { return v; }
-    };
+    using holder = as_given<T>;
 };
 template <fixed_string Name> using i32 = number<int32_t, Name>;
 template <fixed_string Name> using i64 = number<int64_t, Name>;
@@ -150,14 +153,7 @@ template <class T> struct out {
 template <fixed_string Name, auto Class, class Ptr = PyObject*, bool NoneOk = true>
 struct object_arg : typed_arg<Name, Class, Ptr, NoneOk> {
     static constexpr bool python = true;
-    struct holder {
-        Ptr v;
-        bool set(Ptr a) {
-            v = a;
-            return true;
-        }
-        Ptr native() { return v; }
-    };
+    using holder = as_given<Ptr>;
 };
 
 // ---- results ---------------------------------------------------------------------
