@@ -115,7 +115,7 @@ def main():
     write = "o.rng = x; o.az = x; o.el = x; o.rng = x; o.az = x; o.el = x; o.rng = x; o.az = x"
     rows = []
     for what, stmt in (("property read (per access)", read), ("property write (per access)", write)):
-        times = {k: best(stmt, n // 8, globs={"o": o, "x": 2.5}) / 8 for k, o in objs.items()}
+        times = {k: best(stmt, n // 8, globs={"o": o, "x": 2.5}) / 8 * 1e9 for k, o in objs.items()}
         rows += [(what, times["ours"], k, t) for k, t in times.items() if k != "ours"]
 
     _report.table(rows)

@@ -211,9 +211,9 @@ PyObject* construct_record(const record_class& c, PyTypeObject* type, PyObject* 
             given = objs;
             count = n;
         }
-        void* outs[max_record_params];
-        for (Py_ssize_t i = 0; i < count; ++i) outs[i] = &values[i];
-        if (!take_arguments(c.params.data(), static_cast<int>(count), given, outs)) return nullptr;
+        if (!take_arguments(c.params.data(), static_cast<int>(count), given,
+                            [&values](int i) { return static_cast<void*>(&values[i]); }))
+            return nullptr;
     } else {
         count = 0;
     }
@@ -224,9 +224,10 @@ PyObject* construct_record(const record_class& c, PyTypeObject* type, PyObject* 
         Py_DECREF(self);
         return nullptr;
     }
+    // (Local: the stores below could otherwise alias the table.)
+    const record_class::slot* slots = c.slots.data();
     for (Py_ssize_t i = 0; i < count; ++i)
-        if (given[i] && c.slots[i].offset >= 0)
-            store(self, c.slots[i].offset, c.slots[i].kind, values[i]);
+        if (given[i] && slots[i].offset >= 0) store(self, slots[i].offset, slots[i].kind, values[i]);
     if (s.finish && !run_finish(c, self, given, count, values)) {
         Py_DECREF(self);
         return nullptr;

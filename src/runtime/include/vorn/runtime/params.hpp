@@ -84,19 +84,32 @@ inline bool test_argument(const param& p, PyObject* o, void* out) {
 // converted left to right, then the texts and objects type-tested left to
 // right; the first failure ends it. Absent (null) arguments keep what `outs`
 // hold, their defaults.
-inline bool take_arguments(const param* ps, int n, PyObject* const* objs, void* const* outs) {
+//
+// `out(i)` is where argument i goes (a native value of its kind, or the
+// object itself); `outs` an array of such addresses.
+template <class Out>
+    requires std::is_invocable_r_v<void*, Out, int>
+inline bool take_arguments(const param* ps, int n, PyObject* const* objs, Out out) {
     bool tests = false;   // any text or object given (numbers alone are common)
     for (int i = 0; i < n; ++i) {
-        if (!objs[i]) continue;
-        if (!converts(ps[i].kind))
+        PyObject* o = objs[i];
+        if (!o) continue;
+        const param_kind k = ps[i].kind;
+        if (k == param_kind::f64) {  // the most common: one test
+            if (!to_double(o, *static_cast<double*>(out(i)))) return false;
+        } else if (!converts(k)) {
             tests = true;
-        else if (!convert_argument(ps[i], objs[i], outs[i]))
+        } else if (!convert_argument(ps[i], o, out(i))) {
             return false;
+        }
     }
     for (int i = 0; tests && i < n; ++i)
-        if (objs[i] && !converts(ps[i].kind) && !test_argument(ps[i], objs[i], outs[i]))
+        if (objs[i] && !converts(ps[i].kind) && !test_argument(ps[i], objs[i], out(i)))
             return false;
     return true;
+}
+inline bool take_arguments(const param* ps, int n, PyObject* const* objs, void* const* outs) {
+    return take_arguments(ps, n, objs, [outs](int i) { return outs[i]; });
 }
 
 // How a callable is called, for its text signature.
