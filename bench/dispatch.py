@@ -7,13 +7,16 @@ and on an exact instance, taking turns; the difference is the dispatch cost.
 Goals: at most 5 ns for the service slot; keys and vectors no slower than
 before the lookup went through the public C API only.
 
-Two more rows show what the lookup does to an instance: the slot on a
-subclass instance that has attributes of its own, and reading an attribute of
-such an instance after slots were called on it, against an instance that no
-slot was called on. From 3.11 the public C API reaches an instance's
-attributes only through its attribute dict, which the lookup makes when the
-instance has none; an interpreter that kept the attributes without a dict
-would read them more slowly once it is made.
+The last rows show what the lookup does to an instance: the slot on a
+subclass instance that has attributes of its own; reading an attribute of
+such an instance and calling one of its methods from Python after slots were
+called on it, against an instance that no slot was called on; and the same
+call on an instance without attributes. From 3.11 the public C API reaches an
+instance's attributes only through its attribute dict, and the interpreter
+calls methods of an instance whose dict was made more slowly. From 3.13 the
+lookup makes none for an instance without attributes (a cheap probe tells);
+on 3.11 and 3.12 the probe costs more than the dict, and only a service's
+initialisation (so that a service singleton keeps its speed) pays for it.
 
     python bench/dispatch.py                     # this interpreter
     python bench/dispatch.py PY1 PY2 ...         # each interpreter in turn, one table
@@ -94,11 +97,19 @@ def measure():
         Services().deinitialize()
     rows = [(name, flat[2 * i], flat[2 * i + 1]) for i, (name, _, _) in enumerate(pairs)]
 
-    read = lambda o: (lambda: min(timeit.repeat("o.label; o.weight; o.label; o.weight",
-                                                globals={"o": o}, number=200_000, repeat=3))
-                      / 800_000 * 1e9)
-    after, before = interleaved([read(with_attrs), read(untouched)])
-    rows.append(("attribute read after slot calls on it", after, before))
+    def per_statement(stmt, o):
+        return lambda: min(timeit.repeat(stmt, globals={"o": o}, number=200_000,
+                                         repeat=3)) / 800_000 * 1e9
+
+    read = "o.label; o.weight; o.label; o.weight"
+    call = "o.magnitude(); o.magnitude(); o.magnitude(); o.magnitude()"
+    fresh = Sub(1.0, 2.0, 3.0)
+    flat = interleaved([per_statement(read, with_attrs), per_statement(read, untouched),
+                        per_statement(call, with_attrs), per_statement(call, untouched),
+                        per_statement(call, s), per_statement(call, fresh)])
+    rows += [("attribute read after slot calls on it", flat[0], flat[1]),
+             ("method call after slot calls on it", flat[2], flat[3]),
+             ("method call after slot calls, no attributes", flat[4], flat[5])]
     return rows
 
 

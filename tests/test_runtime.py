@@ -201,6 +201,29 @@ def test_override_lookup_follows_changes_after_its_first_answer():
         assert (i, magnitude(v, 0), magnitude(v, 1)) == (i, expected, 5.0)
 
 
+def test_service_initialisation_keeps_attributes_without_a_dict(registry):
+    # The interpreter calls methods of an instance whose attribute dict was
+    # made more slowly: initialisation runs a slot through the override
+    # lookup, which makes none for an instance holding nothing, and still
+    # finds an attribute held behind one holding the class.
+    import gc
+    from vorn.services._earth_model_service import _EnvConstService
+    calls = []
+
+    class Plain(_EnvConstService):
+        pass
+
+    class Shadowing(_EnvConstService):
+        def __init__(self):
+            self.cls = Shadowing
+            self._load_required_services = lambda: calls.append("instance")
+            super().__init__()
+
+    assert not [r for r in gc.get_referents(Plain()) if isinstance(r, dict)]
+    Shadowing()
+    assert calls == ["instance"]
+
+
 def test_native_frames_end_the_tracebacks(registry):
     import ctypes
     import traceback

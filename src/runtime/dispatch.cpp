@@ -66,15 +66,52 @@ int own_on_type(PyTypeObject* t, PyObject* name, PyObject* own) {
     return 0;
 }
 
+// Whether an instance with an interpreter-kept dict may hold attributes,
+// read without making the dict. 3.13 visits the attributes alone. Before, the
+// subclass's traversal visits what the instance holds of its own (attributes,
+// a dict, __slots__ values), the class itself once, then what the built-in
+// base holds: nothing of its own when it visits exactly what the base does,
+// and the class once more.
+bool may_hold_attributes(PyObject* self) {
+#if PY_VERSION_HEX >= 0x030D0000
+    return PyObject_VisitManagedDict(self, [](PyObject*, void*) { return 1; }, nullptr) != 0;
+#else
+    PyTypeObject* t = Py_TYPE(self);
+    traverseproc sub = t->tp_traverse;
+    PyTypeObject* base = t->tp_base;
+    while (base && base->tp_traverse == sub) base = base->tp_base;
+    if (!sub || !base) return true;
+    struct tally {
+        PyObject* type;
+        Py_ssize_t type_visits = 0, others = 0;
+    } all{reinterpret_cast<PyObject*>(t)}, built_in{all.type};
+    visitproc count = [](PyObject* o, void* arg) {
+        auto* c = static_cast<tally*>(arg);
+        ++(o == c->type ? c->type_visits : c->others);
+        return 0;
+    };
+    sub(self, count, &all);
+    if (base->tp_traverse) base->tp_traverse(self, count, &built_in);
+    return all.others != built_in.others || all.type_visits != built_in.type_visits + 1;
+#endif
+}
+
+// Open keep_attribute_storage scopes (under the GIL).
+int keeping_storage = 0;
+
 // The instance's own attributes, for a type whose MRO gives the own method
 // (new reference in `*dict`, null when the instance cannot have any). From
 // 3.11 the interpreter keeps a Python subclass instance's attributes without
-// a dict, and the public API reaches them only by making one: the lookup
-// makes it (see bench/dispatch.py for what that does to the instance).
+// a dict, the public API reaches them only by making one, and the interpreter
+// calls methods of an instance with a dict more slowly. An instance holding
+// nothing is left as it is where probing is cheap (3.13) or asked for; on 3.11
+// and 3.12 the probe costs a slot call more than the dict does.
 int instance_dict(PyObject* self, ref* dict) {
     PyTypeObject* t = Py_TYPE(self);
 #ifdef Py_TPFLAGS_MANAGED_DICT
     if (t->tp_flags & Py_TPFLAGS_MANAGED_DICT) {
+        if ((PY_VERSION_HEX >= 0x030D0000 || keeping_storage) && !may_hold_attributes(self))
+            return 0;
         *dict = ref::steal(PyObject_GenericGetDict(self, nullptr));
         return *dict ? 0 : -1;
     }
@@ -104,6 +141,9 @@ int lookup_generic(PyObject* self, PyObject* name, PyCFunction fn, PyObject** ou
 }
 
 }  // namespace
+
+keep_attribute_storage::keep_attribute_storage() { ++keeping_storage; }
+keep_attribute_storage::~keep_attribute_storage() { --keeping_storage; }
 
 int lookup_override(PyObject* self, PyObject* name, PyObject* own, PyCFunction fn,
                     PyObject** out) {

@@ -439,7 +439,10 @@ struct service {
         held_binding<D> lib(self);
         if (!binding_present(lib.object(), "initialize")) return nullptr;
         if (!ref::steal(lib.get()->__pyx_vtab->initialize(lib.object(), 0))) return nullptr;
-        if (!ref::steal(table_of(self)->_load_required_services(self, 0))) return nullptr;
+        {
+            keep_attribute_storage keep;
+            if (!ref::steal(table_of(self)->_load_required_services(self, 0))) return nullptr;
+        }
         int64_t handle;
         if (!root_handle(globals, handle)) return nullptr;
         // Slot 3 of every library is its init export.

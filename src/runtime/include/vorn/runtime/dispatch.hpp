@@ -25,6 +25,19 @@ inline bool may_override(PyObject* self) {
 int lookup_override(PyObject* self, PyObject* name, PyObject* own, PyCFunction fn,
                     PyObject** out);
 
+// While one lives, the lookup leaves an instance that holds no attributes
+// without an attribute dict on 3.11 and 3.12 too, at the cost of a traversal
+// per lookup (from 3.13 it always does, the probe being cheap there). Used
+// around a service's initialisation: the interpreter calls methods of an
+// instance whose dict was made more slowly, and a service singleton is mostly
+// called from Python.
+struct keep_attribute_storage {
+    keep_attribute_storage();
+    ~keep_attribute_storage();
+    keep_attribute_storage(const keep_attribute_storage&) = delete;
+    keep_attribute_storage& operator=(const keep_attribute_storage&) = delete;
+};
+
 // The source file of a class's module, for traceback entries of its methods.
 std::string source_file(PyTypeObject* type);
 
