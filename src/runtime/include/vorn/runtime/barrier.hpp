@@ -14,8 +14,10 @@ namespace vorn {
 // Set the Python error for the exception being handled.
 void raise_from_cpp_exception() noexcept;
 
+// (Inlined: a method's body is mostly a native call, a separate frame around
+// it would cost as much.)
 template <class F, class R>
-R guarded(F&& work, R on_error) noexcept {
+[[gnu::always_inline]] inline R guarded(F&& work, R on_error) noexcept {
     try {
         return std::forward<F>(work)();
     } catch (...) {

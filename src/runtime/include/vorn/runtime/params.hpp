@@ -86,10 +86,12 @@ inline bool test_argument(const param& p, PyObject* o, void* out) {
 // hold, their defaults.
 //
 // `out(i)` is where argument i goes (a native value of its kind, or the
-// object itself); `outs` an array of such addresses.
+// object itself); `outs` an array of such addresses. (Inlined: given a
+// callable's own constant parameter list, the loop folds to its conversions.)
 template <class Out>
     requires std::is_invocable_r_v<void*, Out, int>
-inline bool take_arguments(const param* ps, int n, PyObject* const* objs, Out out) {
+[[gnu::always_inline]] inline bool take_arguments(const param* ps, int n, PyObject* const* objs,
+                                                  Out out) {
     bool tests = false;   // any text or object given (numbers alone are common)
     for (int i = 0; i < n; ++i) {
         PyObject* o = objs[i];
@@ -108,7 +110,8 @@ inline bool take_arguments(const param* ps, int n, PyObject* const* objs, Out ou
             return false;
     return true;
 }
-inline bool take_arguments(const param* ps, int n, PyObject* const* objs, void* const* outs) {
+[[gnu::always_inline]] inline bool take_arguments(const param* ps, int n, PyObject* const* objs,
+                                                  void* const* outs) {
     return take_arguments(ps, n, objs, [outs](int i) { return outs[i]; });
 }
 
