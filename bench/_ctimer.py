@@ -16,7 +16,9 @@ with the C compiler on PATH ($CC, else cc) at first use and offers:
 - bare_text(): the least a METH_FASTCALL function can do to return a native
   message, the reference for text-returning methods: one native call that
   fills a 128-byte buffer (set with set_text_export(address)), the blank
-  padding dropped, the rest decoded.
+  padding dropped, the rest decoded;
+- interleaved(measures): the best of several rounds of each measure, taken
+  in turns.
 """
 import hashlib
 import importlib.util
@@ -260,6 +262,16 @@ def native():
     _module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(_module)
     return _module
+
+
+def interleaved(measures, rounds=5):
+    """The fastest of several rounds of each measure, the measures taking
+    turns, so that a busy machine weighs on all of them alike."""
+    best_of = [float("inf")] * len(measures)
+    for _ in range(rounds):
+        for i, measure in enumerate(measures):
+            best_of[i] = min(best_of[i], measure())
+    return best_of
 
 
 def best(loop, *args, number=200_000, repeat=7):

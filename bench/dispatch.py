@@ -30,18 +30,6 @@ import timeit
 import _ctimer
 import _report
 
-ROUNDS = 5
-
-
-def interleaved(measures, rounds=ROUNDS):
-    """The fastest of several rounds of each measure, the measures taking
-    turns, so that a busy machine weighs on all of them alike."""
-    best_of = [float("inf")] * len(measures)
-    for _ in range(rounds):
-        for i, measure in enumerate(measures):
-            best_of[i] = min(best_of[i], measure())
-    return best_of
-
 
 def measure():
     """(row name, subclass ns, exact ns) for this interpreter."""
@@ -92,7 +80,7 @@ def measure():
              best(c.loop_double_flag, magnitude, with_attrs, 0),
              best(c.loop_double_flag, magnitude, v, 0)),
         ]
-        flat = interleaved([f for _, sub, exact in pairs for f in (sub, exact)])
+        flat = _ctimer.interleaved([f for _, sub, exact in pairs for f in (sub, exact)])
     finally:
         Services().deinitialize()
     rows = [(name, flat[2 * i], flat[2 * i + 1]) for i, (name, _, _) in enumerate(pairs)]
@@ -104,7 +92,7 @@ def measure():
     read = "o.label; o.weight; o.label; o.weight"
     call = "o.magnitude(); o.magnitude(); o.magnitude(); o.magnitude()"
     fresh = Sub(1.0, 2.0, 3.0)
-    flat = interleaved([per_statement(read, with_attrs), per_statement(read, untouched),
+    flat = _ctimer.interleaved([per_statement(read, with_attrs), per_statement(read, untouched),
                         per_statement(call, with_attrs), per_statement(call, untouched),
                         per_statement(call, s), per_statement(call, fresh)])
     rows += [("attribute read after slot calls on it", flat[0], flat[1]),

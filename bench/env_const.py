@@ -38,16 +38,6 @@ def best(stmt, number=300_000, repeat=15, **names):
     return min(timeit.repeat(stmt, number=number, repeat=repeat, globals=names)) / number * 1e9
 
 
-def interleaved(measures, rounds=5):
-    """The fastest of several rounds of each measure, the measures taking
-    turns, so that a busy machine weighs on all of them alike."""
-    best_of = [float("inf")] * len(measures)
-    for _ in range(rounds):
-        for i, measure in enumerate(measures):
-            best_of[i] = min(best_of[i], measure())
-    return best_of
-
-
 def main():
     native = _ctimer.native()
     Services().initialize(vorn.standin.FOLDER)
@@ -66,7 +56,7 @@ def main():
         assert env.EnvGetGeoIdx() == bare_i32() and env.EnvGetGeoConst(2) == bare_double(2)
 
         (t_idx, t_bare_idx, t_ctypes_idx, t_facade_idx, t_singleton, t_const, t_bare_const,
-         t_ctypes_const, t_facade_const, t_class, t_idiom, t_generic) = interleaved([
+         t_ctypes_const, t_facade_const, t_class, t_idiom, t_generic) = _ctimer.interleaved([
             lambda: best("e.EnvGetGeoIdx()", e=sub_free, repeat=3),
             lambda: best("f()", f=bare_i32, repeat=3),
             lambda: best("f()", f=lib.EnvGetGeoIdx, repeat=3),
@@ -86,7 +76,7 @@ def main():
                                 number=300_000, repeat=25)
 
         slot = _ctimer.slot_address(_EnvConstService, 9)
-        t_slot, t_slot_sub, t_slot_facade = interleaved([
+        t_slot, t_slot_sub, t_slot_facade = _ctimer.interleaved([
             lambda: _ctimer.best(native.loop_i32_flag, slot, sub_free, 0, number=300_000, repeat=5),
             lambda: _ctimer.best(native.loop_i32_flag, slot, sub, 0, number=300_000, repeat=5),
             lambda: _ctimer.best(native.loop_i32_flag, slot, env, 0, number=300_000, repeat=5),
