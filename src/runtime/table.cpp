@@ -74,10 +74,6 @@ PyTypeObject* import_classes(std::span<const class_import> classes) {
     return last;
 }
 
-}  // namespace vorn
-
-namespace vorn {
-
 namespace {
 PyObject* slot_entry(const char* name, const char* result, ref params, bool flagged) {
     if (!params) return nullptr;

@@ -27,34 +27,33 @@ int import_names(PyObject* module, const named_import* imports, size_t n) {
     return 0;
 }
 
+namespace {
+// The singleton of the class named `name` in the module's globals, as
+// `Name()` gives it.
+ref call_global(PyObject* globals, PyObject* name) {
+    PyObject* cls = name ? module_global(globals, name) : nullptr;
+    return cls ? ref::steal(PyObject_CallNoArgs(cls)) : ref{};
+}
+}  // namespace
+
 bool construct_services(PyObject* globals, PyObject* const* names, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        PyObject* cls = module_global(globals, names[i]);
-        if (!cls) return false;
-        ref made = ref::steal(PyObject_CallNoArgs(cls));
-        if (!made) return false;
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (!call_global(globals, names[i])) return false;
     return true;
 }
 
 bool register_service(PyObject* globals, PyObject* self) {
     static interned services{"Services"}, initialize_service{"initialize_service"};
     PyObject* method = initialize_service.get();
-    PyObject* cls = method && services.get() ? module_global(globals, services.get()) : nullptr;
-    if (!cls) return false;
-    ref registry = ref::steal(PyObject_CallNoArgs(cls));
-    if (!registry) return false;
-    return bool(ref::steal(PyObject_CallMethodOneArg(registry.get(), method, self)));
+    ref registry = method ? call_global(globals, services.get()) : ref{};
+    return registry && ref::steal(PyObject_CallMethodOneArg(registry.get(), method, self));
 }
 
 bool root_handle(PyObject* globals, int64_t& out) {
     static interned root{"DllMainService"}, apptr{"apptr"};
     PyObject* attr = apptr.get();
-    PyObject* cls = attr && root.get() ? module_global(globals, root.get()) : nullptr;
-    if (!cls) return false;
-    ref service = ref::steal(PyObject_CallNoArgs(cls));
-    if (!service) return false;
-    ref handle = ref::steal(PyObject_GetAttr(service.get(), attr));
+    ref service = attr ? call_global(globals, root.get()) : ref{};
+    ref handle = service ? ref::steal(PyObject_GetAttr(service.get(), attr)) : ref{};
     return handle && to_int64(handle.get(), out);
 }
 

@@ -155,6 +155,9 @@ template <class T> constexpr param_kind param_kind_of() {
         return param_kind::boolean;
     }
 }
+// An object argument as an override receives it: null, from a native
+// caller, stands for None (new reference).
+inline PyObject* object_to_python(PyObject* o) { return Py_NewRef(o ? o : Py_None); }
 }  // namespace detail
 
 // ---- the descriptors -----------------------------------------------------------
@@ -177,7 +180,7 @@ template <fixed_string Name> struct text_arg {
         if (!o) o = Py_None;
         return check_text_arg(o, Name.value);
     }
-    static PyObject* to_python(PyObject* o) { return Py_NewRef(o ? o : Py_None); }
+    static PyObject* to_python(PyObject* o) { return detail::object_to_python(o); }
 };
 
 template <fixed_string Name, auto Class, class Ptr = PyObject*, bool NoneOk = true>
@@ -193,8 +196,7 @@ struct typed_arg {
         return check_arg_type(o, detail::class_of<Class>(), Name.value, NoneOk);
     }
     static PyObject* to_python(Ptr p) {
-        auto* o = reinterpret_cast<PyObject*>(p);
-        return Py_NewRef(o ? o : Py_None);
+        return detail::object_to_python(reinterpret_cast<PyObject*>(p));
     }
 };
 
@@ -206,7 +208,7 @@ template <fixed_string Name> struct object_param {
         if (!o) o = Py_None;
         return true;
     }
-    static PyObject* to_python(PyObject* o) { return Py_NewRef(o ? o : Py_None); }
+    static PyObject* to_python(PyObject* o) { return detail::object_to_python(o); }
 };
 
 // An optional parameter: `Text` is its default as the signature shows it,
