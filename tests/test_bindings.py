@@ -1,6 +1,7 @@
 """The binding classes of the native libraries, driven by their export tables:
 layout and lifecycle, the per-export slots, and the EnvConst stand-in's state."""
 import _ctypes
+import contextlib
 import copy
 import ctypes
 import functools
@@ -317,6 +318,83 @@ def test_initialize_again_releases_the_earlier_load(library, tmp_path, monkeypat
     assert not mapped(second / f"{library}.dll")
 
 
+@contextlib.contextmanager
+def at_first_lookup(action):
+    """Run `action` once, when the binding first asks ctypes for an export or
+    its address: any Python code can run there (a tracer and a wrapper stand
+    in for a finaliser or another thread)."""
+    armed = [True]
+
+    def once():
+        if armed[0]:
+            armed[0] = False
+            action()
+
+    def tracer(frame, event, arg):
+        if (event == "call" and frame.f_code.co_name == "__getattr__"
+                and "ctypes" in frame.f_code.co_filename):
+            once()
+
+    def addressof(fn):
+        once()
+        return ctypes.addressof(fn)
+
+    module = importlib.import_module(BINDINGS["EnvConst"][0])
+    with pytest.MonkeyPatch.context() as patch:
+        patch.setattr(module, "ctypes", _fake_ctypes(addressof=addressof))
+        sys.settrace(tracer)
+        try:
+            yield
+        finally:
+            sys.settrace(None)
+    assert not armed[0]
+
+
+def private_copy(tmp_path, library):
+    for name in {"DllMain", library}:
+        shutil.copy(support.standin_path(name), tmp_path)
+    return tmp_path / f"{library}.dll"
+
+
+# What runs at the first lookup of a load: the call made, and what the
+# binding is told once the load ends.
+RELOADS = {
+    "shut down, first load": (False, "initialize", "deinitialize", "shut down"),
+    "shut down, loaded again": (True, "initialize", "deinitialize", "shut down"),
+    "shut down, resolving": (True, "_initialize_function_pointers", "deinitialize", "shut down"),
+    "initialised, first load": (False, "initialize", "initialize", "loaded again"),
+    "initialised, loaded again": (True, "initialize", "initialize", "loaded again"),
+}
+
+
+@pytest.mark.parametrize("case", list(RELOADS))
+def test_a_load_cut_short_keeps_no_address_and_frees_each_load_once(case, tmp_path,
+                                                                    monkeypatch):
+    loaded_before, call, meanwhile, told = RELOADS[case]
+    library = "EnvConst"
+    path = private_copy(tmp_path, library)
+    monkeypatch.chdir(tmp_path)
+    binding = binding_class(library)()
+    if loaded_before:
+        binding.initialize()
+    extra = ctypes.CDLL(str(path))  # a holder of our own: freeing once too often unmaps it
+    with at_first_lookup(getattr(binding, meanwhile)):
+        with pytest.raises(RuntimeError, match=f"^{library}.dll was {told} while it was being loaded$"):
+            getattr(binding, call)()
+    if meanwhile == "deinitialize":
+        assert pointers(binding, library) == [None] * len(support.exports(library))
+        assert binding.deinitialize() is None
+    else:  # the load made meanwhile is the one in place
+        assert pointers(binding, library) == addresses(path, library)
+        binding.deinitialize()
+    assert mapped(path)
+    _ctypes.dlclose(extra._handle)
+    assert not mapped(path)
+    binding.initialize()  # and the binding loads as ever
+    assert pointers(binding, library) == addresses(path, library)
+    binding.deinitialize()
+
+
 def test_a_loaded_library_is_loaded_again_from_anywhere(tmp_path):
     # Vendor libraries need not carry a soname, so the loader cannot find
     # this one by its bare name once the folder is left; the binding does.
@@ -352,6 +430,40 @@ except OSError as e:
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                          env=dict(os.environ, PYTHONPATH=os.path.dirname(__file__)))
     assert out.stdout.split() == ["True", str(path), "OSError", "True"], out.stderr
+
+
+def test_a_binding_loads_its_own_file_again_and_never_guesses_among_several(tmp_path):
+    # Two copies of the library loaded at once, in a process of their own.
+    other = tmp_path / "other"
+    shutil.copytree(vorn.standin.FOLDER, other)
+    code = f"""
+import ctypes, os, vorn.standin
+from vorn.services.services import Services
+from vorn.wrappers.earth_model_wrapper import EnvConstWrapper
+from vorn.services.env_const_service import EnvConstService
+os.chdir({str(other)!r})
+w = EnvConstWrapper()
+w.initialize()
+os.chdir("/")
+Services().initialize(vorn.standin.FOLDER)
+e = EnvConstService()
+os.chdir({str(tmp_path)!r})
+e.initialize()
+e.EnvGetGeoIdx()
+last = ctypes.CDLL({str(other / "EnvConst.dll")!r}).Standin_LastCall
+last.restype = ctypes.c_char_p
+print(last().decode() or "-")
+try:
+    EnvConstWrapper().initialize()
+except OSError as error:
+    print(error)
+"""
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+    lines = out.stdout.splitlines()
+    assert lines[0] != "EnvGetGeoIdx", out.stderr
+    assert lines[1].startswith("EnvConst.dll: 2 loaded libraries have this name ("), out.stderr
+    assert str(other / "EnvConst.dll") in lines[1]
+    assert os.path.join(vorn.standin.FOLDER, "EnvConst.dll") in lines[1]
 
 
 def _fake_ctypes(**names):

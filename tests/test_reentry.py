@@ -281,13 +281,82 @@ def stress(seconds):
     return problems
 
 
-def test_threads_listing_adding_collecting_and_restarting():
+def restart_stress(seconds):
+    """Services called from six threads (two of them from the collector's
+    callbacks and finalisers), their first constructions racing, while two
+    threads shut them down and bring them back, service by service from
+    outside the library folder, and now and then the whole registry. The
+    problems seen (none expected)."""
+    from vorn.services.env_const_service import EnvConstService
+    from vorn.services.root_library_service import DllMainService
+    from vorn.services.time_func_service import TimeFuncService
+
+    stop = time.monotonic() + seconds
+    problems = []
+    sys.setswitchinterval(1e-6)
+    Services().initialize(vorn.standin.FOLDER)
+
+    def calls():
+        TimeFuncService().UTCToTAI(25000.5)
+        EnvConstService().EnvGetGeoIdx()
+        DllMainService().GetLastErrMsg()
+        ObsService().ObsGetLoaded(9)
+
+    def quietly(work):
+        try:
+            work()
+        except (SystemError, MemoryError) as e:
+            problems.append(repr(e))
+        except Exception:
+            pass  # not loaded, not initialised: all fine here
+
+    def looping(work):
+        def run():
+            while time.monotonic() < stop:
+                quietly(work)
+        return threading.Thread(target=run)
+
+    def garbage():
+        for _ in range(50):
+            Garbage(lambda: quietly(calls))
+
+    def on_collection(phase, info):
+        if phase == "start" and time.monotonic() < stop:
+            quietly(calls)
+
+    rounds = iter(range(1, 10 ** 9))
+
+    def restart():
+        if next(rounds) % 20 == 0:
+            reg = Services()
+            reg.deinitialize()
+            reg.initialize(vorn.standin.FOLDER)
+        for svc in (TimeFuncService, EnvConstService, ObsService):
+            s = svc()
+            type(s).__mro__[-2].deinitialize(s)
+            type(s).__mro__[-2].initialize(s)
+
+    threads = [looping(f) for f in (calls, calls, calls, calls, garbage, garbage,
+                                    restart, restart)]
+    gc.callbacks.append(on_collection)
+    with unraisable() as seen:  # status methods report a library shut down meanwhile
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    gc.callbacks.remove(on_collection)
+    problems += [f"unraisable {u.exc_type.__name__}" for u in seen if u.exc_type is not RuntimeError]
+    return problems
+
+
+@pytest.mark.parametrize("stress", ["stress", "restart_stress"])
+def test_threads_calling_collecting_and_restarting(stress):
     """A few seconds of threads in a process of their own (a construction cut
     short by a restart keeps its library loaded, as it would anywhere)."""
     here = os.path.dirname(os.path.abspath(__file__))
     child = subprocess.run(
         [sys.executable, "-X", "faulthandler", "-c",
-         "import sys, test_reentry; p = test_reentry.stress(3.0); print(p); sys.exit(bool(p))"],
+         f"import sys, test_reentry; p = test_reentry.{stress}(3.0); print(p); sys.exit(bool(p))"],
         cwd=here, capture_output=True, text=True, timeout=120,
         env=dict(os.environ, PYTHONPATH=os.pathsep.join([here, os.environ.get("PYTHONPATH", "")])))
     assert child.returncode == 0, child.stdout[-2000:] + child.stderr[-3000:]

@@ -30,17 +30,83 @@ void null_pointers(const binding_spec& s, PyObject* self) {
     for (size_t k = 0; k < s.count; ++k) s.exports[k].store(self, nullptr);
 }
 
-// Released by deinitialize: the library object stays in `lib`, every pointer
-// is null. (Mid-initialize the pointers are null too, before resolving.)
-bool is_freed(const binding_spec& s, PyObject* self) {
-    return obj(self)->lib != Py_None && s.loading != self && !any_pointer(s, self);
+}  // namespace
+
+// A resolution of a binding's exports under way: initialize's (for the whole
+// of its resolving step, an override included) or a direct call of
+// _initialize_function_pointers. Every lookup runs Python code, which may
+// shut the binding down or load it again; the resolution is told so, and
+// stops before its next store. A library let go while a resolution still
+// looks its symbols up is freed when the last such resolution ends, so that
+// no lookup runs on a closed handle. Kept on the stack, linked in the spec's
+// list; the interpreter lock orders every change.
+struct binding_resolution {
+    binding_spec& s;
+    PyObject* self;
+    ref lib;
+    bool stopped = false;    // the binding no longer holds `lib` as loaded
+    bool shut_down = false;  // ... because deinitialize let it go (else: loaded again)
+    bool release = false;    // this resolution frees `lib` when it ends
+    binding_resolution* next;
+
+    binding_resolution(binding_spec& spec, PyObject* o, PyObject* l)
+        : s(spec), self(o), lib(ref::borrow(l)), next(spec.resolving) {
+        s.resolving = this;
+    }
+    binding_resolution(const binding_resolution&) = delete;
+    binding_resolution& operator=(const binding_resolution&) = delete;
+    ~binding_resolution() { unlink(); }
+
+    void unlink() {
+        for (binding_resolution** p = &s.resolving; *p; p = &(*p)->next)
+            if (*p == this) {
+                *p = next;
+                return;
+            }
+    }
+};
+
+namespace {
+
+binding_resolution* resolving(const binding_spec& s, PyObject* lib) {
+    for (binding_resolution* r = s.resolving; r; r = r->next)
+        if (r->lib.get() == lib) return r;
+    return nullptr;
 }
 
-// The first loaded object whose path ends in the file name `name`. The
-// loader's lock is held while this runs: nothing here calls into Python.
+// Whether `self` holds `lib` loaded: it has addresses from it, or a
+// resolution of it is under way and has not been stopped.
+bool holds(const binding_spec& s, PyObject* self, PyObject* lib) {
+    if (lib == Py_None) return false;
+    if (any_pointer(s, self)) return true;
+    for (binding_resolution* r = s.resolving; r; r = r->next)
+        if (r->self == self && r->lib.get() == lib && !r->stopped) return true;
+    return false;
+}
+
+// `self` lets its library go: no address stays, and every resolution on it
+// stops at its next step.
+void let_go(const binding_spec& s, PyObject* self, bool shut_down) {
+    null_pointers(s, self);
+    for (binding_resolution* r = s.resolving; r; r = r->next)
+        if (r->self == self && !r->stopped) {
+            r->stopped = true;
+            r->shut_down = shut_down;
+        }
+}
+
+// Released by deinitialize: the library object stays in `lib`, nothing
+// holds it loaded.
+bool is_freed(const binding_spec& s, PyObject* self) {
+    PyObject* lib = reinterpret_cast<binding_object*>(self)->lib;
+    return lib != Py_None && !holds(s, self, lib);
+}
+
+// Every loaded object whose path ends in the file name `name`. The loader's
+// lock is held while this runs: nothing here calls into Python or throws.
 struct loaded_search {
     const char* name;
-    char* path = nullptr;  // malloc'd copy
+    std::vector<std::string>* paths;
     bool out_of_memory = false;
 };
 
@@ -50,19 +116,47 @@ int find_loaded(dl_phdr_info* info, size_t, void* data) {
     // A relative path named a file from a directory that may no longer be current.
     if (!path || path[0] != '/' || std::strcmp(std::strrchr(path, '/') + 1, search->name) != 0)
         return 0;
-    search->path = strdup(path);
-    search->out_of_memory = !search->path;
-    return 1;
+    try {
+        search->paths->emplace_back(path);
+    } catch (const std::bad_alloc&) {
+        search->out_of_memory = true;
+        return 1;
+    }
+    return 0;
 }
 
 using c_string = std::unique_ptr<char, decltype(&std::free)>;
 
+ref fs_path(const char* path) { return ref::steal(PyUnicode_DecodeFSDefault(path)); }
+
+// The path this binding loaded its library from last (an absolute one), or
+// None: the library object records what it was loaded as.
+ref last_path(binding_spec& s, PyObject* self) {
+    PyObject* lib = obj(self)->lib;
+    int is_lib = lib == Py_None ? 0 : PyObject_IsInstance(lib, s.cdll_type);
+    if (is_lib < 0) return {};
+    if (is_lib) {
+        ref name = ref::steal(PyObject_GetAttrString(lib, "_name"));
+        if (!name) {
+            if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return {};
+            PyErr_Clear();
+        } else if (PyUnicode_Check(name.get()) && PyUnicode_GetLength(name.get()) > 0 &&
+                   PyUnicode_READ_CHAR(name.get(), 0) == '/') {
+            return name;
+        }
+    }
+    return ref::borrow(Py_None);
+}
+
 // The library's path: the file in the current directory when there is one
-// (the registry makes the DLL folder current); else the file of a library of
-// that name already loaded, as the loader the libraries were written for
-// finds it by its name from anywhere (by path, since a library need not carry
-// its file name as its soname); else the bare name for the loader's own search.
-ref library_path(const char* dll_name) {
+// (the registry makes the DLL folder current); else the file this binding
+// loaded last (it knows its path); else the file of the one library of that
+// name already loaded, as the loader the libraries were written for finds a
+// loaded library by its name from anywhere (by path, since a library need not
+// carry its file name as its soname), but never a guess among several; else
+// the bare name for the loader's own search.
+ref library_path(binding_spec& s, PyObject* self) {
+    const char* dll_name = s.dll_name;
     c_string cwd{getcwd(nullptr, 0), &std::free};
     if (!cwd && errno == ENOMEM) return ref::steal(PyErr_NoMemory());
     if (cwd) {
@@ -73,11 +167,27 @@ ref library_path(const char* dll_name) {
             return ref::steal(PyUnicode_DecodeFSDefaultAndSize(PyBytes_AS_STRING(full.get()),
                                                                PyBytes_GET_SIZE(full.get())));
     }
-    loaded_search search{dll_name};
+    ref last = last_path(s, self);
+    if (!last || last.get() != Py_None) return last;
+    std::vector<std::string> paths;
+    loaded_search search{dll_name, &paths};
     dl_iterate_phdr(find_loaded, &search);
-    c_string loaded{search.path, &std::free};
     if (search.out_of_memory) return ref::steal(PyErr_NoMemory());
-    return ref::steal(PyUnicode_DecodeFSDefault(loaded ? loaded.get() : dll_name));
+    if (paths.size() == 1) return fs_path(paths[0].c_str());
+    if (paths.empty()) return fs_path(dll_name);
+    std::string names;
+    try {
+        for (const std::string& p : paths) names += (names.empty() ? "" : ", ") + p;
+    } catch (const std::bad_alloc&) {
+        return ref::steal(PyErr_NoMemory());
+    }
+    ref listed = fs_path(names.c_str());
+    if (!listed) return {};
+    PyErr_Format(PyExc_OSError,
+                 "%s: %zu loaded libraries have this name (%U); make the folder of the one to "
+                 "load current",
+                 dll_name, paths.size(), listed.get());
+    return {};
 }
 
 // Free one load of `lib` through the module's `_ctypes` (FreeLibrary where
@@ -148,6 +258,54 @@ bool function_address(binding_spec& s, PyObject* name, PyObject* fn, PyObject* a
     return true;
 }
 
+// Free `lib`, let go by its binding: now, unless a resolution still looks
+// its symbols up, which then frees it when it ends. `failing`: an error is
+// pending, which a failed release must not replace.
+bool free_load(binding_spec& s, PyObject* lib, bool failing) {
+    if (binding_resolution* r = resolving(s, lib)) {
+        r->release = true;
+        return true;
+    }
+    if (failing) {
+        release_quietly(s, lib);
+        return true;
+    }
+    // Anything but a ctypes library object is only dropped.
+    int is_lib = PyObject_IsInstance(lib, s.cdll_type);
+    return is_lib == 0 || (is_lib > 0 && release(s, lib));
+}
+
+// A resolution that was to free its library ends (it is unlinked already).
+bool end_resolution(binding_resolution& r, bool failing) {
+    return free_load(r.s, r.lib.get(), failing);
+}
+
+// Look every export up and store its address, stopping before the first
+// store after which the binding no longer holds the library being resolved.
+bool resolve_exports(binding_resolution& here) {
+    binding_spec& s = here.s;
+    PyObject* self = here.self;
+    PyObject* lib = here.lib.get();
+    ref ctypes = ref::steal(PyObject_GetAttrString(s.module, "ctypes"));
+    if (!ctypes) return false;
+    ref addressof = ref::steal(PyObject_GetAttrString(ctypes.get(), "addressof"));
+    if (!addressof) return false;
+    for (size_t k = 0; k < s.count; ++k) {
+        ref fn = ref::steal(PyObject_GetAttr(lib, s.export_names[k]));
+        if (!fn) return false;
+        void* address;
+        if (!function_address(s, s.export_names[k], fn.get(), addressof.get(), address))
+            return false;
+        if (here.stopped || obj(self)->lib != lib) {
+            PyErr_Format(PyExc_RuntimeError, "%s was %s while it was being loaded", s.dll_name,
+                         here.shut_down ? "shut down" : "loaded again");
+            return false;
+        }
+        s.exports[k].store(self, address);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool binding_loaded(const void* fp, const char* dll_name) {
@@ -169,39 +327,40 @@ PyObject* binding_initialize(binding_spec& s, PyObject* self) {
     if (!ctypes) return nullptr;
     ref cdll = ref::steal(PyObject_GetAttrString(ctypes.get(), "cdll"));
     if (!cdll) return nullptr;
-    ref path = library_path(s.dll_name);
+    ref path = library_path(s, self);
     if (!path) return nullptr;
     ref lib = ref::steal(PyObject_CallMethodOneArg(cdll.get(), load_name, path.get()));
     if (!lib) return nullptr;
 
-    // A library still loaded from an earlier initialize is released once the
-    // new load holds it (the same file then stays mapped); its addresses go
+    // A library still held from an earlier load is ours to free once the new
+    // load holds the file (the same file then stays mapped); its addresses go
     // first, so that no pointer outlives it.
     ref old;
-    if (obj(self)->lib != Py_None && any_pointer(s, self)) {
+    if (holds(s, self, obj(self)->lib)) {
         old = ref::borrow(obj(self)->lib);
-        null_pointers(s, self);
+        let_go(s, self, false);
     }
     assign_field(obj(self)->lib, lib.get());
 
-    PyObject* outer = s.loading;
-    s.loading = self;
-    auto* table = static_cast<binding_table*>(obj(self)->vtab);
-    ref r = ref::steal(table->_initialize_function_pointers(self, 0));
-    bool released = s.loading != self;  // an override freed it meanwhile
-    s.loading = outer;
-
-    // Nothing resolved: this load could never be freed by deinitialize (it
-    // would look freed already), so it is freed now.
-    if (!released && obj(self)->lib == lib.get() && !any_pointer(s, self))
-        release_quietly(s, lib.get());
-    if (old) {
-        if (!r) {
-            release_quietly(s, old.get());
-            return nullptr;
-        }
-        int is_lib = PyObject_IsInstance(old.get(), s.cdll_type);
-        if (is_lib < 0 || (is_lib && !release(s, old.get()))) return nullptr;
+    bool stopped, shut_down;
+    ref r;
+    {
+        binding_resolution load(s, self, lib.get());
+        auto* table = static_cast<binding_table*>(obj(self)->vtab);
+        r = ref::steal(table->_initialize_function_pointers(self, 0));
+        stopped = load.stopped;
+        shut_down = load.shut_down;
+        // Nothing resolved: deinitialize could never free this load (it
+        // would look freed already), so it is freed now.
+        if (!stopped && !any_pointer(s, self)) load.release = true;
+        load.unlink();
+        if (load.release && !end_resolution(load, !r || stopped)) r = {};
+    }
+    if (old && !free_load(s, old.get(), !r || stopped)) r = {};
+    if (stopped && r) {
+        PyErr_Format(PyExc_RuntimeError, "%s was %s while it was being loaded", s.dll_name,
+                     shut_down ? "shut down" : "loaded again");
+        return nullptr;
     }
     if (!r) return nullptr;
     Py_RETURN_NONE;
@@ -216,32 +375,31 @@ PyObject* binding_resolve(binding_spec& s, PyObject* self) {
                      s.dll_name);
         return nullptr;
     }
-    ref hold = ref::borrow(lib);  // an attribute lookup may run code that replaces `lib`
-    ref ctypes = ref::steal(PyObject_GetAttrString(s.module, "ctypes"));
-    if (!ctypes) return nullptr;
-    ref addressof = ref::steal(PyObject_GetAttrString(ctypes.get(), "addressof"));
-    if (!addressof) return nullptr;
-    for (size_t k = 0; k < s.count; ++k) {
-        ref fn = ref::steal(PyObject_GetAttr(lib, s.export_names[k]));
-        if (!fn) return nullptr;
-        void* address;
-        if (!function_address(s, s.export_names[k], fn.get(), addressof.get(), address))
-            return nullptr;
-        s.exports[k].store(self, address);
-    }
+    binding_resolution here(s, self, lib);
+    bool ok = resolve_exports(here);
+    here.unlink();
+    if (here.release && !end_resolution(here, !ok)) ok = false;
+    if (!ok) return nullptr;
     Py_RETURN_NONE;
 }
 
 PyObject* binding_deinitialize(binding_spec& s, PyObject* self) {
-    ref lib = ref::borrow(obj(self)->lib);
-    ref handle = ref::steal(PyObject_GetAttrString(lib.get(), "_handle"));
-    if (!handle) return nullptr;
-    if (is_freed(s, self)) Py_RETURN_NONE;
-    if (!release(s, lib.get(), handle.get())) return nullptr;
-    // The addresses die with the library: null them so nothing calls them.
-    null_pointers(s, self);
-    if (s.loading == self) s.loading = nullptr;
-    Py_RETURN_NONE;
+    for (;;) {
+        ref lib = ref::borrow(obj(self)->lib);
+        ref handle = ref::steal(PyObject_GetAttrString(lib.get(), "_handle"));
+        if (!handle) return nullptr;
+        // The lookup may have run code that loaded or freed the library.
+        if (obj(self)->lib != lib.get()) continue;
+        if (!holds(s, self, lib.get())) Py_RETURN_NONE;
+        // The addresses die with the library: null them so nothing calls them.
+        let_go(s, self, true);
+        if (binding_resolution* r = resolving(s, lib.get())) {
+            r->release = true;  // still looking symbols up: freed when it ends
+            Py_RETURN_NONE;
+        }
+        if (!release(s, lib.get(), handle.get())) return nullptr;
+        Py_RETURN_NONE;
+    }
 }
 
 int binding_exec(binding_spec& s, PyObject* module, PyMethodDef* methods, newfunc tp_new,

@@ -5,7 +5,8 @@
 // typed pointer; everything else lives here once.
 //
 // A binding has no freed flag: a library released by `deinitialize` leaves
-// `lib` set and every pointer null, and that is how the freed state is told.
+// `lib` set and every pointer null, and that is how the freed state is told
+// (while exports are being resolved, the resolution in progress tells it).
 #pragma once
 #include <Python.h>
 #include <cstddef>
@@ -80,6 +81,8 @@ template <class T, class R, class W, class... A> struct slot_signature<R (*T::*)
     using binding = W;
 };
 
+struct binding_resolution;
+
 struct binding_spec {
     const char* module_name;         // dotted module name
     const char* name;                // class name
@@ -94,7 +97,7 @@ struct binding_spec {
     PyObject** export_names = nullptr;  // interned once per module
     PyObject* cdll_type = nullptr;      // ctypes.CDLL and _ctypes.CFuncPtr as imported
     PyObject* funcptr_type = nullptr;   // at load, whatever the module's names become
-    PyObject* loading = nullptr;        // the instance whose initialize is resolving
+    binding_resolution* resolving = nullptr;  // resolutions under way (binding.cpp)
 };
 
 // For services calling through a binding: true when the export's pointer is
