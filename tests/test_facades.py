@@ -8,6 +8,8 @@ import re
 import subprocess
 import sys
 import textwrap
+import threading
+import time
 
 import pytest
 
@@ -278,6 +280,59 @@ def test_a_construction_that_calls_its_class_keeps_the_instance_made_first():
                 Reentrant()
 
     assert Reentrant() is made[1] and Reentrant() is made[1] and len(made) == 2
+
+
+def race(cls, n=8):
+    """`cls()` from `n` threads released at once: what each got (an instance
+    or the exception it raised)."""
+    gate = threading.Barrier(n)
+    got = [None] * n
+
+    def call(k):
+        gate.wait()
+        try:
+            got[k] = cls()
+        except Exception as e:
+            got[k] = e
+
+    threads = [threading.Thread(target=call, args=(k,)) for k in range(n)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return got
+
+
+@pytest.mark.parametrize("failures", [0, 1, 3])
+def test_threads_racing_a_first_construction_wait_for_it(failures):
+    runs, threads = [], []
+
+    class Slow(metaclass=Metasingleton):
+        def __init__(self):
+            runs.append(self)
+            threads.append(threading.get_ident())
+            time.sleep(0.02)  # the others arrive meanwhile, and wait
+            if len(runs) <= failures:
+                raise RuntimeError("not this time")
+
+    got = race(Slow)
+    # Each failure is one thread's, and the next waiter tries again.
+    assert len(runs) == failures + 1 and len(set(threads)) == len(threads)
+    assert [type(g) for g in got].count(RuntimeError) == failures
+    assert {id(g) for g in got if not isinstance(g, RuntimeError)} == {id(runs[-1])}
+
+
+def test_threads_racing_a_service_s_first_call_bring_it_up_once(registry):
+    from vorn.services.time_func_service import TimeFuncService
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)  # threads change hands inside the construction
+    try:
+        got = race(TimeFuncService)
+    finally:
+        sys.setswitchinterval(interval)
+    assert len({id(g) for g in got}) == 1 and type(got[0]) is TimeFuncService
+    assert [type(s) for s in registry._service_list] == [DllMainService, TimeFuncService]
 
 
 def test_a_derived_metaclass_with_a_call_of_its_own_keeps_it():

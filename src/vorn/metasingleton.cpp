@@ -1,6 +1,10 @@
 // Metasingleton: the metaclass of the package's singleton classes. Calling a
 // class made with it returns one shared instance, kept only once its
 // construction succeeded (a failed first construction is simply retried).
+// While one thread constructs it, others calling the class wait for that
+// construction, without the interpreter lock, and then take its instance or
+// try again themselves; a construction that calls its own class again from
+// the constructing thread gets a construction of its own, as without threads.
 //
 // `Service()` is how users reach a service, on every call, so it is made as
 // cheap as a call can be: each class keeps its instance in its own object,
@@ -9,30 +13,94 @@
 // flagged immutable so that the interpreter calls that entry directly; their
 // attributes are still set and deleted as on any class. Every other call goes
 // through the metaclass's own `__call__`, as a call without vectorcall would.
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
+#include <new>
 #include "vorn/runtime/runtime.hpp"
 
 namespace {
 
 PyTypeObject Metasingleton_Type;
 
+// A construction under way, shared by the thread making it and those
+// waiting for it; the last of them frees it. `owner` and `users` change
+// under the interpreter lock, `done` under the mutex.
+struct construction {
+    unsigned long owner;
+    int users = 1;
+    bool done = false;
+    std::mutex m;
+    std::condition_variable cv;
+
+    explicit construction(unsigned long thread) : owner(thread) {}
+    void leave() {
+        if (--users == 0) delete this;
+    }
+};
+
 // A class made by the metaclass: the class, then its one instance (null
-// while it has none).
+// while it has none) and the construction under way (null when none is).
 struct singleton_class {
     PyHeapTypeObject type;
     PyObject* instance;
+    construction* building;
 };
 
 singleton_class* as_singleton(PyObject* cls) { return reinterpret_cast<singleton_class*>(cls); }
 
-// The first construction of `cls`, or one after a failed one.
-PyObject* construct(PyObject* cls, PyObject* args, PyObject* kwds) {
+PyObject* make_instance(PyObject* cls, PyObject* args, PyObject* kwds) {
     vorn::ref made = vorn::ref::steal(PyType_Type.tp_call(cls, args, kwds));
     if (!made) return nullptr;
     // A construction that re-entered the class keeps the instance made first.
     PyObject*& kept = as_singleton(cls)->instance;
     if (!kept) kept = made.release();
     return Py_NewRef(kept);
+}
+
+// Wait, without the interpreter lock, until `c` is done; signals are handled
+// between short waits, so that a waiting main thread still takes Ctrl-C.
+bool wait_for(construction* c) {
+    for (;;) {
+        bool done;
+        Py_BEGIN_ALLOW_THREADS
+        {  // the mutex goes before the interpreter lock is taken again
+            std::unique_lock<std::mutex> lock(c->m);
+            done = c->cv.wait_for(lock, std::chrono::milliseconds(50), [c] { return c->done; });
+        }
+        Py_END_ALLOW_THREADS
+        if (done) return true;
+        if (PyErr_CheckSignals() < 0) return false;
+    }
+}
+
+// The first construction of `cls`, or one after a failed one.
+PyObject* construct(PyObject* cls, PyObject* args, PyObject* kwds) {
+    singleton_class* c = as_singleton(cls);
+    unsigned long me = PyThread_get_thread_ident();
+    for (;;) {
+        if (c->instance) return Py_NewRef(c->instance);
+        construction* other = c->building;
+        if (!other) break;
+        if (other->owner == me) return make_instance(cls, args, kwds);
+        ++other->users;
+        bool waited = wait_for(other);
+        other->leave();
+        if (!waited) return nullptr;
+    }
+    auto* mine = new (std::nothrow) construction(me);
+    if (!mine) return PyErr_NoMemory();
+    c->building = mine;
+    PyObject* r = make_instance(cls, args, kwds);
+    c->building = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mine->m);
+        mine->done = true;
+    }
+    mine->cv.notify_all();
+    mine->leave();
+    return r;
 }
 
 PyObject* meta_call(PyObject* cls, PyObject* args, PyObject* kwds) {
