@@ -2,12 +2,16 @@
 calendar, date-time groups, time scales with timing constants, the Greenwich
 angle, files and the 6P settings."""
 import _ctypes
+import contextlib
 import ctypes
 import datetime
 import math
 import os
 import pathlib
 import random
+import re
+import signal
+import socket
 import sys
 
 import erfa
@@ -360,6 +364,45 @@ def test_load_rejects_bad_files_and_keeps_state(tf, tmp_path, content):
         assert loader.__name__ in last_error()
     assert outputs(tf, "UTCToTConRec", 25001.0, "ddddd")[0] == 30.0
     assert tf.IsTConFileLoaded() == 0
+
+
+@contextlib.contextmanager
+def never_waiting(seconds=5.0):
+    """A call that waits (for a FIFO's writer, say) is cut short by an alarm
+    after `seconds`, and fails the test."""
+    waited = []
+    previous = signal.signal(signal.SIGALRM, lambda *args: waited.append(True))
+    signal.setitimer(signal.ITIMER_REAL, seconds)
+    try:
+        yield
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert not waited, "the load waited"
+
+
+LOADERS = [("TimeFunc", "TConLoadFile"), ("TimeFunc", "TimeFuncLoadFile"),
+           ("EnvConst", "EnvLoadFile"), ("Obs", "ObsLoadFile"), ("Rotas", "RotasLoadFile")]
+
+
+@pytest.mark.parametrize("kind", ["fifo", "socket", "/dev/null"])
+def test_loaders_refuse_what_is_not_a_regular_file_at_once(kind, tmp_path):
+    path = tmp_path / kind
+    with contextlib.ExitStack() as stack:
+        if kind == "fifo":  # no writer: opening it to read would wait for one
+            os.mkfifo(path)
+        elif kind == "socket":
+            server = stack.enter_context(socket.socket(socket.AF_UNIX))
+            server.bind(str(path))
+        else:
+            path = pathlib.Path(kind)
+        for library, loader in LOADERS:
+            with support.standin_open(library) as lib:
+                clear_error()
+                with never_waiting():
+                    assert getattr(lib, loader)(os.fsencode(path)) != 0
+                # A socket does not even open.
+                assert re.fullmatch(r"\w+: cannot (read|open) the .*file", last_error())
 
 
 def test_file_records_in_any_order_the_last_of_a_time_wins(tf, tmp_path):

@@ -1,6 +1,7 @@
 // Shared helpers of the stand-in libraries.
 #pragma once
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstddef>
@@ -139,17 +140,30 @@ template <class R> R caught(const char* who, R failed) noexcept {
 
 // Reads a text file line by line for a loader. A file loads whole or not at
 // all, so anything that would make it read as other than it is stops the
-// reading with an error: the file does not open or a read fails (a directory
-// fails its first read), a line holds a NUL byte, or a line is longer than
-// `max_line` characters (it would otherwise read as two). An endless device
-// stops within a line's length. A line comes without its "\n" or "\r\n".
+// reading with an error: the file does not open, it is not a regular file
+// (a directory, a FIFO, a socket or a device: refused before a byte is read,
+// and opened without waiting for a FIFO's writer, since the caller holds the
+// interpreter lock), a read fails, a line holds a NUL byte, or a line is
+// longer than `max_line` characters (it would otherwise read as two). A file
+// that grows while it is read is read to the size it had when it was opened
+// (files that report no size, as /proc's do, to their end). A line comes
+// without its "\n" or "\r\n".
 class line_reader {
 public:
     line_reader(const char* name, size_t max_line) : max_(max_line) {
         char path[513];  // the name is a 512-character field
         get_text(path, name);
-        fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) problem_ = fault::open;
+        fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd_ < 0) {
+            problem_ = fault::open;
+            return;
+        }
+        struct stat st;
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            problem_ = fault::read;
+            return;
+        }
+        if (st.st_size > 0) left_ = static_cast<unsigned long long>(st.st_size);
     }
     ~line_reader() {
         if (fd_ >= 0) ::close(fd_);
@@ -216,10 +230,12 @@ private:
         if (at_end_) return false;
         if (!chunk_) chunk_.reset(new char[chunk_size]);
         for (;;) {
-            const ssize_t n = ::read(fd_, chunk_.get(), chunk_size);
+            const size_t want = left_ < chunk_size ? static_cast<size_t>(left_) : chunk_size;
+            const ssize_t n = want ? ::read(fd_, chunk_.get(), want) : 0;
             if (n > 0) {
                 pos_ = 0;
                 len_ = static_cast<size_t>(n);
+                left_ -= static_cast<unsigned long long>(n);
                 return true;
             }
             if (n == 0) {
@@ -239,6 +255,7 @@ private:
     size_t max_;
     std::unique_ptr<char[]> chunk_;
     size_t pos_ = 0, len_ = 0;
+    unsigned long long left_ = ~0ull;  // bytes still to read: the size at opening
     long long number_ = 0;
     bool at_end_ = false;
     fault problem_ = fault::none;
