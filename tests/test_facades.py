@@ -229,6 +229,49 @@ def test_failed_imports_leave_nothing_behind():
     """)
 
 
+# A class put in place of another before its importer is imported: it passes
+# the size check (it is larger) and carries a method table copied from the
+# donor, whose slots the importer would call as the wrong functions.
+FORGED = [  # importer, replaced class, donor, first slot that differs
+    ("vorn.services._root_library_service", "vorn.wrappers.root_library_wrapper.DllMainWrapper",
+     "vorn.data.double_data_buffer.DoubleDataBuffer100",
+     "slot 0 is ('data_ptr', 'raw', (), False), expected ('initialize', 'obj', (), True)"),
+    ("vorn.data.keys.craft_tag_list", "vorn.data.keys.craft_tag.SatKey",
+     "vorn.data.keys.sen_key.SenKey",  # set_key_and_verify of a 32-bit key
+     "slot 1 is ('set_key_and_verify', 'obj', ('i32',), True), "
+     "expected ('set_key_and_verify', 'obj', ('i64',), True)"),
+    ("vorn.astro.lambert", "vexlib.vector3.Vector3", "vexlib.matrix4.Matrix4",
+     "slot 0 is ('data_ptr', 'raw', (), False), expected ('dot', 'f64', ('obj',), True)"),
+    ("vorn.services.obs_service", "vorn.data.keys.sighting_tag_list.ObsKeyList",
+     "vorn.data.keys.craft_tag_list.SatKeyList",
+     "slot 1 is ('_build_craft_tags', 'obj', (), False), "
+     "expected ('_build_sighting_tags', 'obj', (), False)"),
+]
+
+
+@pytest.mark.parametrize("importer, replaced, donor, differs", FORGED,
+                         ids=[f[1].rsplit(".", 1)[1] for f in FORGED])
+def test_a_class_with_another_s_method_table_is_refused_at_import(importer, replaced, donor,
+                                                                 differs):
+    module, name = replaced.rsplit(".", 1)
+    donor_module, donor_name = donor.rsplit(".", 1)
+    out = run_child(f"""
+        import importlib, re, warnings
+        home = importlib.import_module({module!r})
+        D = getattr(importlib.import_module({donor_module!r}), {donor_name!r})
+        Fake = type("Fake", (D,), {{"__pyx_vtable__": D.__dict__["__pyx_vtable__"],
+                                    "__slots__": tuple("s%d" % i for i in range(200))}})
+        setattr(home, {name!r}, Fake)
+        warnings.simplefilter("ignore", RuntimeWarning)  # it is larger
+        try:
+            importlib.import_module({importer!r})
+        except TypeError as e:
+            print(e)
+    """)
+    assert out == (f"{replaced} does not have the method table this module was built against: "
+                   f"{differs}\n")
+
+
 # ---- the metaclass -------------------------------------------------------------
 
 class _Derived(Metasingleton):

@@ -32,7 +32,71 @@ void* fetch_table(PyTypeObject* type) {
     return PyCapsule_GetPointer(cap.get(), nullptr);
 }
 
-PyTypeObject* import_class(const char* module, const char* name, size_t size, void** table) {
+namespace {
+
+// A slot description with every class among its parameters read as "obj":
+// what a caller of the slot relies on is the native form, not the class a
+// method's description names.
+ref native_form(PyObject* entry) {
+    PyObject* params;
+    if (!PyTuple_Check(entry) || PyTuple_GET_SIZE(entry) != 4 ||
+        !PyTuple_Check(params = PyTuple_GET_ITEM(entry, 2)))
+        return ref::borrow(entry);
+    Py_ssize_t n = PyTuple_GET_SIZE(params);
+    ref kinds = ref::steal(PyTuple_New(n));
+    if (!kinds) return {};
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* k = PyTuple_GET_ITEM(params, i);
+        PyObject* kind = PyType_Check(k) ? PyUnicode_FromString("obj") : Py_NewRef(k);
+        if (!kind) return {};
+        PyTuple_SET_ITEM(kinds.get(), i, kind);
+    }
+    return ref::steal(Py_BuildValue("(OOOO)", PyTuple_GET_ITEM(entry, 0),
+                                    PyTuple_GET_ITEM(entry, 1), kinds.get(),
+                                    PyTuple_GET_ITEM(entry, 3)));
+}
+
+// The published description of `type`'s table against the one `id`
+// declares: TypeError at the first slot that differs.
+bool check_table(PyTypeObject* type, const class_id& id) {
+    if (!id.slots) return true;
+    PyObject* key = vtable_name.get();
+    ref cap = key ? ref::steal(PyObject_GetItem(type->tp_dict, key)) : ref{};
+    if (!cap) return false;
+    auto describe = reinterpret_cast<describe_table>(PyCapsule_GetContext(cap.get()));
+    if (!describe && PyErr_Occurred()) return false;
+    ref published = describe ? ref::steal(describe()) : ref::steal(PyTuple_New(0));
+    ref expected = ref::steal(id.slots());
+    if (!published || !expected) return false;
+    if (!PyTuple_Check(published.get()) || !PyTuple_Check(expected.get())) {
+        PyErr_Format(PyExc_SystemError, "%s.%s: a method table described by no tuple", id.module,
+                     id.name);
+        return false;
+    }
+    Py_ssize_t n = PyTuple_GET_SIZE(published.get()), m = PyTuple_GET_SIZE(expected.get());
+    for (Py_ssize_t i = 0; i < (n > m ? n : m); ++i) {
+        ref have = i < n ? native_form(PyTuple_GET_ITEM(published.get(), i)) : ref::borrow(Py_None);
+        ref want = i < m ? native_form(PyTuple_GET_ITEM(expected.get(), i)) : ref::borrow(Py_None);
+        if (!have || !want) return false;
+        int same = PyObject_RichCompareBool(have.get(), want.get(), Py_EQ);
+        if (same < 0) return false;
+        if (!same) {
+            PyErr_Format(PyExc_TypeError,
+                         "%.200s.%.200s does not have the method table this module was built "
+                         "against: slot %zd is %R, expected %R",
+                         id.module, id.name, i, have.get(), want.get());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+PyTypeObject* import_class(const class_id& id, void** table) {
+    const char* module = id.module;
+    const char* name = id.name;
+    size_t size = id.size;
     ref m = ref::steal(PyImport_ImportModule(module));
     if (!m) return nullptr;
     ref cls = ref::steal(PyObject_GetAttrString(m.get(), name));
@@ -56,7 +120,7 @@ PyTypeObject* import_class(const char* module, const char* name, size_t size, vo
                          "Expected %zd from C header, got %zd from PyObject",
                          module, name, size, actual) < 0)
         return nullptr;
-    if (table && !(*table = fetch_table(type))) return nullptr;
+    if (table && (!(*table = fetch_table(type)) || !check_table(type, id))) return nullptr;
     // Imported classes are kept for the life of the process: slots and type
     // tests of the importing module use them without holding a reference.
     return reinterpret_cast<PyTypeObject*>(cls.release());
@@ -66,12 +130,17 @@ PyTypeObject* import_classes(std::span<const class_import> classes) {
     PyTypeObject* last = nullptr;
     for (const class_import& c : classes) {
         void* table;
-        if (!(last = import_class(c.module, c.name, c.size, c.table ? &table : nullptr)))
-            return nullptr;
+        bool fetch = c.table && c.id.table;
+        if (!(last = import_class(c.id, fetch ? &table : nullptr))) return nullptr;
         if (c.keep) *c.keep = last;
-        if (c.keep_table) *c.keep_table = c.table ? table : nullptr;
+        if (c.keep_table) *c.keep_table = fetch ? table : nullptr;
     }
     return last;
+}
+
+PyObject* misplaced_slot(const char* name) {
+    PyErr_Format(PyExc_SystemError, "slot %s is declared out of its table's order", name);
+    return nullptr;
 }
 
 namespace {

@@ -13,21 +13,13 @@
 #include "vexlib/vector4f.hpp"
 #include "vorn/runtime/classes.hpp"
 
-// The package's classes in its fixed order, as {module, class, instance size}.
-#define VEXLIB_CLASSES                                \
-    {"vexlib.vector2", "Vector2", sizeof(Vector2)},       \
-    {"vexlib.quaternionf", "Quaternionf", sizeof(Quaternionf)}, \
-    {"vexlib.matrix4f", "Matrix4f", sizeof(Matrix4f)},    \
-    {"vexlib.vector3f", "Vector3f", sizeof(Vector3f)},    \
-    {"vexlib.vector4f", "Vector4f", sizeof(Vector4f)},    \
-    {"vexlib.vector4", "Vector4", sizeof(Vector4)},       \
-    {"vexlib.quaternion", "Quaternion", sizeof(Quaternion)}, \
-    {"vexlib.matrix4", "Matrix4", sizeof(Matrix4)},       \
-    {"vexlib.vector3", "Vector3", sizeof(Vector3)}
-
 namespace vexlib {
 
+// The package's classes in its fixed order; Vector3 comes last.
+#define VEXLIB_CLASSES \
+    Vector2, Quaternionf, Matrix4f, Vector3f, Vector4f, Vector4, Quaternion, Matrix4, Vector3
+
 // The Vector3 class, or null with the import's error set.
-inline PyTypeObject* import_vector_classes() { return vorn::import_classes({VEXLIB_CLASSES}); }
+inline PyTypeObject* import_vector_classes() { return vorn::import_classes<VEXLIB_CLASSES>(); }
 
 }  // namespace vexlib

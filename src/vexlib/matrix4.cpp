@@ -66,8 +66,7 @@ int exec(PyObject* m) {
                                .methods = defs,
                                .getset = getset,
                                .table = &table,
-                               .describe = vorn::describe_slots<
-                                   vorn::native_slot<"data_ptr", double*(Matrix4*)>>});
+                               .describe = vorn::table_slots<Matrix4_table>::describe});
 }
 
 }  // namespace

@@ -23,8 +23,7 @@ int exec(PyObject* m) {
                                       " the identity when new.",
                                .new_ = vorn::new_ignoring_args<&table, identity>,
                                .table = &table,
-                               .describe = vorn::describe_slots<
-                                   vorn::native_slot<"data_ptr", float*(Matrix4f*)>>});
+                               .describe = vorn::table_slots<Matrix4f_table>::describe});
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the identity when new.
 #pragma once
 #include <Python.h>
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 struct Matrix4f_table;
 struct Matrix4f {
@@ -12,3 +14,5 @@ struct Matrix4f {
 struct Matrix4f_table {
     float* (*data_ptr)(Matrix4f* self);  // address of its 16 elements, row-major
 };
+VORN_TABLE_SLOTS(Matrix4f_table, VORN_SLOT(Matrix4f_table, data_ptr))
+VORN_CLASS(Matrix4f, "vexlib.matrix4f", "Matrix4f", Matrix4f_table)

@@ -20,8 +20,7 @@ int exec(PyObject* m) {
                                       " the identity when new.",
                                .new_ = vorn::new_ignoring_args<&table, identity>,
                                .table = &table,
-                               .describe = vorn::describe_slots<
-                                   vorn::native_slot<"data_ptr", double*(Quaternion*)>>});
+                               .describe = vorn::table_slots<Quaternion_table>::describe});
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Vector2: a two-component vector of doubles.
 #pragma once
 #include <Python.h>
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 struct Vector2_table;
 struct Vector2 {
@@ -11,3 +13,5 @@ struct Vector2 {
 struct Vector2_table {
     double* (*data_ptr)(Vector2* self);  // address of x, y, consecutive
 };
+VORN_TABLE_SLOTS(Vector2_table, VORN_SLOT(Vector2_table, data_ptr))
+VORN_CLASS(Vector2, "vexlib.vector2", "Vector2", Vector2_table)

@@ -176,7 +176,7 @@ PyGetSetDef getset[] = {
 };
 
 int exec(PyObject* m) {
-    Matrix4_Type = vorn::import_class("vexlib.matrix4", "Matrix4", sizeof(Matrix4), matrix_table);
+    Matrix4_Type = vorn::import_class<Matrix4>(matrix_table);
     if (!Matrix4_Type) return -1;
     table = methods::table<Vector3_table>(data_ptr);
     if (vorn::define_class(m, Vector3_Type,
@@ -188,8 +188,7 @@ int exec(PyObject* m) {
                                .methods = methods::defs(),
                                .getset = getset,
                                .table = &table,
-                               .describe = methods::describe_with<
-                                   void, vorn::native_slot<"data_ptr", double*(Vector3*)>>,
+                               .describe = methods::describe_with<void, VORN_SLOT(Vector3_table, data_ptr)>,
                                .params = init::params,
                                .nparams = init::count}) < 0)
         return -1;

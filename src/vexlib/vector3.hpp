@@ -37,3 +37,21 @@ struct Vector3_table {
     PyObject* (*divide)(Vector3* self, double s, int skip_dispatch);
     double* (*data_ptr)(Vector3* self);  // address of x, y, z; no override
 };
+VORN_TABLE_SLOTS(Vector3_table,
+                 VORN_FLAGGED_SLOT(Vector3_table, dot),
+                 VORN_FLAGGED_SLOT(Vector3_table, magnitude),
+                 VORN_FLAGGED_SLOT(Vector3_table, magnitude_squared),
+                 VORN_FLAGGED_SLOT(Vector3_table, normalize),
+                 VORN_FLAGGED_SLOT(Vector3_table, add),
+                 VORN_FLAGGED_SLOT(Vector3_table, subtract),
+                 VORN_FLAGGED_SLOT(Vector3_table, scale),
+                 VORN_FLAGGED_SLOT(Vector3_table, cross),
+                 VORN_FLAGGED_SLOT(Vector3_table, negate),
+                 VORN_FLAGGED_SLOT(Vector3_table, distance),
+                 VORN_FLAGGED_SLOT(Vector3_table, angle),
+                 VORN_FLAGGED_SLOT(Vector3_table, copy),
+                 VORN_FLAGGED_SLOT(Vector3_table, transform),
+                 VORN_FLAGGED_SLOT(Vector3_table, transform_point),
+                 VORN_FLAGGED_SLOT(Vector3_table, divide),
+                 VORN_SLOT(Vector3_table, data_ptr))
+VORN_CLASS(Vector3, "vexlib.vector3", "Vector3", Vector3_table)

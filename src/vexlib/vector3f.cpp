@@ -16,8 +16,7 @@ int exec(PyObject* m) {
                                .doc = "A three-component vector of floats.",
                                .new_ = vorn::new_ignoring_args<&table>,
                                .table = &table,
-                               .describe = vorn::describe_slots<
-                                   vorn::native_slot<"data_ptr", float*(Vector3f*)>>});
+                               .describe = vorn::table_slots<Vector3f_table>::describe});
 }
 
 }  // namespace

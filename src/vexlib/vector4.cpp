@@ -16,8 +16,7 @@ int exec(PyObject* m) {
                                .doc = "A four-component vector of doubles.",
                                .new_ = vorn::new_ignoring_args<&table>,
                                .table = &table,
-                               .describe = vorn::describe_slots<
-                                   vorn::native_slot<"data_ptr", double*(Vector4*)>>});
+                               .describe = vorn::table_slots<Vector4_table>::describe});
 }
 
 }  // namespace

@@ -492,8 +492,8 @@ int exec(PyObject* m) {
 
     if (!(Vector3_Type = vexlib::import_vector_classes())) return -1;
     if (!(vector_table = static_cast<Vector3_table*>(vorn::fetch_table(Vector3_Type)))) return -1;
-    Matrix4_Type = vorn::import_class("vexlib.matrix4", "Matrix4", sizeof(Matrix4), matrix_table);
-    LLH_Type = vorn::import_class("vorn.data.llh", "LLH", sizeof(LLH), llh_table);
+    Matrix4_Type = vorn::import_class<Matrix4>(matrix_table);
+    LLH_Type = vorn::import_class<LLH>(llh_table);
     if (!Matrix4_Type || !LLH_Type) return -1;
     rotation_z = PyObject_GetAttrString(obj(Matrix4_Type), "create_rotation_z");
     rotation_y = PyObject_GetAttrString(obj(Matrix4_Type), "create_rotation_y");

@@ -244,7 +244,7 @@ int exec(PyObject* m) {
         vorn::export_function(m, "lambert_battin", reinterpret_cast<void*>(battin),
                               lambert::solver_sig) < 0)
         return -1;
-    Vector3_Type = vorn::import_class("vexlib.vector3", "Vector3", sizeof(Vector3), vector_table);
+    Vector3_Type = vorn::import_class<Vector3>(vector_table);
     return Vector3_Type ? 0 : -1;
 }
 

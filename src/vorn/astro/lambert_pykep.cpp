@@ -77,7 +77,7 @@ PyGetSetDef getset[] = {
 };
 
 int exec(PyObject* m) {
-    Vector3_Type = vorn::import_class("vexlib.vector3", "Vector3", sizeof(Vector3), vector_table);
+    Vector3_Type = vorn::import_class<Vector3>(vector_table);
     if (!Vector3_Type) return -1;
     table = {solution_count};
     return vorn::define_class(
@@ -96,7 +96,7 @@ int exec(PyObject* m) {
          .clear = life::clear,
          .getset = getset,
          .table = &table,
-         .describe = vorn::describe_slots<vorn::native_slot<"solution_count", Py_ssize_t(Self*)>>,
+         .describe = vorn::table_slots<LambertProblem_table>::describe,
          .refuse_pickling = vorn::nontrivial_cinit,
          .params = init::params,
          .nparams = init::count});

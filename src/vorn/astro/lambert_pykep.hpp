@@ -4,6 +4,8 @@
 // and at the second position.
 #pragma once
 #include <Python.h>
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 struct LambertProblem_table;
 struct LambertProblem {
@@ -22,3 +24,5 @@ struct LambertProblem_table {
     // have been replaced or cleared.
     Py_ssize_t (*solution_count)(LambertProblem* self);
 };
+VORN_TABLE_SLOTS(LambertProblem_table, VORN_SLOT(LambertProblem_table, solution_count))
+VORN_CLASS(LambertProblem, "vorn.astro.lambert_pykep", "LambertProblem", LambertProblem_table)

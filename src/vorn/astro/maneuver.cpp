@@ -333,23 +333,13 @@ int exec(PyObject* m) {
         vorn::define_record<result_spec>(m, LambertMultiRevResult_Type) < 0)
         return -1;
     if (!(Vector3_Type = vexlib::import_vector_classes())) return -1;
-    struct state_class {
-        const char* name;
-        size_t size;
-        PyTypeObject** keep;
-    };
-    for (auto [name, size, keep] : {state_class{"_AstroState", sizeof(_AstroState), nullptr},
-                                    state_class{"ECI_J2K", sizeof(ECI_J2K), nullptr},
-                                    state_class{"ECI_Date", sizeof(ECI_Date), &ECI_Date_Type},
-                                    state_class{"EFG", sizeof(EFG), nullptr},
-                                    state_class{"ECR", sizeof(ECR), nullptr}}) {
-        PyTypeObject* t = vorn::import_class("vorn.data.elements.orbit_snapshot", name, size);
-        if (!t) return -1;
-        if (keep) *keep = t;
-    }
-    LambertProblem_Type = vorn::import_class("vorn.astro.lambert_pykep", "LambertProblem",
-                                             sizeof(LambertProblem), problem_table);
-    if (!LambertProblem_Type) return -1;
+    if (!vorn::import_classes({{vorn::id_of<_AstroState>},
+                               {vorn::id_of<ECI_J2K>},
+                               {vorn::id_of<ECI_Date>, true, &ECI_Date_Type},
+                               {vorn::id_of<EFG>},
+                               {vorn::id_of<ECR>}}) ||
+        !(LambertProblem_Type = vorn::import_class<LambertProblem>(problem_table)))
+        return -1;
     // lambert_u and lambert_battin must be there with their signatures; the
     // planners use lambert_omfes only.
     lambert_u = reinterpret_cast<lambert::solver_fn>(

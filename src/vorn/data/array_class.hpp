@@ -15,7 +15,8 @@
     };                                                 \
     struct Class##_table {                             \
         T* (*data_ptr)(Class* self); /* &data[0] */    \
-    };
+    };                                                 \
+    VORN_TABLE_SLOTS(Class##_table, VORN_SLOT(Class##_table, data_ptr))
 
 // `Class` holding a sized buffer of T, and its table `Class_table`.
 #define VORN_SIZED_BUFFER_STRUCT(Class, T)                  \
@@ -27,4 +28,5 @@
     };                                                      \
     struct Class##_table {                                  \
         T* (*to_ptr)(Class* self); /* first element, or null */ \
-    };
+    };                                                      \
+    VORN_TABLE_SLOTS(Class##_table, VORN_SLOT(Class##_table, to_ptr))

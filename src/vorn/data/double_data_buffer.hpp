@@ -2,6 +2,7 @@
 #pragma once
 #include <Python.h>
 #include <iterator>
+#include "vorn/runtime/slots.hpp"
 #include "vorn/runtime/table.hpp"
 
 template <int N> struct DoubleDataBuffer;
@@ -27,22 +28,36 @@ using DoubleDataBuffer256_table = DoubleDataBuffer_table<256>;
 using DoubleDataBuffer512_table = DoubleDataBuffer_table<512>;
 using DoubleDataBuffer1000_table = DoubleDataBuffer_table<1000>;
 
-// The six classes in the package's fixed order, as {module, class, instance size}.
+template <int N> struct vorn::table_slots<DoubleDataBuffer_table<N>>
+    : vorn::slot_list<DoubleDataBuffer_table<N>,
+                      vorn::table_entry<"data_ptr", &DoubleDataBuffer_table<N>::data_ptr>> {};
+
+#define VORN_DOUBLE_BUFFER_CLASS(N)                                                    \
+    VORN_CLASS(DoubleDataBuffer##N, "vorn.data.double_data_buffer", "DoubleDataBuffer" #N, \
+               DoubleDataBuffer_table<N>)
+VORN_DOUBLE_BUFFER_CLASS(100)
+VORN_DOUBLE_BUFFER_CLASS(128)
+VORN_DOUBLE_BUFFER_CLASS(200)
+VORN_DOUBLE_BUFFER_CLASS(256)
+VORN_DOUBLE_BUFFER_CLASS(512)
+VORN_DOUBLE_BUFFER_CLASS(1000)
+#undef VORN_DOUBLE_BUFFER_CLASS
+
+// The six classes in the package's fixed order.
 #define VORN_DOUBLE_BUFFERS                                                                    \
-    {"vorn.data.double_data_buffer", "DoubleDataBuffer100", sizeof(DoubleDataBuffer100)},      \
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer128", sizeof(DoubleDataBuffer128)},  \
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer200", sizeof(DoubleDataBuffer200)},  \
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer256", sizeof(DoubleDataBuffer256)},  \
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer512", sizeof(DoubleDataBuffer512)},  \
-        {"vorn.data.double_data_buffer", "DoubleDataBuffer1000", sizeof(DoubleDataBuffer1000)}
+    DoubleDataBuffer100, DoubleDataBuffer128, DoubleDataBuffer200, DoubleDataBuffer256,        \
+        DoubleDataBuffer512, DoubleDataBuffer1000
 
 // Modules that use the buffers import the six classes with their layouts
 // checked, in the package's fixed order: `out` receives them in that order;
 // false with the import's error set.
 inline bool import_double_buffers(PyTypeObject* (&out)[6]) {
-    vorn::class_import run[] = {VORN_DOUBLE_BUFFERS};
-    for (size_t i = 0; i < std::size(run); ++i) run[i].keep = &out[i];
-    return vorn::import_classes(run) != nullptr;
+    return vorn::import_classes({{vorn::id_of<DoubleDataBuffer100>, true, &out[0]},
+                                 {vorn::id_of<DoubleDataBuffer128>, true, &out[1]},
+                                 {vorn::id_of<DoubleDataBuffer200>, true, &out[2]},
+                                 {vorn::id_of<DoubleDataBuffer256>, true, &out[3]},
+                                 {vorn::id_of<DoubleDataBuffer512>, true, &out[4]},
+                                 {vorn::id_of<DoubleDataBuffer1000>, true, &out[5]}}) != nullptr;
 }
 
 // The same, keeping DoubleDataBuffer128 only (records holding one): returned,

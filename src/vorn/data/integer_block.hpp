@@ -3,6 +3,8 @@
 #pragma once
 #include <Python.h>
 #include <cstdint>
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 template <int N> struct IntDataBuffer;
 template <int N> struct IntDataBuffer_table {
@@ -18,3 +20,11 @@ using IntDataBuffer200 = IntDataBuffer<200>;
 using IntDataBuffer256 = IntDataBuffer<256>;
 using IntDataBuffer200_table = IntDataBuffer_table<200>;
 using IntDataBuffer256_table = IntDataBuffer_table<256>;
+
+template <int N> struct vorn::table_slots<IntDataBuffer_table<N>>
+    : vorn::slot_list<IntDataBuffer_table<N>,
+                      vorn::table_entry<"data_ptr", &IntDataBuffer_table<N>::data_ptr>> {};
+VORN_CLASS(IntDataBuffer200, "vorn.data.integer_block", "IntDataBuffer200",
+           IntDataBuffer_table<200>)
+VORN_CLASS(IntDataBuffer256, "vorn.data.integer_block", "IntDataBuffer256",
+           IntDataBuffer_table<256>)

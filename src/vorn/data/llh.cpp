@@ -21,7 +21,7 @@ const vorn::record_spec spec{.name = "vorn.data.llh.LLH",
                               "longitude (deg), height (km).",
                        .fields = fields,
                        .table = &table,
-                       .describe = vorn::describe_slots<vorn::native_slot<"data_ptr", double*(LLH*)>>};
+                       .describe = vorn::table_slots<LLH_table>::describe};
 
 int exec(PyObject* m) { return vorn::define_record<spec>(m, LLH_Type); }
 

@@ -4,3 +4,4 @@
 #include "vorn/data/array_class.hpp"
 
 VORN_SIZED_BUFFER_STRUCT(NumberArray, int32_t)
+VORN_CLASS(NumberArray, "vorn.data.number_array", "NumberArray", NumberArray_table)

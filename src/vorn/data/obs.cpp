@@ -86,9 +86,7 @@ struct sighting_tag_slot {
     }
 };
 constexpr vorn::describe_table base_ob_slots = vorn::describe_slots<
-    vorn::native_slot<"_set_base_data", PyObject*(BaseOb*, char, int32_t, int32_t, double, char,
-                                                  int32_t, int32_t, int32_t, int32_t)>,
-    sighting_tag_slot>;
+    VORN_SLOT(BaseOb_table, _set_base_data), sighting_tag_slot>;
 
 const vorn::record_spec base_spec{
     .name = "vorn.data.obs.BaseOb",
@@ -300,9 +298,8 @@ int import_classes() {
     if (!(Vector3_Type = vexlib::import_vector_classes())) return -1;
     if (!(Buffer128_Type = import_double_buffers())) return -1;
     const bool table = false;
-    return vorn::import_classes(
-               {{"vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey), table},
-                {"vorn.data.keys.sighting_tag", "ObsKey", sizeof(ObsKey), table, &ObsKey_Type}})
+    return vorn::import_classes({{vorn::id_of<_AstroKey>, table},
+                                 {vorn::id_of<ObsKey>, table, &ObsKey_Type}})
                ? 0
                : -1;
 }

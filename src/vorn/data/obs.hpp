@@ -9,13 +9,12 @@
 //
 //   #include "vorn/data/obs.hpp"
 //   BaseOb_table* obs_table;
-//   PyTypeObject* base_ob = vorn::import_class("vorn.data.obs", "BaseOb",
-//                                              sizeof(BaseOb), obs_table);
+//   PyTypeObject* base_ob = vorn::import_class<BaseOb>(obs_table);
 //   auto create = reinterpret_cast<CreateObservationFromFields_t>(vorn::import_function(
 //       "vorn.data.obs", "CreateObservationFromFields", CreateObservationFromFields_sig));
 //
-// The type classes ObType0 ... ObTypeO add no field and share BaseOb's table:
-// import them with sizeof(BaseOb).
+// The type classes ObType0 ... ObTypeO add no field and share BaseOb's table
+// and layout: import them by their tags (ObType0_class, ...).
 #pragma once
 #include <Python.h>
 #include <cstdint>
@@ -69,6 +68,26 @@ struct BaseOb_table {
     // Returns None; cannot fail.
     PyObject* (*set_sighting_tag)(BaseOb* self, ObsKey* key);
 };
+VORN_TABLE_SLOTS(BaseOb_table, VORN_SLOT(BaseOb_table, _set_base_data),
+                 VORN_SLOT(BaseOb_table, set_sighting_tag))
+VORN_CLASS(BaseOb, "vorn.data.obs", "BaseOb", BaseOb_table)
+#define VORN_OB_TYPE_CLASS(T) \
+    VORN_CLASS_TAGGED(ObType##T##_class, BaseOb, "vorn.data.obs", "ObType" #T, BaseOb_table)
+VORN_OB_TYPE_CLASS(0)
+VORN_OB_TYPE_CLASS(1)
+VORN_OB_TYPE_CLASS(2)
+VORN_OB_TYPE_CLASS(3)
+VORN_OB_TYPE_CLASS(4)
+VORN_OB_TYPE_CLASS(5)
+VORN_OB_TYPE_CLASS(6)
+VORN_OB_TYPE_CLASS(8)
+VORN_OB_TYPE_CLASS(9)
+VORN_OB_TYPE_CLASS(V)
+VORN_OB_TYPE_CLASS(P)
+VORN_OB_TYPE_CLASS(16)
+VORN_OB_TYPE_CLASS(M)
+VORN_OB_TYPE_CLASS(O)
+#undef VORN_OB_TYPE_CLASS
 
 // The record of the observation type `obs_type` ("0"-"9", "M") built from
 // the native fields, holding `key` as its sighting_tag. Fields the type does

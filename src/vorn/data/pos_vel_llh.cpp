@@ -21,7 +21,7 @@ const vorn::record_spec spec{.name = "vorn.data.pos_vel_llh.PosVelLLH",
                        .construct = vorn::construction::ignoring_args,
                        .table = &table,
                        .describe =
-                           vorn::describe_slots<vorn::native_slot<"data_ptr", double*(PosVelLLH*)>>};
+                           vorn::table_slots<PosVelLLH_table>::describe};
 
 int exec(PyObject* m) { return vorn::define_record<spec>(m, PosVelLLH_Type); }
 

@@ -2,6 +2,8 @@
 // (km/s), latitude (deg), longitude (deg), height (km).
 #pragma once
 #include <Python.h>
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 struct PosVelLLH_table;
 struct PosVelLLH {
@@ -12,3 +14,5 @@ struct PosVelLLH {
 struct PosVelLLH_table {
     double* (*data_ptr)(PosVelLLH* self);  // address of data[0]
 };
+VORN_TABLE_SLOTS(PosVelLLH_table, VORN_SLOT(PosVelLLH_table, data_ptr))
+VORN_CLASS(PosVelLLH, "vorn.data.pos_vel_llh", "PosVelLLH", PosVelLLH_table)

@@ -52,18 +52,15 @@ int import_classes() {
     Buffer100_Type = buffers[0];
     Buffer128_Type = buffers[1];
     const bool table = true;
-    return vorn::import_classes(
-               {{"vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey)},
-                {"vorn.data.keys.craft_tag", "SatKey", sizeof(SatKey), table, &SatKey_Type},
-                {"vorn.data.keys.sighting_tag", "ObsKey", sizeof(ObsKey), table, &ObsKey_Type},
-                {"vorn.data.keys.sighting_tag_list", "ObsKeyList", sizeof(ObsKeyList), table,
-                 &ObsKeyList_Type},
-                {"vorn.data.pos_vel_llh", "PosVelLLH", sizeof(PosVelLLH), table, &PosVelLLH_Type},
-                {"vorn.data.rotas.association_multiplier_array", "AssociationMultiplierArray",
-                 sizeof(AssociationMultiplierArray), table, &Multipliers_Type},
-                {"vorn.data.keys.sighting_tag_array", "ThreeObsKeyArray", sizeof(ThreeObsKeyArray),
-                 table, &ThreeObsKeys_Type},
-                {"vorn.data.keys.sighting_tag_array", "TwoObsKeyArray", sizeof(TwoObsKeyArray)}})
+    return vorn::import_classes({{vorn::id_of<_AstroKey>},
+                                 {vorn::id_of<SatKey>, table, &SatKey_Type},
+                                 {vorn::id_of<ObsKey>, table, &ObsKey_Type},
+                                 {vorn::id_of<ObsKeyList>, table, &ObsKeyList_Type},
+                                 {vorn::id_of<PosVelLLH>, table, &PosVelLLH_Type},
+                                 {vorn::id_of<AssociationMultiplierArray>, table,
+                                  &Multipliers_Type},
+                                 {vorn::id_of<ThreeObsKeyArray>, table, &ThreeObsKeys_Type},
+                                 {vorn::id_of<TwoObsKeyArray>}})
                ? 0
                : -1;
 }

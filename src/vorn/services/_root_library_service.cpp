@@ -110,8 +110,7 @@ PyGetSetDef getset[] = {
 };
 
 int exec(PyObject* m) {
-    Wrapper_Type = vorn::import_class("vorn.wrappers.root_library_wrapper", "DllMainWrapper",
-                                      sizeof(DllMainWrapper), wrapper_table);
+    Wrapper_Type = vorn::import_class<DllMainWrapper>(wrapper_table);
     if (!Wrapper_Type) return -1;
     if (!(Services_cls = vorn::import_from("vorn.services.services", "Services").release())) return -1;
     table = methods::table<_DllMainService_table>();

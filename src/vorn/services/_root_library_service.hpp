@@ -17,3 +17,10 @@ struct _DllMainService_table {
     PyObject* (*GetLastInfoMsg)(_DllMainService* self, int skip_dispatch);
     PyObject* (*DllMainGetInfo)(_DllMainService* self, int skip_dispatch);
 };
+VORN_TABLE_SLOTS(_DllMainService_table, VORN_FLAGGED_SLOT(_DllMainService_table, initialize),
+                 VORN_FLAGGED_SLOT(_DllMainService_table, deinitialize),
+                 VORN_FLAGGED_SLOT(_DllMainService_table, GetLastErrMsg),
+                 VORN_FLAGGED_SLOT(_DllMainService_table, GetLastInfoMsg),
+                 VORN_FLAGGED_SLOT(_DllMainService_table, DllMainGetInfo))
+VORN_CLASS(_DllMainService, "vorn.services._root_library_service", "_DllMainService",
+           _DllMainService_table)

@@ -26,28 +26,16 @@ CreateObservationFromFields_t create_observation = nullptr;
 
 int import_classes() {
     const bool table = true;
-    if (!vorn::import_classes(
-            {{"vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey)},
-             {"vorn.data.keys.sighting_tag", "ObsKey", sizeof(ObsKey), table, &ObsKey_Type},
-             {"vorn.data.keys.sighting_tag_list", "ObsKeyList", sizeof(ObsKeyList), table,
-              &ObsKeyList_Type}}) ||
+    if (!vorn::import_classes({{vorn::id_of<_AstroKey>},
+                               {vorn::id_of<ObsKey>, table, &ObsKey_Type},
+                               {vorn::id_of<ObsKeyList>, table, &ObsKeyList_Type}}) ||
         !(Vector3_Type = vexlib::import_vector_classes()) ||
         !(Buffer128_Type = import_double_buffers()) ||
-        !vorn::import_classes({{"vorn.data.obs", "BaseOb", sizeof(BaseOb), table, &BaseOb_Type},
-                               {"vorn.data.obs", "ObType0", sizeof(BaseOb)},
-                               {"vorn.data.obs", "ObType1", sizeof(BaseOb)},
-                               {"vorn.data.obs", "ObType2", sizeof(BaseOb)},
-                               {"vorn.data.obs", "ObType3", sizeof(BaseOb)},
-                               {"vorn.data.obs", "ObType4", sizeof(BaseOb)},
-                               {"vorn.data.obs", "ObType5", sizeof(BaseOb)},
-                               {"vorn.data.obs", "ObType6", sizeof(BaseOb)},
-                               {"vorn.data.obs", "ObType8", sizeof(BaseOb)},
-                               {"vorn.data.obs", "ObType9", sizeof(BaseOb)},
-                               {"vorn.data.obs", "ObTypeV", sizeof(BaseOb)},
-                               {"vorn.data.obs", "ObTypeP", sizeof(BaseOb)},
-                               {"vorn.data.obs", "ObType16", sizeof(BaseOb)},
-                               {"vorn.data.obs", "ObTypeM", sizeof(BaseOb)},
-                               {"vorn.data.obs", "ObTypeO", sizeof(BaseOb)}}))
+        !vorn::import_classes({{vorn::id_of<BaseOb>, table, &BaseOb_Type}}) ||
+        !vorn::import_classes<ObType0_class, ObType1_class, ObType2_class, ObType3_class,
+                              ObType4_class, ObType5_class, ObType6_class, ObType8_class,
+                              ObType9_class, ObTypeV_class, ObTypeP_class, ObType16_class,
+                              ObTypeM_class, ObTypeO_class>())
         return -1;
     create_observation = reinterpret_cast<CreateObservationFromFields_t>(vorn::import_function(
         "vorn.data.obs", "CreateObservationFromFields", CreateObservationFromFields_sig));

@@ -5,12 +5,5 @@
 #include "vorn/data/time/time_constants.hpp"
 #include "vorn/wrappers/vcm_wrapper.hpp"
 
-VORN_FACADE(covstate_service, VcmService,
-                   {"vorn.wrappers.vcm_wrapper", "VcmWrapper", sizeof(VcmWrapper)},
-                   VORN_KEY_PAIR,
-                   {"vorn.data.keys.craft_tag_list", "SatKeyList", sizeof(SatKeyList)},
-                   VORN_DOUBLE_BUFFERS,
-                   VEXLIB_CLASSES,
-                   {"vorn.data.time.time_constants", "TimeConstants", sizeof(TimeConstants)},
-                   {"vorn.data.sat.vcm", "Vcm", sizeof(Vcm), false},
-                   VORN_FACADE_BASE(_covstate_service, _VcmService))
+VORN_FACADE(covstate_service, VcmService, _covstate_service, _VcmService, VcmWrapper,
+            VORN_KEY_PAIR, SatKeyList, VORN_DOUBLE_BUFFERS, VEXLIB_CLASSES, TimeConstants, Vcm)

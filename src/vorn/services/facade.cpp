@@ -26,7 +26,7 @@ ref make_deinitialize(PyObject* module, const std::string& name) {
 }  // namespace
 
 // (std::bad_alloc reaches the module's exec barrier as MemoryError.)
-int define_facade(PyObject* module, const char* name, std::initializer_list<class_import> classes) {
+int define_facade(PyObject* module, const char* name, std::span<const class_import> classes) {
     PyTypeObject* base = import_classes(classes);
     if (!base) return -1;
     ref meta = import_name("vorn.metasingleton", "Metasingleton");

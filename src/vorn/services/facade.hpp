@@ -3,16 +3,15 @@
 // service down through the base and then forgets the instance, so that the
 // next construction starts the service afresh. A facade module is one line:
 //
-//   VORN_FACADE(elset_service, TleService,
-//       {"vorn.wrappers.tle_wrapper", "TleWrapper", sizeof(TleWrapper)},
-//       VORN_KEY_PAIR, ...,
-//       VORN_FACADE_BASE(_elset_service, _TleService))
+//   VORN_FACADE(elset_service, TleService, _elset_service, _TleService,
+//               TleWrapper, VORN_KEY_PAIR, ...)
 //
-// naming the module, the class, and the classes it imports in order (`false`
-// after the size for a class that publishes no method table), its base last.
+// naming the module, the class, its base on the service frame (module and
+// class), and the classes it imports before the base, in order, by their
+// instance structs (each declared with VORN_CLASS).
 #pragma once
 #include <Python.h>
-#include <initializer_list>
+#include <span>
 #include "vorn/runtime/module.hpp"
 #include "vorn/runtime/table.hpp"
 #include "vorn/services/instance.hpp"
@@ -23,17 +22,31 @@ namespace vorn::services {
 // vorn.metasingleton import Metasingleton`, then create the class `name` with
 // the namespace __module__, __qualname__, __metaclass__, deinitialize and
 // bind it. The module keeps no name for the imported classes.
-int define_facade(PyObject* module, const char* name, std::initializer_list<class_import> classes);
+int define_facade(PyObject* module, const char* name, std::span<const class_import> classes);
+template <class... C> int define_facade(PyObject* module, const char* name) {
+    const class_import run[] = {class_import{id_of<C>}...};
+    return define_facade(module, name, run);
+}
 
 }  // namespace vorn::services
 
-// A base on the service frame, by its module and class (every such base has
-// the frame's layout).
-#define VORN_FACADE_BASE(SHORT, Base) \
-    {"vorn.services." #SHORT, #Base, sizeof(vorn::services::any_service)}
-
-#define VORN_FACADE(SHORT, Class, ...)                                                       \
+// The facade Class of the module SHORT over Base, the last of the classes
+// it imports (`...`, by their instance structs).
+#define VORN_FACADE_OF(SHORT, Class, ...)                                                     \
     namespace {                                                                              \
-    int exec(PyObject* m) { return vorn::services::define_facade(m, #Class, {__VA_ARGS__}); } \
+    int exec(PyObject* m) { return vorn::services::define_facade<__VA_ARGS__>(m, #Class); }  \
     }                                                                                        \
     VORN_MODULE(SHORT, "vorn.services." #SHORT, exec)
+
+// The facade over Base of the module BASE_SHORT, a class on the service frame
+// (its layout; the facade never calls its table, which is fetched as is).
+#define VORN_FACADE(SHORT, Class, BASE_SHORT, Base, ...)                                     \
+    namespace {                                                                              \
+    struct Base##_on_frame;                                                                  \
+    }                                                                                        \
+    template <> struct vorn::class_of<Base##_on_frame> {                                     \
+        using table = void;                                                                  \
+        static constexpr vorn::class_id id{"vorn.services." #BASE_SHORT, #Base,              \
+                                           sizeof(vorn::services::any_service), true};       \
+    };                                                                                       \
+    VORN_FACADE_OF(SHORT, Class, __VA_ARGS__ __VA_OPT__(, ) Base##_on_frame)

@@ -533,9 +533,8 @@ struct service {
                           .describe = methods::describe}) < 0 ||
             methods::ready(&type) < 0)
             return -1;
-        void* binding_table;
-        binding_type = import_class(binding_place<W>::module, binding_place<W>::name, sizeof(W),
-                                    &binding_table);
+        typename class_of<W>::table* binding_table;
+        binding_type = import_class<W>(binding_table);
         if (!binding_type) return -1;
         // The classes and entry points the service's own work uses.
         if constexpr (requires { D::import_classes(); })

@@ -10,18 +10,6 @@
 #include "vorn/data/pos_vel_llh.hpp"
 #include "vorn/wrappers/gaze_wrapper.hpp"
 
-VORN_FACADE(gaze_service, LamodService,
-                   {"vorn.wrappers.gaze_wrapper", "LamodWrapper", sizeof(LamodWrapper)},
-                   {"vorn.data.number_array", "NumberArray", sizeof(NumberArray)},
-                   {"vorn.data.lamod.joint_view_options", "ConcurrentViewOptions", sizeof(ConcurrentViewOptions)},
-                   {"vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey)},
-                   {"vorn.data.keys.sen_key", "SenKey", sizeof(SenKey)},
-                   {"vorn.data.keys.craft_tag", "SatKey", sizeof(SatKey)},
-                   {"vorn.data.keys.station_craft_tag", "SenSatKey", sizeof(SenSatKey)},
-                   {"vorn.data.lamod.pass_event_list", "RiseCulmSetTime", sizeof(RiseCulmSetTime), false},
-                   {"vorn.data.lamod.pass_event_list", "RiseCulmSetList", sizeof(RiseCulmSetList)},
-                   {"vorn.data.pos_vel_llh", "PosVelLLH", sizeof(PosVelLLH)},
-                   {"vorn.data.lamod.gaze_look", "LamodLook", sizeof(LamodLook)},
-                   VEXLIB_CLASSES,
-                   {"vorn.data.lamod.orb_sen_view_data", "OrbSenViewData", sizeof(OrbSenViewData)},
-                   VORN_FACADE_BASE(_gaze_service, _LamodService))
+VORN_FACADE(gaze_service, LamodService, _gaze_service, _LamodService, LamodWrapper, NumberArray,
+            ConcurrentViewOptions, _AstroKey, SenKey, SatKey, SenSatKey, RiseCulmSetTime,
+            RiseCulmSetList, PosVelLLH, LamodLook, VEXLIB_CLASSES, OrbSenViewData)

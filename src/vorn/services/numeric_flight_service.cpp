@@ -5,13 +5,6 @@
 #include "vorn/data/sat/numeric_flight_data.hpp"
 #include "vorn/wrappers/sp_prop_wrapper.hpp"
 
-VORN_FACADE(numeric_flight_service, SpPropService,
-                   {"vorn.wrappers.sp_prop_wrapper", "SpPropWrapper", sizeof(SpPropWrapper)},
-                   VORN_KEY_PAIR,
-                   VEXLIB_CLASSES,
-                   {"vorn.data.llh", "LLH", sizeof(LLH)},
-                   VORN_COVARIANCE_CLASSES,
-                   VORN_DOUBLE_BUFFERS,
-                   {"vorn.data.sat.numeric_flight_data", "SpPropData", sizeof(SpPropData), false},
-                   {"vorn.data.sat.numeric_craft_data", "SpSatData", sizeof(SpSatData), false},
-                   VORN_FACADE_BASE(_numeric_flight_service, _SpPropService))
+VORN_FACADE(numeric_flight_service, SpPropService, _numeric_flight_service, _SpPropService,
+            SpPropWrapper, VORN_KEY_PAIR, VEXLIB_CLASSES, LLH, VORN_COVARIANCE_CLASSES,
+            VORN_DOUBLE_BUFFERS, SpPropData, SpSatData)

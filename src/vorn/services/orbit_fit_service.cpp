@@ -3,10 +3,6 @@
 #include "vorn/data/integer_block.hpp"
 #include "vorn/wrappers/batch_d_c_wrapper.hpp"
 
-VORN_FACADE(orbit_fit_service, BatchDCService,
-                   {"vorn.wrappers.batch_d_c_wrapper", "BatchDCWrapper", sizeof(BatchDCWrapper)},
-                   {"vorn.data.integer_block", "IntDataBuffer200", sizeof(IntDataBuffer200)},
-                   {"vorn.data.integer_block", "IntDataBuffer256", sizeof(IntDataBuffer256)},
-                   VORN_DOUBLE_BUFFERS,
-                   VORN_KEY_PAIR,
-                   VORN_FACADE_BASE(_orbit_fit_service, _BatchDCService))
+VORN_FACADE(orbit_fit_service, BatchDCService, _orbit_fit_service, _BatchDCService,
+            BatchDCWrapper, IntDataBuffer200, IntDataBuffer256, VORN_DOUBLE_BUFFERS,
+            VORN_KEY_PAIR)

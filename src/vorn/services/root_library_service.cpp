@@ -2,6 +2,4 @@
 #include "vorn/services/facade.hpp"
 #include "vorn/services/_root_library_service.hpp"
 
-VORN_FACADE(root_library_service, DllMainService,
-            {"vorn.wrappers.root_library_wrapper", "DllMainWrapper", sizeof(DllMainWrapper)},
-            {"vorn.services._root_library_service", "_DllMainService", sizeof(_DllMainService)})
+VORN_FACADE_OF(root_library_service, DllMainService, DllMainWrapper, _DllMainService)

@@ -2,6 +2,5 @@
 #include "vorn/services/facade_imports.hpp"
 #include "vorn/wrappers/craft_status_wrapper.hpp"
 
-VORN_FACADE(sat_state_service, SatStateService,
-                   {"vorn.wrappers.craft_status_wrapper", "SatStateWrapper", sizeof(SatStateWrapper)},
-                   VORN_FACADE_BASE(_sat_state_service, _SatStateService))
+VORN_FACADE(sat_state_service, SatStateService, _sat_state_service, _SatStateService,
+            SatStateWrapper)

@@ -31,8 +31,7 @@ const vorn::record_spec spec{.name = "vorn.data.astro_func.slant_bearing_array.R
                               "    AstroFuncService.RAEToECI",
                        .fields = fields,
                        .table = &table,
-                       .describe = vorn::describe_slots<
-                           vorn::native_slot<"data_ptr", double*(RngAzElArray*)>>};
+                       .describe = vorn::table_slots<RngAzElArray_table>::describe};
 
 int exec(PyObject* m) { return vorn::define_record<spec>(m, RngAzElArray_Type); }
 

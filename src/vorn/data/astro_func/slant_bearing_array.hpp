@@ -3,6 +3,8 @@
 #pragma once
 #include <Python.h>
 #include <cstddef>
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 struct RngAzElArray_table;
 struct RngAzElArray {
@@ -14,3 +16,6 @@ static_assert(offsetof(RngAzElArray, el_rate) == offsetof(RngAzElArray, rng) + 5
 struct RngAzElArray_table {
     double* (*data_ptr)(RngAzElArray* self);  // address of rng, the first of the six
 };
+VORN_TABLE_SLOTS(RngAzElArray_table, VORN_SLOT(RngAzElArray_table, data_ptr))
+VORN_CLASS(RngAzElArray, "vorn.data.astro_func.slant_bearing_array",
+           "RngAzElArray", RngAzElArray_table)

@@ -5,3 +5,5 @@
 #include "vorn/data/array_class.hpp"
 
 VORN_ARRAY_STRUCT(TopocentricComponentsArray, double, 6)
+VORN_CLASS(TopocentricComponentsArray, "vorn.data.astro_func.topocentric_components_array",
+           "TopocentricComponentsArray", TopocentricComponentsArray_table)

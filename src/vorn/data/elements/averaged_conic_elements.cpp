@@ -47,18 +47,14 @@ const vorn::record_spec spec{
     .construct = vorn::construction::inherited,
     .base_type = &KeplarianElements_Type,
     .table = &table,
-    .describe = vorn::describe_slots<data::astro_elements_data_ptr>,
+    .describe = vorn::table_slots<_AstroElements_table>::describe,
     .checksum = 0xc8abca0,
     .unpickle = "__pyx_unpickle_MeanKeplarianElements"};
 
 int exec(PyObject* m) {
     _AstroElements_table* t;
-    if (!vorn::import_class("vorn.data.elements.orbit_parameters", "_AstroElements",
-                            sizeof(_AstroElements), t))
-        return -1;
-    if (data::import_element_base<KeplarianElements>(KeplarianElements_Type, table,
-                                                      "vorn.data.elements.keplarian_elements",
-                                                      "KeplarianElements") < 0)
+    if (!vorn::import_class<_AstroElements>(t) ||
+        data::import_element_base<KeplarianElements>(KeplarianElements_Type, table) < 0)
         return -1;
     return vorn::define_record<spec>(m, MeanKeplarianElements_Type);
 }

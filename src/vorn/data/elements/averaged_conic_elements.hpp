@@ -6,3 +6,5 @@ struct MeanKeplarianElements {
     KeplarianElements __pyx_base;
 };
 using MeanKeplarianElements_table = _AstroElements_table;
+VORN_CLASS(MeanKeplarianElements, "vorn.data.elements.averaged_conic_elements",
+           "MeanKeplarianElements", _AstroElements_table)

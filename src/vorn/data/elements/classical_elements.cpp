@@ -2,4 +2,4 @@
 #include "vorn/data/elements/classical_elements.hpp"
 
 VORN_ELEMENT_SET(classical_elements, ClassicalElements, "Classical Orbital Elements",
-                 orbit_parameters, _AstroElements)
+                 _AstroElements)

@@ -2,4 +2,4 @@
 #pragma once
 #include "vorn/data/elements/element_set.hpp"
 
-VORN_ELEMENT_SET_STRUCT(ClassicalElements, _AstroElements)
+VORN_ELEMENT_SET_STRUCT(ClassicalElements, _AstroElements, classical_elements)

@@ -2,7 +2,7 @@
 // method table (data_ptr), under their own name. A module is one line:
 //
 //   VORN_ELEMENT_SET(keplarian_elements, KeplarianElements, "Keplerian orbital elements",
-//                    orbit_parameters, _AstroElements)
+//                    _AstroElements)
 #pragma once
 #include <Python.h>
 #include "vorn/data/elements/orbit_parameters.hpp"
@@ -11,25 +11,25 @@
 namespace data {
 
 // Import the base class and share its table.
-template <class Base>
-int import_element_base(PyTypeObject*& base, _AstroElements_table& table, const char* module,
-                        const char* name) {
+template <class Base> int import_element_base(PyTypeObject*& base, _AstroElements_table& table) {
     _AstroElements_table* base_table;
-    if (!(base = vorn::import_class(module, name, sizeof(Base), base_table))) return -1;
+    if (!(base = vorn::import_class<Base>(base_table))) return -1;
     table = *base_table;
     return 0;
 }
 
 }  // namespace data
 
-// The struct of an element set over `Base` (for its header).
-#define VORN_ELEMENT_SET_STRUCT(Class, Base) \
-    struct Class {                           \
-        Base __pyx_base;                     \
-    };                                       \
-    using Class##_table = _AstroElements_table;
+// The struct of an element set over `Base`, defined by the module SHORT
+// (for its header).
+#define VORN_ELEMENT_SET_STRUCT(Class, Base, SHORT)                                 \
+    struct Class {                                                                  \
+        Base __pyx_base;                                                            \
+    };                                                                              \
+    using Class##_table = _AstroElements_table;                                     \
+    VORN_CLASS(Class, "vorn.data.elements." #SHORT, #Class, _AstroElements_table)
 
-#define VORN_ELEMENT_SET(SHORT, Class, DOC, BASE_SHORT, Base)                                    \
+#define VORN_ELEMENT_SET(SHORT, Class, DOC, Base)                                                \
     namespace {                                                                                  \
     PyTypeObject Class##_Type;                                                                   \
     PyTypeObject* Class##_base = nullptr;                                                        \
@@ -42,11 +42,9 @@ int import_element_base(PyTypeObject*& base, _AstroElements_table& table, const 
         .construct = vorn::construction::inherited,                                              \
         .base_type = &Class##_base,                                                              \
         .table = &Class##_vtable,                                                                \
-        .describe = vorn::describe_slots<data::astro_elements_data_ptr>};                        \
+        .describe = vorn::table_slots<_AstroElements_table>::describe};                          \
     int exec(PyObject* m) {                                                                      \
-        if (data::import_element_base<Base>(Class##_base, Class##_vtable,                        \
-                                            "vorn.data.elements." #BASE_SHORT, #Base) < 0)       \
-            return -1;                                                                           \
+        if (data::import_element_base<Base>(Class##_base, Class##_vtable) < 0) return -1;        \
         return vorn::define_record<Class##_spec>(m, Class##_Type);                               \
     }                                                                                            \
     }                                                                                            \

@@ -2,4 +2,4 @@
 #include "vorn/data/elements/equinoctial_elements.hpp"
 
 VORN_ELEMENT_SET(equinoctial_elements, EquinoctialElements, "Equinoctial Orbital Elements",
-                 orbit_parameters, _AstroElements)
+                 _AstroElements)

@@ -2,4 +2,4 @@
 #pragma once
 #include "vorn/data/elements/element_set.hpp"
 
-VORN_ELEMENT_SET_STRUCT(EquinoctialElements, _AstroElements)
+VORN_ELEMENT_SET_STRUCT(EquinoctialElements, _AstroElements, equinoctial_elements)

@@ -2,4 +2,4 @@
 #include "vorn/data/elements/keplarian_elements.hpp"
 
 VORN_ELEMENT_SET(keplarian_elements, KeplarianElements, "Keplerian orbital elements",
-                 orbit_parameters, _AstroElements)
+                 _AstroElements)

@@ -3,4 +3,4 @@
 #pragma once
 #include "vorn/data/elements/element_set.hpp"
 
-VORN_ELEMENT_SET_STRUCT(KeplarianElements, _AstroElements)
+VORN_ELEMENT_SET_STRUCT(KeplarianElements, _AstroElements, keplarian_elements)

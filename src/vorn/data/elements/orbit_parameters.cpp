@@ -21,7 +21,7 @@ const vorn::record_spec spec{.name = "vorn.data.elements.orbit_parameters._Astro
                               "    time: The time in DS1950 UTC to associate with the element set.",
                        .fields = fields,
                        .table = &table,
-                       .describe = vorn::describe_slots<data::astro_elements_data_ptr>};
+                       .describe = vorn::table_slots<_AstroElements_table>::describe};
 
 int exec(PyObject* m) { return vorn::define_record<spec>(m, _AstroElements_Type); }
 

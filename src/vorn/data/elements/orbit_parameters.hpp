@@ -3,6 +3,7 @@
 #pragma once
 #include <Python.h>
 #include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 struct _AstroElements;
 struct _AstroElements_table {
@@ -14,8 +15,7 @@ struct _AstroElements {
     double _time;         // days since 1950 UTC
     double _elements[6];  // meaning given by the subclass
 };
-
-namespace data {
-// The description of the table every element set shares.
-using astro_elements_data_ptr = vorn::native_slot<"data_ptr", double*(_AstroElements*)>;
-}  // namespace data
+// Every element set shares this table.
+VORN_TABLE_SLOTS(_AstroElements_table, VORN_SLOT(_AstroElements_table, data_ptr))
+VORN_CLASS(_AstroElements, "vorn.data.elements.orbit_parameters", "_AstroElements",
+           _AstroElements_table)

@@ -3,6 +3,7 @@
 // No method table: importers read the fields directly.
 #pragma once
 #include <Python.h>
+#include "vorn/runtime/table.hpp"
 
 struct _AstroState {
     PyObject_HEAD
@@ -22,3 +23,9 @@ struct ECR {
 struct EFG {
     _AstroState __pyx_base;
 };
+
+VORN_CLASS(_AstroState, "vorn.data.elements.orbit_snapshot", "_AstroState")
+VORN_CLASS(ECI_Date, "vorn.data.elements.orbit_snapshot", "ECI_Date")
+VORN_CLASS(ECI_J2K, "vorn.data.elements.orbit_snapshot", "ECI_J2K")
+VORN_CLASS(ECR, "vorn.data.elements.orbit_snapshot", "ECR")
+VORN_CLASS(EFG, "vorn.data.elements.orbit_snapshot", "EFG")

@@ -2,4 +2,4 @@
 #include "vorn/data/elements/osc_keplarian_elements.hpp"
 
 VORN_ELEMENT_SET(osc_keplarian_elements, OscKeplarianElements,
-                 "Osculating Keplarian Orbital Elements", keplarian_elements, KeplarianElements)
+                 "Osculating Keplarian Orbital Elements", KeplarianElements)

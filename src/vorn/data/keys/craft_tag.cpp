@@ -6,8 +6,7 @@
 
 namespace {
 
-using Class =
-    keys::key_class<SatKey, SatKey_table, vorn::native_slot<"key_ptr", int64_t*(SatKey*)>>;
+using Class = keys::key_class<SatKey, SatKey_table, VORN_SLOT(SatKey_table, key_ptr)>;
 
 int64_t* key_ptr(SatKey* self) { return &self->key; }
 

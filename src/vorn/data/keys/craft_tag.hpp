@@ -12,3 +12,7 @@ struct SatKey {
     int64_t key;
     int32_t is_initialized;
 };
+VORN_TABLE_SLOTS(SatKey_table, VORN_FLAGGED_SLOT(SatKey_table, add_error),
+                 VORN_FLAGGED_SLOT(SatKey_table, set_key_and_verify),
+                 VORN_SLOT(SatKey_table, key_ptr))
+VORN_CLASS(SatKey, "vorn.data.keys.craft_tag", "SatKey", SatKey_table)

@@ -23,7 +23,7 @@ const char* doc =
     "    VcmService";
 
 int exec(PyObject* m) {
-    if (Key::import("vorn.data.keys.craft_tag", "SatKey") < 0) return -1;
+    if (Key::import() < 0) return -1;
     return Class::define(m, {.name = "vorn.data.keys.craft_tag_list.SatKeyList",
                              .doc = doc,
                              .list_name = "craft_tags",

@@ -4,6 +4,8 @@
 #include <Python.h>
 #include <cstdint>
 #include "vorn/runtime/list_buffer.hpp"
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 struct SatKeyList;
 struct SatKeyList_table {
@@ -16,3 +18,6 @@ struct SatKeyList {
     vorn::list_buffer<int64_t> buffer;
     PyObject* craft_tags;
 };
+VORN_TABLE_SLOTS(SatKeyList_table, VORN_SLOT(SatKeyList_table, to_ptr),
+                 VORN_SLOT(SatKeyList_table, _build_craft_tags))
+VORN_CLASS(SatKeyList, "vorn.data.keys.craft_tag_list", "SatKeyList", SatKeyList_table)

@@ -15,7 +15,7 @@ inline constexpr char set_key_and_verify_doc[] =
 
 // The base's add_error slot, as the key modules see it: described by its
 // signature (its description lives with the base's own module).
-using add_error_slot = vorn::native_slot<"add_error", PyObject*(_AstroKey*, PyObject*), true>;
+using add_error_slot = VORN_FLAGGED_SLOT(_AstroKey_table, add_error);
 
 // `More` describes the class's own slots after set_key_and_verify.
 template <class Self, class Table, class... More>
@@ -50,8 +50,7 @@ struct key_class {
     // Slots after set_key_and_verify are the caller's to fill before this.
     static int ready(PyObject* m, const char* qualname, const char* doc, PyGetSetDef* getset) {
         _AstroKey_table* base_table;
-        Base = vorn::import_class("vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey),
-                                  base_table);
+        Base = vorn::import_class<_AstroKey>(base_table);
         if (!Base) return -1;
         table.add_error = base_table->add_error;
         table.set_key_and_verify = verify::table_slot();

@@ -23,10 +23,10 @@ template <class Key, class KeyTable> struct key_element {
 
     // The key class and its table, after the keys' base (so that the key
     // class's module finds the base ready); 0, or -1 with the error set.
-    static int import(const char* module, const char* name) {
-        return vorn::import_classes(
-                   {{"vorn.data.keys.root_tag", "_AstroKey", sizeof(_AstroKey)},
-                    {module, name, sizeof(Key), true, &type, reinterpret_cast<void**>(&table)}})
+    static int import() {
+        return vorn::import_classes({{vorn::id_of<_AstroKey>},
+                                     {vorn::id_of<Key>, true, &type,
+                                      reinterpret_cast<void**>(&table)}})
                    ? 0
                    : -1;
     }

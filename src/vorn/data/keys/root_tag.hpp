@@ -3,6 +3,8 @@
 #pragma once
 #include <Python.h>
 #include <cstdint>
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 struct _AstroKey;
 struct _AstroKey_table {
@@ -15,6 +17,8 @@ struct _AstroKey {
     int32_t is_loaded;
     PyObject* errors;
 };
+VORN_TABLE_SLOTS(_AstroKey_table, VORN_FLAGGED_SLOT(_AstroKey_table, add_error))
+VORN_CLASS(_AstroKey, "vorn.data.keys.root_tag", "_AstroKey", _AstroKey_table)
 
 // Construction of a freshly allocated key (tp_alloc has zeroed the flags):
 // its class's table and a new error list, then -1 in the key of a subclass.

@@ -10,3 +10,6 @@ struct SenKey {
     _AstroKey __pyx_base;
     int32_t key;
 };
+VORN_TABLE_SLOTS(SenKey_table, VORN_FLAGGED_SLOT(SenKey_table, add_error),
+                 VORN_FLAGGED_SLOT(SenKey_table, set_key_and_verify))
+VORN_CLASS(SenKey, "vorn.data.keys.sen_key", "SenKey", SenKey_table)

@@ -10,3 +10,6 @@ struct ObsKey {
     _AstroKey __pyx_base;
     int64_t key;
 };
+VORN_TABLE_SLOTS(ObsKey_table, VORN_FLAGGED_SLOT(ObsKey_table, add_error),
+                 VORN_FLAGGED_SLOT(ObsKey_table, set_key_and_verify))
+VORN_CLASS(ObsKey, "vorn.data.keys.sighting_tag", "ObsKey", ObsKey_table)

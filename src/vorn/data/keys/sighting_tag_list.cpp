@@ -21,7 +21,7 @@ const char* doc =
     "    RotasService";
 
 int exec(PyObject* m) {
-    if (Key::import("vorn.data.keys.sighting_tag", "ObsKey") < 0) return -1;
+    if (Key::import() < 0) return -1;
     return Class::define(m, {.name = "vorn.data.keys.sighting_tag_list.ObsKeyList",
                              .doc = doc,
                              .list_name = "sighting_tags",

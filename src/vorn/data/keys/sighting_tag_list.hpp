@@ -4,6 +4,8 @@
 #include <Python.h>
 #include <cstdint>
 #include "vorn/runtime/list_buffer.hpp"
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 struct ObsKeyList;
 struct ObsKeyList_table {
@@ -16,3 +18,6 @@ struct ObsKeyList {
     vorn::list_buffer<int64_t> buffer;
     PyObject* sighting_tags;
 };
+VORN_TABLE_SLOTS(ObsKeyList_table, VORN_SLOT(ObsKeyList_table, to_ptr),
+                 VORN_SLOT(ObsKeyList_table, _build_sighting_tags))
+VORN_CLASS(ObsKeyList, "vorn.data.keys.sighting_tag_list", "ObsKeyList", ObsKeyList_table)

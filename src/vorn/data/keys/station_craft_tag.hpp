@@ -10,3 +10,6 @@ struct SenSatKey {
     _AstroKey __pyx_base;
     int64_t key;
 };
+VORN_TABLE_SLOTS(SenSatKey_table, VORN_FLAGGED_SLOT(SenSatKey_table, add_error),
+                 VORN_FLAGGED_SLOT(SenSatKey_table, set_key_and_verify))
+VORN_CLASS(SenSatKey, "vorn.data.keys.station_craft_tag", "SenSatKey", SenSatKey_table)

@@ -19,7 +19,7 @@ const char* doc =
     "    Sensor Service";
 
 int exec(PyObject* m) {
-    if (Key::import("vorn.data.keys.sen_key", "SenKey") < 0) return -1;
+    if (Key::import() < 0) return -1;
     return Class::define(m, {.name = "vorn.data.keys.station_tag_list.SenKeyList",
                              .doc = doc,
                              .list_name = "sen_keys",

@@ -4,6 +4,8 @@
 #include <Python.h>
 #include <cstdint>
 #include "vorn/runtime/list_buffer.hpp"
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 struct SenKeyList;
 struct SenKeyList_table {
@@ -16,3 +18,6 @@ struct SenKeyList {
     vorn::list_buffer<int32_t> buffer;
     PyObject* sen_keys;
 };
+VORN_TABLE_SLOTS(SenKeyList_table, VORN_SLOT(SenKeyList_table, to_ptr),
+                 VORN_SLOT(SenKeyList_table, _build_sen_keys))
+VORN_CLASS(SenKeyList, "vorn.data.keys.station_tag_list", "SenKeyList", SenKeyList_table)

@@ -46,12 +46,12 @@ const vorn::record_spec spec{
     .fields = fields,
     .construct = vorn::construction::ignoring_args,
     .table = &table,
-    .describe = vorn::describe_slots<vorn::native_slot<"data_ptr", double*(LamodLook*)>>};
+    .describe = vorn::table_slots<LamodLook_table>::describe};
 
 int exec(PyObject* m) {
     if (vorn::define_record<spec>(m, LamodLook_Type) < 0) return -1;
     PosVelLLH_table* pvt;
-    PosVelLLH_Type = vorn::import_class("vorn.data.pos_vel_llh", "PosVelLLH", sizeof(PosVelLLH), pvt);
+    PosVelLLH_Type = vorn::import_class<PosVelLLH>(pvt);
     return PosVelLLH_Type ? 0 : -1;
 }
 

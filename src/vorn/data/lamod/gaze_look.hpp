@@ -4,6 +4,8 @@
 #pragma once
 #include <Python.h>
 #include <cstdint>
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 struct LamodLook_table;
 struct LamodLook {
@@ -17,3 +19,5 @@ struct LamodLook {
 struct LamodLook_table {
     double* (*data_ptr)(LamodLook* self);  // address of look_array[0]
 };
+VORN_TABLE_SLOTS(LamodLook_table, VORN_SLOT(LamodLook_table, data_ptr))
+VORN_CLASS(LamodLook, "vorn.data.lamod.gaze_look", "LamodLook", LamodLook_table)

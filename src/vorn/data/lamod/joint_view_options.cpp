@@ -38,8 +38,7 @@ const vorn::record_spec spec{.name = "vorn.data.lamod.joint_view_options.Concurr
                        .fields = fields,
                        .construct = vorn::construction::ignoring_args,
                        .table = &table,
-                       .describe = vorn::describe_slots<
-                           vorn::native_slot<"data_ptr", int32_t*(ConcurrentViewOptions*)>>};
+                       .describe = vorn::table_slots<ConcurrentViewOptions_table>::describe};
 
 int exec(PyObject* m) { return vorn::define_record<spec>(m, ConcurrentViewOptions_Type); }
 

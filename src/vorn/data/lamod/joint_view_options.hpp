@@ -4,6 +4,8 @@
 #pragma once
 #include <Python.h>
 #include <cstdint>
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 struct ConcurrentViewOptions_table;
 struct ConcurrentViewOptions {
@@ -15,3 +17,6 @@ struct ConcurrentViewOptions {
 struct ConcurrentViewOptions_table {
     int32_t* (*data_ptr)(ConcurrentViewOptions* self);  // address of sensors[0]
 };
+VORN_TABLE_SLOTS(ConcurrentViewOptions_table, VORN_SLOT(ConcurrentViewOptions_table, data_ptr))
+VORN_CLASS(ConcurrentViewOptions, "vorn.data.lamod.joint_view_options",
+           "ConcurrentViewOptions", ConcurrentViewOptions_table)

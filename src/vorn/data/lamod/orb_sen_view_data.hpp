@@ -6,3 +6,5 @@
 #include "vorn/data/array_class.hpp"
 
 VORN_SIZED_BUFFER_STRUCT(OrbSenViewData, double)
+VORN_CLASS(OrbSenViewData, "vorn.data.lamod.orb_sen_view_data", "OrbSenViewData",
+           OrbSenViewData_table)

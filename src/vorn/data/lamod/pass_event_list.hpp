@@ -4,6 +4,8 @@
 #pragma once
 #include <Python.h>
 #include "vorn/runtime/list_buffer.hpp"
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 struct RiseCulmSetTime {
     PyObject_HEAD
@@ -21,3 +23,9 @@ struct RiseCulmSetList {
     vorn::list_buffer<double> buffer;  // no buffer when made with size 0
     PyObject* rise_culm_set_times;     // list of RiseCulmSetTime
 };
+
+VORN_TABLE_SLOTS(RiseCulmSetList_table, VORN_SLOT(RiseCulmSetList_table, to_ptr),
+                 VORN_SLOT(RiseCulmSetList_table, _build_rise_culm_set_times))
+VORN_CLASS(RiseCulmSetTime, "vorn.data.lamod.pass_event_list", "RiseCulmSetTime")
+VORN_CLASS(RiseCulmSetList, "vorn.data.lamod.pass_event_list", "RiseCulmSetList",
+           RiseCulmSetList_table)

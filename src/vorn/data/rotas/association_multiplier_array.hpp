@@ -3,6 +3,8 @@
 #pragma once
 #include <Python.h>
 #include <cstdint>
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 struct AssociationMultiplierArray_table;
 struct AssociationMultiplierArray {
@@ -13,3 +15,6 @@ struct AssociationMultiplierArray {
 struct AssociationMultiplierArray_table {
     int32_t* (*data_ptr)(AssociationMultiplierArray* self);  // address of data[0]
 };
+VORN_TABLE_SLOTS(AssociationMultiplierArray_table, VORN_SLOT(AssociationMultiplierArray_table, data_ptr))
+VORN_CLASS(AssociationMultiplierArray, "vorn.data.rotas.association_multiplier_array",
+           "AssociationMultiplierArray", AssociationMultiplierArray_table)

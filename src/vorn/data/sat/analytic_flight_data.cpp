@@ -48,7 +48,7 @@ PyObject* make(PyTypeObject* t) { return PyObject_CallNoArgs(reinterpret_cast<Py
 int exec(PyObject* m) {
     if (!(Vector3_Type = vexlib::import_vector_classes())) return -1;
     LLH_table* llh_table;
-    if (!(LLH_Type = vorn::import_class("vorn.data.llh", "LLH", sizeof(LLH), llh_table))) return -1;
+    if (!(LLH_Type = vorn::import_class<LLH>(llh_table))) return -1;
     if (vorn::define_record<spec>(m, Sgp4PropData_Type) < 0) return -1;
     if (!(default_pos = make(Vector3_Type)) || !(default_vel = make(Vector3_Type))) return -1;
     return (default_llh = make(LLH_Type)) ? 0 : -1;

@@ -1,6 +1,7 @@
 // Sgp4PropData: the SGP4 propagator's result at one time, read-only.
 #pragma once
 #include <Python.h>
+#include "vorn/runtime/table.hpp"
 
 struct Sgp4PropData {
     PyObject_HEAD
@@ -10,3 +11,5 @@ struct Sgp4PropData {
     PyObject* vel;  // Vector3 (km/s, TEME of epoch) or None
     PyObject* llh;  // LLH or None
 };
+
+VORN_CLASS(Sgp4PropData, "vorn.data.sat.analytic_flight_data", "Sgp4PropData")

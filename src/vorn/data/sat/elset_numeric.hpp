@@ -2,6 +2,7 @@
 #pragma once
 #include <Python.h>
 #include <cstdint>
+#include "vorn/runtime/table.hpp"
 #include "vorn/data/sat/identity.hpp"
 
 struct TleSp {
@@ -14,3 +15,5 @@ struct TleSp {
     double agom;
     VORN_TLE_ELEMENT_MEMBERS
 };
+
+VORN_CLASS(TleSp, "vorn.data.sat.elset_numeric", "TleSp")

@@ -3,6 +3,7 @@
 #pragma once
 #include <Python.h>
 #include <cstdint>
+#include "vorn/runtime/table.hpp"
 
 struct SpSatData {
     PyObject_HEAD
@@ -15,3 +16,5 @@ struct SpSatData {
     int32_t nutation_terms;
     int32_t is_spectr;              // 0 not compatible, 1 compatible
 };
+
+VORN_CLASS(SpSatData, "vorn.data.sat.numeric_craft_data", "SpSatData")

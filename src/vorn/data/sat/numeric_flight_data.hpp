@@ -3,6 +3,7 @@
 #pragma once
 #include <Python.h>
 #include <cstdint>
+#include "vorn/runtime/table.hpp"
 
 struct SpPropData {
     PyObject_HEAD
@@ -15,3 +16,5 @@ struct SpPropData {
     PyObject* pos_j2k;  // Vector3 (km, MEME of J2K) or None
     PyObject* vel_j2k;  // Vector3 (km/s, MEME of J2K) or None
 };
+
+VORN_CLASS(SpPropData, "vorn.data.sat.numeric_flight_data", "SpPropData")

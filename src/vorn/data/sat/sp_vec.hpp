@@ -2,6 +2,7 @@
 #pragma once
 #include <Python.h>
 #include <cstdint>
+#include "vorn/runtime/table.hpp"
 #include "vorn/data/sat/identity.hpp"
 
 // What a state vector holds; Vcm begins with the same.
@@ -25,3 +26,5 @@ struct SpVec {
     PyObject_HEAD
     VORN_SP_VEC_MEMBERS
 };
+
+VORN_CLASS(SpVec, "vorn.data.sat.sp_vec", "SpVec")

@@ -2,6 +2,7 @@
 #pragma once
 #include <Python.h>
 #include <cstdint>
+#include "vorn/runtime/table.hpp"
 #include "vorn/data/sat/identity.hpp"
 
 struct TleGp {
@@ -15,3 +16,5 @@ struct TleGp {
     int32_t ephem_type;
     VORN_TLE_ELEMENT_MEMBERS
 };
+
+VORN_CLASS(TleGp, "vorn.data.sat.tle_gp", "TleGp")

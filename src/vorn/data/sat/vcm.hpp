@@ -7,3 +7,5 @@ struct Vcm {
     VORN_SP_VEC_MEMBERS
     double cov[21];  // UVW covariance, lower triangle row by row
 };
+
+VORN_CLASS(Vcm, "vorn.data.sat.vcm", "Vcm")

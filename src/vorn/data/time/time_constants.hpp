@@ -5,3 +5,4 @@
 #include "vorn/data/array_class.hpp"
 
 VORN_ARRAY_STRUCT(TimeConstants, double, 5)
+VORN_CLASS(TimeConstants, "vorn.data.time.time_constants", "TimeConstants", TimeConstants_table)

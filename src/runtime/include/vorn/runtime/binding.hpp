@@ -16,6 +16,8 @@
 #include "vorn/runtime/fields.hpp"
 #include "vorn/runtime/method.hpp"
 #include "vorn/runtime/module.hpp"
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 namespace vorn {
 
@@ -31,12 +33,6 @@ struct binding_table {
     PyObject* (*initialize)(PyObject* self, int skip_dispatch);
     PyObject* (*deinitialize)(PyObject* self, int skip_dispatch);
     PyObject* (*_initialize_function_pointers)(PyObject* self, int skip_dispatch);
-};
-
-// An export's signature with the binding as its first parameter.
-template <class C, class Sig> struct with_self;
-template <class C, class R, class... A> struct with_self<C, R(A...)> {
-    using type = R(C*, A...);
 };
 
 template <class C, class Sig> struct slot_type_of;
@@ -69,8 +65,8 @@ template <class C, class F, F C::*FP> struct export_access<FP> {
 // slot's index in the table; each binding declares its own (VORN_DECLARE_BINDING).
 template <auto Slot> struct export_pointer;
 
-// Where a binding class lives: its module, its name, the library it loads
-// (VORN_DECLARE_BINDING).
+// The library a binding class loads (VORN_DECLARE_BINDING; where the class
+// lives is its class_of).
 template <class Binding> struct binding_place;
 
 // What a slot of a binding's table returns and takes, for callers that
@@ -122,10 +118,6 @@ template <binding_spec& S> struct binding {
                                 method<"deinitialize", object_result, deinitialize, nullptr>,
                                 method<"_initialize_function_pointers", object_result, resolve,
                                        nullptr>>;
-    // Slots 0-2, then the exports as native slots.
-    template <class... Exports> static PyObject* describe() {
-        return methods::template describe_with<Exports...>();
-    }
 
     static PyObject* tp_new(PyTypeObject* t, PyObject*, PyObject*) { return binding_new(S, t); }
     // `lib` is the only object a binding holds (None when cleared).
@@ -154,8 +146,7 @@ template <binding_spec& S> struct binding {
         static constexpr auto field = &C::fp_##name;           \
         static constexpr int index = C##_slots::name;          \
     };
-#define VORN_BINDING_DESCRIBE(C, name, sig) \
-    , vorn::native_slot<#name, typename vorn::with_self<C, sig>::type>
+#define VORN_BINDING_TABLE_ENTRY(C, name, sig) , VORN_SLOT(C##_table, name)
 #define VORN_BINDING_ACCESS(C, name, sig)                        \
     vorn::export_field{#name, &vorn::export_access<&C::fp_##name>::store, \
                        &vorn::export_access<&C::fp_##name>::is_set},
@@ -179,10 +170,14 @@ template <binding_spec& S> struct binding {
     };                                                                 \
     EXPORTS(VORN_BINDING_POINTER_OF, Class)                            \
     template <> struct vorn::binding_place<Class> {                    \
-        static constexpr const char* module = MODULE;                  \
-        static constexpr const char* name = #Class;                    \
         static constexpr const char* dll = DLL;                        \
-    };
+    };                                                                 \
+    VORN_TABLE_SLOTS(Class##_table,                                    \
+                     VORN_FLAGGED_SLOT(Class##_table, initialize),     \
+                     VORN_FLAGGED_SLOT(Class##_table, deinitialize),   \
+                     VORN_FLAGGED_SLOT(Class##_table, _initialize_function_pointers) \
+                     EXPORTS(VORN_BINDING_TABLE_ENTRY, Class))         \
+    VORN_CLASS(Class, MODULE, #Class, Class##_table)
 
 // Defines the module holding the binding `Class` (SHORT: the last part of
 // its name), whose exports are EXPORTS (as its declaration gives them).
@@ -193,17 +188,13 @@ template <binding_spec& S> struct binding {
     static_assert(sizeof(Class) ==                                                            \
                   sizeof(vorn::binding_object) + std::size(Class##_exports) * sizeof(void*)); \
     Class##_table Class##_vtable = {{}, EXPORTS(VORN_BINDING_CALL, Class)};                   \
-    extern vorn::binding_spec Class##_spec;                                                   \
-    PyObject* Class##_describe() {                                                            \
-        return vorn::binding<Class##_spec>::describe<void EXPORTS(VORN_BINDING_DESCRIBE, Class)>(); \
-    }                                                                                         \
-    vorn::binding_spec Class##_spec{vorn::binding_place<Class>::module,                       \
-                                    vorn::binding_place<Class>::name,                         \
+    vorn::binding_spec Class##_spec{vorn::id_of<Class>.module,                                \
+                                    vorn::id_of<Class>.name,                                  \
                                     vorn::binding_place<Class>::dll,                          \
                                     Class##_exports,                                          \
                                     std::size(Class##_exports),                               \
                                     sizeof(Class),                                            \
                                     &Class##_vtable,                                          \
-                                    Class##_describe};                                        \
+                                    vorn::table_slots<Class##_table>::describe};              \
     }                                                                                         \
-    VORN_MODULE(SHORT, vorn::binding_place<Class>::module, vorn::binding<Class##_spec>::exec)
+    VORN_MODULE(SHORT, vorn::id_of<Class>.module, vorn::binding<Class##_spec>::exec)

@@ -8,9 +8,20 @@
 // and a table is the run of its slots' descriptions:
 //
 //   .describe = vorn::describe_slots<to_ptr, native_slot<"build", ...>>
+//
+// Beside each table struct, its header declares the table's slots by their
+// members, so that the kinds come from the struct itself:
+//
+//   VORN_TABLE_SLOTS(LLH_table, VORN_SLOT(LLH_table, data_ptr))
+//
+// An importing module compares the description a class publishes with this
+// one (table.hpp); the class's own module publishes it, or, for slots made
+// from method descriptions, the methods' own descriptions of the same slots.
 #pragma once
 #include <Python.h>
+#include <cstddef>
 #include <cstdint>
+#include <tuple>
 #include <type_traits>
 #include "vorn/runtime/params.hpp"
 
@@ -20,6 +31,9 @@ namespace vorn {
 template <class T> constexpr const char* kind_name() {
     if constexpr (std::is_void_v<T>) return "void";
     else if constexpr (std::is_same_v<T, PyObject*>) return "obj";
+    // A pointer to a struct is an object of some class; to a number, raw.
+    else if constexpr (std::is_pointer_v<T> && std::is_class_v<std::remove_pointer_t<T>>)
+        return "obj";
     else if constexpr (std::is_pointer_v<T>) return "raw";
     else if constexpr (std::is_same_v<T, bool>) return "bool";
     else if constexpr (std::is_same_v<T, char>) return "chr";
@@ -65,4 +79,63 @@ template <class... S> PyObject* describe_slots() {
     return t;
 }
 
+// A slot as its table struct declares it: `Member`, of the table struct,
+// gives its kinds. Flagged: its last parameter is the dispatch flag, which no
+// description shows.
+template <fixed_string Name, auto Member, bool Flagged = false> struct table_entry;
+template <fixed_string Name, class Table, class R, class Self, class... A,
+          R (*Table::*Member)(Self*, A...), bool Flagged>
+struct table_entry<Name, Member, Flagged> {
+    using table = Table;
+    static constexpr const char* name = Name.value;
+    static constexpr int count = static_cast<int>(sizeof...(A)) - (Flagged ? 1 : 0);
+    static_assert(count >= 0, "a flagged slot ends with the dispatch flag");
+    static PyObject* describe() {
+        static constexpr const char* kinds[] = {kind_name<A>()..., nullptr};
+        if constexpr (Flagged)
+            static_assert(std::is_same_v<std::tuple_element_t<sizeof...(A) - 1, std::tuple<A...>>,
+                                         int>,
+                          "a flagged slot ends with the dispatch flag");
+        return describe_native_slot(Name.value, kind_name<R>(), kinds, count, Flagged);
+    }
+    // Where the member lies in the table.
+    template <class T> static size_t offset_in() {
+        static const T t{};
+        return static_cast<size_t>(reinterpret_cast<const char*>(&(t.*Member)) -
+                                   reinterpret_cast<const char*>(&t));
+    }
+};
+
+// The slots of the table struct Table, in order (VORN_TABLE_SLOTS).
+template <class Table> struct table_slots;
+
+// SystemError: the slot `name` is declared out of its table's order.
+PyObject* misplaced_slot(const char* name);
+
+template <class Table, class... E> struct slot_list {
+    static_assert(sizeof(Table) == sizeof...(E) * sizeof(void (*)()),
+                  "every slot of a table is declared, each once");
+    static_assert((std::is_base_of_v<typename E::table, Table> && ...),
+                  "a slot of another table");
+    // The description, once the slots are known to be declared in the
+    // table's order (slot numbers are what importers call).
+    static PyObject* describe() {
+        size_t k = 0;
+        const char* misplaced = nullptr;
+        ((misplaced = misplaced ? misplaced
+                                : E::template offset_in<Table>() == k * sizeof(void (*)())
+                                      ? nullptr
+                                      : E::name,
+          ++k),
+         ...);
+        return misplaced ? misplaced_slot(misplaced) : describe_slots<E...>();
+    }
+};
+
 }  // namespace vorn
+
+#define VORN_SLOT(Table, name) vorn::table_entry<#name, &Table::name>
+#define VORN_FLAGGED_SLOT(Table, name) vorn::table_entry<#name, &Table::name, true>
+// Declares the slots of the table struct Table (at namespace scope).
+#define VORN_TABLE_SLOTS(Table, ...) \
+    template <> struct vorn::table_slots<Table> : vorn::slot_list<Table, __VA_ARGS__> {};

@@ -8,7 +8,15 @@
 // ((name, result, (param, ...), flagged), ...). A kind is "obj", "i32",
 // "i64", "f64", "chr", "bool", "void" or "raw" (a native address); a
 // parameter of a class is given as the class itself. Tests and tools read
-// it; slot_descriptions.hpp makes it from the slots' own descriptions.
+// it, and importers compare it with the slots their header declares
+// (slots.hpp), so that a class carrying another's table is refused.
+//
+// A class is known to other modules by one declaration beside its struct,
+//
+//   VORN_CLASS(LLH, "vorn.data.llh", "LLH", LLH_table)
+//
+// and imported by that struct: vorn::import_class<LLH>(llh_table), or
+// vorn::import_classes<Vector2, ..., Vector3>() for a run.
 #pragma once
 #include <Python.h>
 #include <cstddef>
@@ -28,23 +36,49 @@ int publish_table(PyTypeObject* type, void* table, describe_table describe);
 // The published table of `type`, or null with KeyError set.
 void* fetch_table(PyTypeObject* type);
 
-// Fetch `module.name` as a class whose instances are at least `size` bytes;
-// `table` (when given) receives its method table. Returns a borrowed pointer
-// to a class the runtime keeps alive for the life of the process.
-PyTypeObject* import_class(const char* module, const char* name, size_t size,
-                           void** table = nullptr);
-template <class Table>
-PyTypeObject* import_class(const char* module, const char* name, size_t size, Table*& table) {
-    return import_class(module, name, size, reinterpret_cast<void**>(&table));
-}
-
-// One class of a run that a module imports in a fixed order: its table is
-// fetched unless `table` is false; `keep` and `keep_table` (when given)
-// receive the class and its table.
-struct class_import {
+// A class of some module as other modules know it, declared once beside
+// its instance struct (VORN_CLASS): where it lives, its instance size and,
+// when it has a method table, the description of the slots its importers
+// were built against.
+struct class_id {
     const char* module;
     const char* name;
     size_t size;
+    bool table = false;              // it has a method table
+    describe_table slots = nullptr;  // what the table's slots are, for its importers
+};
+
+template <class... T> struct table_type {
+    using type = void;
+};
+template <class T> struct table_type<T> {
+    using type = T;
+};
+
+// The identity of the class whose instance struct is S (or whose tag is S,
+// for classes that share one struct), and its table struct.
+template <class S> struct class_of;
+template <class S> inline constexpr const class_id& id_of = class_of<S>::id;
+
+// Fetch `id.module`.`id.name` as a class whose instances are at least
+// `id.size` bytes; `table` (when given) receives its method table, whose
+// published description must be the one declared (`id.slots`): a class with
+// another's table (its capsule copied, say) would have its slots called as
+// the wrong functions. (A class declared with a table but not its slots has
+// its table fetched unchecked: an importer that never calls it.) Returns a
+// borrowed pointer to a class the runtime keeps alive for the life of the
+// process.
+PyTypeObject* import_class(const class_id& id, void** table = nullptr);
+template <class S> PyTypeObject* import_class(typename class_of<S>::table*& table) {
+    return import_class(id_of<S>, reinterpret_cast<void**>(&table));
+}
+template <class S> PyTypeObject* import_class() { return import_class(id_of<S>); }
+
+// One class of a run that a module imports in a fixed order: its table,
+// when it has one, is fetched (and checked) unless `table` is false; `keep`
+// and `keep_table` (when given) receive the class and its table.
+struct class_import {
+    const class_id& id;
     bool table = true;
     PyTypeObject** keep = nullptr;
     void** keep_table = nullptr;
@@ -57,5 +91,26 @@ PyTypeObject* import_classes(std::span<const class_import> classes);
 inline PyTypeObject* import_classes(std::initializer_list<class_import> classes) {
     return import_classes(std::span<const class_import>(classes.begin(), classes.size()));
 }
+// The classes S..., in order, their tables checked where they have one.
+template <class... S> PyTypeObject* import_classes() {
+    return import_classes({class_import{id_of<S>}...});
+}
 
 }  // namespace vorn
+
+// Declares the identity of the class defined by the module MODULE (its
+// dotted name) as NAME, whose instance struct is Struct, and the struct of
+// its method table when it has one (whose slots VORN_TABLE_SLOTS declares).
+#define VORN_CLASS(Struct, MODULE, NAME, ...) VORN_CLASS_ID(Struct, Struct, MODULE, NAME, __VA_ARGS__)
+// The same for one of several classes that share the instance struct
+// Struct, known by the tag Tag (declared here).
+#define VORN_CLASS_TAGGED(Tag, Struct, MODULE, NAME, ...) \
+    struct Tag;                                           \
+    VORN_CLASS_ID(Tag, Struct, MODULE, NAME, __VA_ARGS__)
+#define VORN_CLASS_ID(Key, Struct, MODULE, NAME, ...)                                     \
+    template <> struct vorn::class_of<Key> {                                             \
+        using table = typename vorn::table_type<__VA_ARGS__>::type;                      \
+        static constexpr vorn::class_id id{                                              \
+            MODULE, NAME, sizeof(Struct)                                                 \
+            __VA_OPT__(, true, &vorn::table_slots<__VA_ARGS__>::describe)};              \
+    };
