@@ -191,6 +191,35 @@ def test_longitude_of_negative_zero_is_not_wrapped():
     assert g.longitude == 0 and math.copysign(1, g.longitude) == -1
 
 
+EQUATOR_SITE = LLH(0, 0, 0)
+EQUATOR_SITE_ECI = (6378.137, 0.0, 0.0)   # its earth-fixed point, theta_g = 0
+
+# Just below the wrap, where adding the turn to a tiny negative angle rounds
+# to the turn itself: (function, turn, the reference's angle). The references
+# give -8.2e-23 deg, 0.0 and -2.8e-21 rad.
+JUST_BELOW_THE_TURN = {
+    "longitude": (lambda: cv._efg_to_llh(Vector3(7000, -1e-20, 0)).longitude, 360.0,
+                  pymap3d.ecef2geodetic(7000e3, -1e-17, 0)[1]),
+    # south -1 is north +1
+    "azimuth": (lambda: cv._sez_to_az_el_rng(Vector3(-1.0, -1e-17, 0.0))[0], 2 * math.pi,
+                pymap3d.enu2aer(-1e-17, 1.0, 0.0, deg=False)[0]),
+    "azimuth from eci": (
+        lambda: cv._eci_llh_to_az_el_rng(Vector3(6378.137, -1e-17, 1.0), EQUATOR_SITE, 0.0)[0],
+        2 * math.pi, pymap3d.enu2aer(-1e-17, 1.0, 0.0, deg=False)[0]),
+    "right ascension": (
+        lambda: cv._eci_to_ra_dec(Vector3(1e4, -1e-17, 0.0), EQUATOR_SITE, 0.0)[0], 2 * math.pi,
+        erfa.c2s(np.array([1e4 - EQUATOR_SITE_ECI[0], -1e-17, 0.0]))[0]),
+}
+
+
+@pytest.mark.parametrize("angle, turn, reference", JUST_BELOW_THE_TURN.values(),
+                         ids=JUST_BELOW_THE_TURN.keys())
+def test_wrapped_angles_stay_below_the_turn(angle, turn, reference):
+    a = angle()
+    assert 0 <= a < turn
+    assert abs(math.remainder(a - reference, turn)) < 1e-15
+
+
 def test_site_at_the_origin():
     site = LLH(0, 0, 0)
     base = xyz(cv._llh_to_efg(site))

@@ -91,6 +91,13 @@ ref turned(Vector3* v, PyObject* factory, double angle) {
     return transformed(v, reinterpret_cast<Matrix4*>(m.get()));
 }
 
+// A negative angle moved into [0, turn): one that is tiny rounds up to the
+// turn itself when it is added, and that is 0.
+double wrapped(double angle, double turn) {
+    angle += turn;
+    return angle == turn ? 0.0 : angle;
+}
+
 bool magnitude(Vector3* v, double& out) {
     out = v->__pyx_vtab->magnitude(v, 0);
     return !(out == -1.0 && PyErr_Occurred());
@@ -150,7 +157,7 @@ LLH* _efg_to_llh(Vector3* efg) {
     double lambda = 0.0;
     if (!(std::fabs(x) + std::fabs(y) < 1e-10)) {
         lambda = std::atan2(y, x) * RAD2DEG;
-        if (lambda < 0) lambda += 360.0;
+        if (lambda < 0) lambda = wrapped(lambda, 360.0);
     }
     double p = std::hypot(x, y);
     if (p < 1e-10) {
@@ -220,7 +227,7 @@ bool horizontal_of(Vector3* q, horizontal& out, bool zero_raises = false) {
     }
     out.el = std::asin(q->z / out.rng);
     out.az = std::atan2(q->y, -q->x);
-    if (q->y < 0) out.az += TWO_PI;
+    if (q->y < 0) out.az = wrapped(out.az, TWO_PI);
     return true;
 }
 
@@ -232,7 +239,7 @@ PyObject* sky_of(const ref& d) {
     Vector3* v = vec(d);
     double dec = std::asin(v->z / m);
     double ra = std::atan2(v->y, v->x);
-    if (v->y < 0) ra += TWO_PI;
+    if (v->y < 0) ra = wrapped(ra, TWO_PI);
     return tuple_of({ra, dec});
 }
 
