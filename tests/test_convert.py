@@ -20,6 +20,7 @@ from vorn.data.llh import LLH
 B = 6356.752314245179
 MM = 1e-6                       # km
 ANGLE = math.radians(1e-9)      # rad
+PI = math.pi
 
 LATITUDES = [-89.999, -60.0, -30.5, -1e-7, 0.0, 12.25, 45.0, 75.0, 89.999]
 LONGITUDES = [-180.0, -95.5, 0.0, 30.0, 179.9, 270.0]
@@ -220,6 +221,46 @@ def test_wrapped_angles_stay_below_the_turn(angle, turn, reference):
     assert abs(math.remainder(a - reference, turn)) < 1e-15
 
 
+def zenith_target(lat, lon, h, east_m, up_m):
+    """An earth-fixed target (km) up_m metres above a site and east_m east,
+    and pymap3d's elevation (rad) of it."""
+    t = np.array(pymap3d.enu2ecef(east_m, 0.0, up_m, lat, lon, h * 1000.0)) / 1000.0
+    el = pymap3d.ecef2aer(*(t * 1000.0), lat, lon, h * 1000.0)[1]
+    return Vector3(*t), math.radians(el)
+
+
+SITE_UP, SITE_UP_EL = zenith_target(38.8, -104.5, 1.9, 1e-2, 1e6)
+
+# Within 1e-7 rad of +-90 deg, where asin(z / r) is off by up to 1e-8 rad.
+# The stored values are mpmath's atan2(z, hypot(x, y)) at 40 digits, rounded.
+NEAR_THE_POLES = {
+    "elevation": (lambda: cv._sez_to_az_el_rng(Vector3(1e-8, 0, 1))[1],
+                  1.5707963167948966),
+    "elevation toward the nadir": (lambda: cv._sez_to_az_el_rng(Vector3(0, 3e-9, -2))[1],
+                                   -1.5707963252948967),
+    "elevation from eci": (
+        lambda: cv._eci_llh_to_az_el_rng(SITE_UP, LLH(38.8, -104.5, 1.9), 0.0)[1], SITE_UP_EL),
+    # hour angle = longitude + theta_g - ra
+    "elevation of ra, dec": (
+        lambda: cv._ra_dec_to_az_el(0, PI / 2 - 1e-8, LLH(90, 0, 0), 0)[1],
+        erfa.hd2ae(0, PI / 2 - 1e-8, PI / 2)[1]),
+    "elevation of ra, dec at the south pole": (
+        lambda: cv._ra_dec_to_az_el(0.4, 2e-8 - PI / 2, LLH(-90, 0, 0), 1.1)[1],
+        erfa.hd2ae(1.1 - 0.4, 2e-8 - PI / 2, -PI / 2)[1]),
+    "declination": (
+        lambda: cv._eci_to_ra_dec(Vector3(6378.137, 1e-5, 1000), EQUATOR_SITE, 0.0)[1],
+        1.5707963167948966),
+    "declination of az, el": (
+        lambda: cv._az_el_to_ra_dec(0.7, PI / 2 - 1e-8, LLH(90, 0, 0), 0)[1],
+        erfa.ae2hd(0.7, PI / 2 - 1e-8, PI / 2)[1]),
+}
+
+
+@pytest.mark.parametrize("angle, reference", NEAR_THE_POLES.values(), ids=NEAR_THE_POLES.keys())
+def test_elevation_and_declination_next_to_the_poles(angle, reference):
+    assert abs(angle() - reference) < 1e-15
+
+
 def test_site_at_the_origin():
     site = LLH(0, 0, 0)
     base = xyz(cv._llh_to_efg(site))
@@ -234,9 +275,6 @@ def test_site_at_the_origin():
     block = [m[i] for i in (0, 1, 2, 4, 5, 6, 8, 9, 10)]
     assert block == pytest.approx([0, 0, 1, 0, 1, 0, -1, 0, 0], abs=1e-15)
     assert [m[i] for i in (3, 7, 11, 12, 13, 14, 15)] == [0, 0, 0, 0, 0, 0, 1]
-
-
-PI = math.pi
 
 
 @pytest.mark.parametrize("sez, expected", [
@@ -371,7 +409,8 @@ def test_override_results_are_used_and_checked():
         def subtract(self, other):
             return self.result
 
-    assert cv._sez_to_az_el_rng(Scaled(0, 0, 3)) == pytest.approx((PI, PI / 6, 6.0), abs=1e-15)
+    # The range is the override's; the angles come from the components.
+    assert cv._sez_to_az_el_rng(Scaled(0, 0, 3)) == pytest.approx((PI, PI / 2, 6.0), abs=1e-15)
     odd = Odd(1, 2, 3)
     with pytest.raises(TypeError, match="^Cannot convert NoneType to vexlib.vector3.Vector3$"):
         cv._eci_to_efg(odd, 0.1)

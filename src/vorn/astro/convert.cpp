@@ -215,7 +215,10 @@ ref site_eci_of(LLH* site, double theta_g) {
 }
 
 // Azimuth (from north through east), elevation and range of a SEZ vector.
-// The wrap tests the east component, so E = -0.0 keeps atan2's -pi.
+// The wrap tests the east component, so E = -0.0 keeps atan2's -pi. The
+// elevation (like the declination below) is atan2 of the vertical and
+// horizontal parts: asin(Z / rng) loses up to 1e-8 rad next to the zenith.
+// A zero range has no direction.
 struct horizontal {
     double az, el, rng;
 };
@@ -225,7 +228,7 @@ bool horizontal_of(Vector3* q, horizontal& out, bool zero_raises = false) {
         PyErr_SetString(PyExc_ZeroDivisionError, "float division");
         return false;
     }
-    out.el = std::asin(q->z / out.rng);
+    out.el = out.rng == 0 ? NAN : std::atan2(q->z, std::hypot(q->x, q->y));
     out.az = std::atan2(q->y, -q->x);
     if (q->y < 0) out.az = wrapped(out.az, TWO_PI);
     return true;
@@ -237,7 +240,7 @@ PyObject* sky_of(const ref& d) {
     double m;
     if (!magnitude(vec(d), m)) return nullptr;
     Vector3* v = vec(d);
-    double dec = std::asin(v->z / m);
+    double dec = m == 0 ? NAN : std::atan2(v->z, std::hypot(v->x, v->y));
     double ra = std::atan2(v->y, v->x);
     if (v->y < 0) ra = wrapped(ra, TWO_PI);
     return tuple_of({ra, dec});
