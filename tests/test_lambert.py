@@ -233,6 +233,19 @@ def test_battin_near_180_degrees_matches_mpmath(eps, prograde, v1, v2):
     assert xyz(d) == pytest.approx(v1, abs=1e-12) and xyz(a) == pytest.approx(v2, abs=1e-12)
 
 
+def test_refusals_next_to_180_degrees_say_why():
+    # Universal variables divide by a g that vanishes at 180 degrees.
+    with pytest.raises(ValueError, match="^no transfer orbit could be resolved: the transfer angle "
+                                         "is within 1e-6 rad of 180 degrees, where the "
+                                         "universal-variable method is singular$"):
+        lambert_u(*nearly_opposite(1e-10), 6000.0)
+    # Where the plane is rounding noise no solver has an answer.
+    for f in (lambert_u, lambert_battin):
+        with pytest.raises(ValueError, match="collinear with the centre: the transfer plane is "
+                                             "undefined"):
+            f(*nearly_opposite(1e-13), 6000.0)
+
+
 def test_problem_arguments():
     with pytest.raises(ValueError, match="gravitational parameter"):
         LambertProblem(A, B, 600.0, 0.0)

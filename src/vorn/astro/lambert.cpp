@@ -72,10 +72,19 @@ struct universal {
     }
 };
 
+// At 180 degrees A = 0 and with it g, which the velocities are divided by:
+// next to it rounding leaves no orbit, and the refusal says why.
+constexpr double universal_singular_band = 1e-6;  // rad, 30 times the widest seen
+constexpr char universal_singular[] =
+    "no transfer orbit could be resolved: the transfer angle is within 1e-6 rad of 180 "
+    "degrees, where the universal-variable method is singular";
+
 PyObject* solve_universal(Vector3* p1, Vector3* p2, double tof, bool prograde) {
     lambert::geometry g;
     if (!g.check(p1, p2, tof, lambert::mu_earth)) return nullptr;
     double dnu = g.transfer_angle(prograde);
+    const char* why = std::fabs(dnu - M_PI) < universal_singular_band ? universal_singular
+                                                                     : lambert::unresolved;
     // sin(dnu) / sqrt(1 - cos(dnu)) without the cancellation near 0 and 2 pi.
     double half = std::sin(dnu / 2);
     universal u{g.r1n, g.r2n,
@@ -87,7 +96,7 @@ PyObject* solve_universal(Vector3* p1, Vector3* p2, double tof, bool prograde) {
     double lo = -z_top, hi = z_top;
     while (u.tof(lo) > tof) {
         if (lo < -4e5) {
-            return no_orbit();
+            return no_orbit(why);
         }
         lo *= 2;
     }
@@ -98,12 +107,11 @@ PyObject* solve_universal(Vector3* p1, Vector3* p2, double tof, bool prograde) {
     }
     double z = (lo + hi) / 2;
     // Where y(z) meets zero too steeply the bracket closes off the time.
-    if (!(std::fabs(u.tof(z) - tof) <= 1e-9 * tof)) return no_orbit();
+    if (!(std::fabs(u.tof(z) - tof) <= 1e-9 * tof)) return no_orbit(why);
     // The Lagrange coefficients f, g and gdot.
     double y = u.y(z);
     double f = 1 - y / g.r1n, gg = u.A * std::sqrt(y / lambert::mu_earth), gdot = 1 - y / g.r2n;
-    return checked_pair(g, (1 / gg) * (g.r2 - f * g.r1), (1 / gg) * (gdot * g.r2 - g.r1),
-                        lambert::unresolved);
+    return checked_pair(g, (1 / gg) * (g.r2 - f * g.r1), (1 / gg) * (gdot * g.r2 - g.r1), why);
 }
 
 // ---- Battin's method -----------------------------------------------------
