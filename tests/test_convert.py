@@ -20,6 +20,7 @@ from vorn.data.llh import LLH
 B = 6356.752314245179
 MM = 1e-6                       # km
 ANGLE = math.radians(1e-9)      # rad
+PI = math.pi
 
 LATITUDES = [-89.999, -60.0, -30.5, -1e-7, 0.0, 12.25, 45.0, 75.0, 89.999]
 LONGITUDES = [-180.0, -95.5, 0.0, 30.0, 179.9, 270.0]
@@ -191,6 +192,75 @@ def test_longitude_of_negative_zero_is_not_wrapped():
     assert g.longitude == 0 and math.copysign(1, g.longitude) == -1
 
 
+EQUATOR_SITE = LLH(0, 0, 0)
+EQUATOR_SITE_ECI = (6378.137, 0.0, 0.0)   # its earth-fixed point, theta_g = 0
+
+# Just below the wrap, where adding the turn to a tiny negative angle rounds
+# to the turn itself: (function, turn, the reference's angle). The references
+# give -8.2e-23 deg, 0.0 and -2.8e-21 rad.
+JUST_BELOW_THE_TURN = {
+    "longitude": (lambda: cv._efg_to_llh(Vector3(7000, -1e-20, 0)).longitude, 360.0,
+                  pymap3d.ecef2geodetic(7000e3, -1e-17, 0)[1]),
+    # south -1 is north +1
+    "azimuth": (lambda: cv._sez_to_az_el_rng(Vector3(-1.0, -1e-17, 0.0))[0], 2 * math.pi,
+                pymap3d.enu2aer(-1e-17, 1.0, 0.0, deg=False)[0]),
+    "azimuth from eci": (
+        lambda: cv._eci_llh_to_az_el_rng(Vector3(6378.137, -1e-17, 1.0), EQUATOR_SITE, 0.0)[0],
+        2 * math.pi, pymap3d.enu2aer(-1e-17, 1.0, 0.0, deg=False)[0]),
+    "right ascension": (
+        lambda: cv._eci_to_ra_dec(Vector3(1e4, -1e-17, 0.0), EQUATOR_SITE, 0.0)[0], 2 * math.pi,
+        erfa.c2s(np.array([1e4 - EQUATOR_SITE_ECI[0], -1e-17, 0.0]))[0]),
+}
+
+
+@pytest.mark.parametrize("angle, turn, reference", JUST_BELOW_THE_TURN.values(),
+                         ids=JUST_BELOW_THE_TURN.keys())
+def test_wrapped_angles_stay_below_the_turn(angle, turn, reference):
+    a = angle()
+    assert 0 <= a < turn
+    assert abs(math.remainder(a - reference, turn)) < 1e-15
+
+
+def zenith_target(lat, lon, h, east_m, up_m):
+    """An earth-fixed target (km) up_m metres above a site and east_m east,
+    and pymap3d's elevation (rad) of it."""
+    t = np.array(pymap3d.enu2ecef(east_m, 0.0, up_m, lat, lon, h * 1000.0)) / 1000.0
+    el = pymap3d.ecef2aer(*(t * 1000.0), lat, lon, h * 1000.0)[1]
+    return Vector3(*t), math.radians(el)
+
+
+SITE_UP, SITE_UP_EL = zenith_target(38.8, -104.5, 1.9, 1e-2, 1e6)
+
+# Within 1e-7 rad of +-90 deg, where asin(z / r) is off by up to 1e-8 rad.
+# The stored values are mpmath's atan2(z, hypot(x, y)) at 40 digits, rounded.
+NEAR_THE_POLES = {
+    "elevation": (lambda: cv._sez_to_az_el_rng(Vector3(1e-8, 0, 1))[1],
+                  1.5707963167948966),
+    "elevation toward the nadir": (lambda: cv._sez_to_az_el_rng(Vector3(0, 3e-9, -2))[1],
+                                   -1.5707963252948967),
+    "elevation from eci": (
+        lambda: cv._eci_llh_to_az_el_rng(SITE_UP, LLH(38.8, -104.5, 1.9), 0.0)[1], SITE_UP_EL),
+    # hour angle = longitude + theta_g - ra
+    "elevation of ra, dec": (
+        lambda: cv._ra_dec_to_az_el(0, PI / 2 - 1e-8, LLH(90, 0, 0), 0)[1],
+        erfa.hd2ae(0, PI / 2 - 1e-8, PI / 2)[1]),
+    "elevation of ra, dec at the south pole": (
+        lambda: cv._ra_dec_to_az_el(0.4, 2e-8 - PI / 2, LLH(-90, 0, 0), 1.1)[1],
+        erfa.hd2ae(1.1 - 0.4, 2e-8 - PI / 2, -PI / 2)[1]),
+    "declination": (
+        lambda: cv._eci_to_ra_dec(Vector3(6378.137, 1e-5, 1000), EQUATOR_SITE, 0.0)[1],
+        1.5707963167948966),
+    "declination of az, el": (
+        lambda: cv._az_el_to_ra_dec(0.7, PI / 2 - 1e-8, LLH(90, 0, 0), 0)[1],
+        erfa.ae2hd(0.7, PI / 2 - 1e-8, PI / 2)[1]),
+}
+
+
+@pytest.mark.parametrize("angle, reference", NEAR_THE_POLES.values(), ids=NEAR_THE_POLES.keys())
+def test_elevation_and_declination_next_to_the_poles(angle, reference):
+    assert abs(angle() - reference) < 1e-15
+
+
 def test_site_at_the_origin():
     site = LLH(0, 0, 0)
     base = xyz(cv._llh_to_efg(site))
@@ -205,9 +275,6 @@ def test_site_at_the_origin():
     block = [m[i] for i in (0, 1, 2, 4, 5, 6, 8, 9, 10)]
     assert block == pytest.approx([0, 0, 1, 0, 1, 0, -1, 0, 0], abs=1e-15)
     assert [m[i] for i in (3, 7, 11, 12, 13, 14, 15)] == [0, 0, 0, 0, 0, 0, 1]
-
-
-PI = math.pi
 
 
 @pytest.mark.parametrize("sez, expected", [
@@ -342,7 +409,8 @@ def test_override_results_are_used_and_checked():
         def subtract(self, other):
             return self.result
 
-    assert cv._sez_to_az_el_rng(Scaled(0, 0, 3)) == pytest.approx((PI, PI / 6, 6.0), abs=1e-15)
+    # The range is the override's; the angles come from the components.
+    assert cv._sez_to_az_el_rng(Scaled(0, 0, 3)) == pytest.approx((PI, PI / 2, 6.0), abs=1e-15)
     odd = Odd(1, 2, 3)
     with pytest.raises(TypeError, match="^Cannot convert NoneType to vexlib.vector3.Vector3$"):
         cv._eci_to_efg(odd, 0.1)

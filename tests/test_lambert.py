@@ -200,6 +200,52 @@ def test_inputs_without_a_transfer_raise(r1, r2, tof, message):
             call()
 
 
+def nearly_opposite(eps):
+    """r1, and r2 at 180 degrees less eps from it."""
+    return Vector3(7000, 0, 0), Vector3(-10500 * math.cos(eps), 10500 * math.sin(eps), 0)
+
+
+@pytest.mark.parametrize("prograde", [True, False])
+@pytest.mark.parametrize("eps", [1e-3, 1e-5, 1e-8, 1e-11])
+def test_battin_solves_up_to_180_degrees(eps, prograde):
+    # prograde=False goes the long way, 180 degrees plus eps.
+    r1, r2 = nearly_opposite(eps)
+    v1, v2 = lambert_battin(r1, r2, 6000.0, prograde)
+    assert math.dist(propagate(xyz(r1), xyz(v1), 6000.0), xyz(r2)) < 1e-9 * r2.magnitude()
+    assert math.dist(propagate(xyz(r2), xyz(v2), -6000.0), xyz(r1)) < 1e-9 * r1.magnitude()
+
+
+# The same transfers solved by universal variables in mpmath at 45 digits
+# (f and g from the root z of the time equation): (eps, prograde, v1, v2).
+NEAR_180 = [
+    (1e-3, True, (1.7546868102105542, 8.265761031560979, 0),
+     (1.7477978001666838, -5.512257908011577, 0)),
+    (1e-8, True, (1.7522067092322726, 8.266287208999332, 0),
+     (1.7522066403465457, -5.510858156854955, 0)),
+    (1e-8, False, (1.7522066596345494, -8.266287219512572, 0),
+     (1.752206728520276, 5.510858128819647, 0)),
+]
+
+
+@pytest.mark.parametrize("eps, prograde, v1, v2", NEAR_180)
+def test_battin_near_180_degrees_matches_mpmath(eps, prograde, v1, v2):
+    d, a = lambert_battin(*nearly_opposite(eps), 6000.0, prograde)
+    assert xyz(d) == pytest.approx(v1, abs=1e-12) and xyz(a) == pytest.approx(v2, abs=1e-12)
+
+
+def test_refusals_next_to_180_degrees_say_why():
+    # Universal variables divide by a g that vanishes at 180 degrees.
+    with pytest.raises(ValueError, match="^no transfer orbit could be resolved: the transfer angle "
+                                         "is within 1e-6 rad of 180 degrees, where the "
+                                         "universal-variable method is singular$"):
+        lambert_u(*nearly_opposite(1e-10), 6000.0)
+    # Where the plane is rounding noise no solver has an answer.
+    for f in (lambert_u, lambert_battin):
+        with pytest.raises(ValueError, match="collinear with the centre: the transfer plane is "
+                                             "undefined"):
+            f(*nearly_opposite(1e-13), 6000.0)
+
+
 def test_problem_arguments():
     with pytest.raises(ValueError, match="gravitational parameter"):
         LambertProblem(A, B, 600.0, 0.0)

@@ -91,6 +91,13 @@ ref turned(Vector3* v, PyObject* factory, double angle) {
     return transformed(v, reinterpret_cast<Matrix4*>(m.get()));
 }
 
+// A negative angle moved into [0, turn): one that is tiny rounds up to the
+// turn itself when it is added, and that is 0.
+double wrapped(double angle, double turn) {
+    angle += turn;
+    return angle == turn ? 0.0 : angle;
+}
+
 bool magnitude(Vector3* v, double& out) {
     out = v->__pyx_vtab->magnitude(v, 0);
     return !(out == -1.0 && PyErr_Occurred());
@@ -150,7 +157,7 @@ LLH* _efg_to_llh(Vector3* efg) {
     double lambda = 0.0;
     if (!(std::fabs(x) + std::fabs(y) < 1e-10)) {
         lambda = std::atan2(y, x) * RAD2DEG;
-        if (lambda < 0) lambda += 360.0;
+        if (lambda < 0) lambda = wrapped(lambda, 360.0);
     }
     double p = std::hypot(x, y);
     if (p < 1e-10) {
@@ -208,7 +215,10 @@ ref site_eci_of(LLH* site, double theta_g) {
 }
 
 // Azimuth (from north through east), elevation and range of a SEZ vector.
-// The wrap tests the east component, so E = -0.0 keeps atan2's -pi.
+// The wrap tests the east component, so E = -0.0 keeps atan2's -pi. The
+// elevation (like the declination below) is atan2 of the vertical and
+// horizontal parts: asin(Z / rng) loses up to 1e-8 rad next to the zenith.
+// A zero range has no direction.
 struct horizontal {
     double az, el, rng;
 };
@@ -218,9 +228,9 @@ bool horizontal_of(Vector3* q, horizontal& out, bool zero_raises = false) {
         PyErr_SetString(PyExc_ZeroDivisionError, "float division");
         return false;
     }
-    out.el = std::asin(q->z / out.rng);
+    out.el = out.rng == 0 ? NAN : std::atan2(q->z, std::hypot(q->x, q->y));
     out.az = std::atan2(q->y, -q->x);
-    if (q->y < 0) out.az += TWO_PI;
+    if (q->y < 0) out.az = wrapped(out.az, TWO_PI);
     return true;
 }
 
@@ -230,9 +240,9 @@ PyObject* sky_of(const ref& d) {
     double m;
     if (!magnitude(vec(d), m)) return nullptr;
     Vector3* v = vec(d);
-    double dec = std::asin(v->z / m);
+    double dec = m == 0 ? NAN : std::atan2(v->z, std::hypot(v->x, v->y));
     double ra = std::atan2(v->y, v->x);
-    if (v->y < 0) ra += TWO_PI;
+    if (v->y < 0) ra = wrapped(ra, TWO_PI);
     return tuple_of({ra, dec});
 }
 

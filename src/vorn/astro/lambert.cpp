@@ -24,20 +24,14 @@ PyObject* pair(vec v1, vec v2) {
     return PyTuple_Pack(2, a.get(), b.get());
 }
 
-// The velocities from the Lagrange coefficients f, g and gdot.
-PyObject* velocities(const lambert::geometry& g, double f, double gg, double gdot) {
-    vec v1 = (1 / gg) * (g.r2 - f * g.r1);
-    vec v2 = (1 / gg) * (gdot * g.r2 - g.r1);
-    if (!g.conic(v1, v2, lambert::mu_earth)) {
-        PyErr_SetString(PyExc_ValueError, lambert::unresolved);
-        return nullptr;
-    }
-    return pair(v1, v2);
+PyObject* no_orbit(const char* why = lambert::unresolved) {
+    PyErr_SetString(PyExc_ValueError, why);
+    return nullptr;
 }
 
-PyObject* no_orbit() {
-    PyErr_SetString(PyExc_ValueError, lambert::unresolved);
-    return nullptr;
+// The pair, if the two velocities lie on one conic through the positions.
+PyObject* checked_pair(const lambert::geometry& g, vec v1, vec v2, const char* why) {
+    return g.conic(v1, v2, lambert::mu_earth) ? pair(v1, v2) : no_orbit(why);
 }
 
 // ---- universal variables --------------------------------------------------
@@ -78,10 +72,19 @@ struct universal {
     }
 };
 
+// At 180 degrees A = 0 and with it g, which the velocities are divided by:
+// next to it rounding leaves no orbit, and the refusal says why.
+constexpr double universal_singular_band = 1e-6;  // rad, 30 times the widest seen
+constexpr char universal_singular[] =
+    "no transfer orbit could be resolved: the transfer angle is within 1e-6 rad of 180 "
+    "degrees, where the universal-variable method is singular";
+
 PyObject* solve_universal(Vector3* p1, Vector3* p2, double tof, bool prograde) {
     lambert::geometry g;
     if (!g.check(p1, p2, tof, lambert::mu_earth)) return nullptr;
     double dnu = g.transfer_angle(prograde);
+    const char* why = std::fabs(dnu - M_PI) < universal_singular_band ? universal_singular
+                                                                     : lambert::unresolved;
     // sin(dnu) / sqrt(1 - cos(dnu)) without the cancellation near 0 and 2 pi.
     double half = std::sin(dnu / 2);
     universal u{g.r1n, g.r2n,
@@ -93,7 +96,7 @@ PyObject* solve_universal(Vector3* p1, Vector3* p2, double tof, bool prograde) {
     double lo = -z_top, hi = z_top;
     while (u.tof(lo) > tof) {
         if (lo < -4e5) {
-            return no_orbit();
+            return no_orbit(why);
         }
         lo *= 2;
     }
@@ -104,9 +107,11 @@ PyObject* solve_universal(Vector3* p1, Vector3* p2, double tof, bool prograde) {
     }
     double z = (lo + hi) / 2;
     // Where y(z) meets zero too steeply the bracket closes off the time.
-    if (!(std::fabs(u.tof(z) - tof) <= 1e-9 * tof)) return no_orbit();
+    if (!(std::fabs(u.tof(z) - tof) <= 1e-9 * tof)) return no_orbit(why);
+    // The Lagrange coefficients f, g and gdot.
     double y = u.y(z);
-    return velocities(g, 1 - y / g.r1n, u.A * std::sqrt(y / lambert::mu_earth), 1 - y / g.r2n);
+    double f = 1 - y / g.r1n, gg = u.A * std::sqrt(y / lambert::mu_earth), gdot = 1 - y / g.r2n;
+    return checked_pair(g, (1 / gg) * (g.r2 - f * g.r1), (1 / gg) * (gdot * g.r2 - g.r1), why);
 }
 
 // ---- Battin's method -----------------------------------------------------
@@ -147,6 +152,9 @@ PyObject* solve_battin(Vector3* p1, Vector3* p2, double tof, bool prograde) {
                    ? (s4 * s4 + tan2w) / (s4 * s4 + tan2w + std::cos(dnu / 2))
                    : (c4 * c4 + tan2w - std::cos(dnu / 2)) / (c4 * c4 + tan2w);
     double m = mu * tof * tof / (8 * rop * rop * rop);
+    // Successive substitution converges faster than linearly near the root,
+    // so the last step is the error; rounding can keep the last digits of x
+    // cycling a few ulps apart.
     double x = l, y = 0, step = INFINITY;
     for (int i = 0; i < 100 && step > 1e-15 * std::max(1.0, std::fabs(x)); ++i) {
         double xi = battin_xi(x);
@@ -162,31 +170,40 @@ PyObject* solve_battin(Vector3* p1, Vector3* p2, double tof, bool prograde) {
         step = std::fabs(next - x);
         x = next;
     }
-    // Rounding can keep the last digits cycling; the orbit is checked below.
-    if (!(step <= 1e-10 * std::max(1.0, std::fabs(x)))) return no_orbit();
-    double a = mu * tof * tof / (16 * rop * rop * x * y * y);
-    double f, gg, gdot;
-    if (a > 0) {
-        double beta = 2 * std::asin(std::min(1.0, std::sqrt((g.s - g.c) / (2 * a))));
-        if (dnu > M_PI) beta = -beta;
-        double amin = g.s / 2;
-        double tmin = std::sqrt(amin * amin * amin / mu) * (M_PI - beta + std::sin(beta));
-        double alpha = 2 * std::asin(std::min(1.0, std::sqrt(g.s / (2 * a))));
-        if (tof > tmin) alpha = 2 * M_PI - alpha;
-        double de = alpha - beta;
-        f = 1 - a / g.r1n * (1 - std::cos(de));
-        gg = tof - std::sqrt(a * a * a / mu) * (de - std::sin(de));
-        gdot = 1 - a / g.r2n * (1 - std::cos(de));
+    if (!(step <= 1e-13 * std::max(1.0, std::fabs(x)))) return no_orbit();
+
+    // The velocities in radial and transverse parts, by Lancaster and
+    // Blanchard's x' = cos(alpha/2) and y' = cos(beta/2) (cosh on a
+    // hyperbola): unlike r2 - f r1 over g, nothing cancels near 180 degrees.
+    // lambda^2 = 1 - c/s gives the smaller of 1 -+ lambda without cancellation.
+    double lambda = std::sqrt(g.r1n * g.r2n) * std::cos(dnu / 2) / g.s;
+    double less = lambda >= 0 ? g.c / g.s / (1 + lambda) : 1 - lambda;
+    double more = lambda >= 0 ? 1 + lambda : g.c / g.s / (1 - lambda);
+    double xl, yl;
+    if (x >= 0) {
+        // An ellipse: Battin's x is tan^2(dE/4), and with it
+        //   x' = (less - x more) / d,  y' = (less + x more) / d,
+        //   d^2 = (1 + x) (less^2 + x more^2).
+        double d = std::sqrt((1 + x) * (less * less + x * more * more));
+        xl = (less - x * more) / d;
+        yl = (less + x * more) / d;
     } else {
-        double alpha = 2 * std::asinh(std::sqrt(g.s / (-2 * a)));
-        double beta = 2 * std::asinh(std::sqrt((g.s - g.c) / (-2 * a)));
-        if (dnu > M_PI) beta = -beta;
-        double dh = alpha - beta;
-        f = 1 - a / g.r1n * (1 - std::cosh(dh));
-        gg = tof - std::sqrt(-a * a * a / mu) * (std::sinh(dh) - dh);
-        gdot = 1 - a / g.r2n * (1 - std::cosh(dh));
+        // A hyperbola, x = -tanh^2(dH/4): x' and y' from s / 2|a|, as 1 + x
+        // and less + x more lose digits where x nears -1 or -l.
+        double q = -g.s * x * y * y / (rop * m);
+        xl = std::sqrt(1 + q);
+        yl = std::sqrt(1 + lambda * lambda * q);
     }
-    return velocities(g, f, gg, gdot);
+    double gamma = std::sqrt(mu * g.s / 2), rho = (g.r1n - g.r2n) / g.c;
+    double sigma = 2 * std::sqrt(g.r1n * g.r2n) * std::sin(dnu / 2) / g.c;  // sqrt(1 - rho^2)
+    double vr1 = gamma * ((lambda * yl - xl) - rho * (lambda * yl + xl)) / g.r1n;
+    double vr2 = -gamma * ((lambda * yl - xl) + rho * (lambda * yl + xl)) / g.r2n;
+    double vt = gamma * sigma * (yl + lambda * xl);
+    // The direction of motion: r1 x r2 the short way, against it the long way.
+    vec n = ((dnu < M_PI ? 1.0 : -1.0) / g.hn) * g.h;
+    vec u1 = (1 / g.r1n) * g.r1, u2 = (1 / g.r2n) * g.r2;
+    return checked_pair(g, vr1 * u1 + (vt / g.r1n) * lambert::cross(n, u1),
+                        vr2 * u2 + (vt / g.r2n) * lambert::cross(n, u2), lambert::unresolved);
 }
 
 // ---- functions and entry points ---------------------------------------------
