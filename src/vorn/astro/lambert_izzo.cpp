@@ -5,6 +5,7 @@
 #include "vorn/astro/lambert_izzo.hpp"
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace lambert {
 
@@ -13,6 +14,9 @@ namespace {
 // More revolutions than this would only fill memory with solutions no one
 // can use; the problem is refused instead of hanging.
 constexpr long max_solved_revs = 100000;
+
+// Revolution counts whose roots are searched for together.
+constexpr long counts_per_batch = 8;
 
 // ---- the non-dimensional time-of-flight equation ----------------------------
 
@@ -26,6 +30,19 @@ double hypergeometric(double z) {
     }
     return sum;
 }
+
+// Householder iterations from x on revolution count n.
+struct search {
+    double x;
+    long n;
+    int iterations = 0;
+    bool root = false, done = false;
+
+    // The root found; NaN when the iterations stopped away from one (or, past
+    // zero revolutions, off the ellipses, where multi-revolution roots lie).
+    // Rounding can keep the last steps above the tolerance at a root.
+    double result() const { return root && (n == 0 || std::fabs(x) < 1) ? x : NAN; }
+};
 
 struct problem {
     double lambda, T;  // geometry parameter and non-dimensional time
@@ -83,32 +100,45 @@ struct problem {
         d3 = (7 * x * d2 + 8 * d1 - 6 * (1 - l2) * l3 * l2 * x / (y3 * y2)) / umx2;
     }
 
-    // Householder iterations from x0 for time T on revolution count n;
-    // NaN when they stop away from a root (or, past zero revolutions, off the
-    // ellipses, where multi-revolution roots lie).
-    double solve(double x0, long n) const {
-        double x = x0, dt = INFINITY;
-        const double tol = n == 0 ? 1e-13 : 1e-11;
-        bool root = false;
-        for (int it = 0; it < 30; ++it) {
-            double t = tof(x, n);
-            double d1, d2, d3;
-            derivatives(x, t, d1, d2, d3);
-            dt = t - T;
-            root = std::fabs(dt) <= 1e-9 * T;
-            double step = dt * (d1 * d1 - dt * d2 / 2) /
-                          (d1 * (d1 * d1 - dt * d2) + d3 * dt * dt / 6);
-            if (!std::isfinite(step)) break;
-            x -= step;
-            if (std::fabs(step) < tol) {
-                // A converged step from a time far from T is a stall, not a
-                // root; one from near T has only got closer.
-                root = std::fabs(dt) <= 1e-6 * T;
-                break;
+    // One Householder iteration towards time T on the search's revolution
+    // count; the search is done when it stops, at a root or away from one.
+    void iterate(search& s) const {
+        double t = tof(s.x, s.n);
+        double d1, d2, d3;
+        derivatives(s.x, t, d1, d2, d3);
+        double dt = t - T;
+        s.root = std::fabs(dt) <= 1e-9 * T;
+        double step = dt * (d1 * d1 - dt * d2 / 2) /
+                      (d1 * (d1 * d1 - dt * d2) + d3 * dt * dt / 6);
+        if (!std::isfinite(step)) {
+            s.done = true;
+            return;
+        }
+        s.x -= step;
+        if (std::fabs(step) < (s.n == 0 ? 1e-13 : 1e-11)) {
+            // A converged step from a time far from T is a stall, not a
+            // root; one from near T has only got closer.
+            s.root = std::fabs(dt) <= 1e-6 * T;
+            s.done = true;
+        } else if (++s.iterations == 30) {
+            s.done = true;
+        }
+    }
+
+    // Runs every search to its end. Each iteration is a chain of dependent
+    // roots, divisions and an arc cosine; taking the searches in turns lets
+    // the processor overlap their chains, where one search at a time waits
+    // on each link.
+    void solve(std::span<search> batch) const {
+        for (bool busy = true; busy;) {
+            busy = false;
+            for (search& s : batch) {
+                if (!s.done) {
+                    iterate(s);
+                    busy = true;
+                }
             }
         }
-        // Rounding can keep the last steps above the tolerance at a root.
-        return root && (n == 0 || std::fabs(x) < 1) ? x : NAN;
     }
 
     // Whether revolution count n has solutions: the minimum time of flight
@@ -212,25 +242,41 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
         x0 = t1 * (t1 - T) / (2.0 / 5 * (1 - std::pow(lambda, 5)) * T) + 1;
     else
         x0 = std::pow(T / t00, std::log2(t1 / t00)) - 1;
-    if (!add(p.solve(x0, 0))) {
-        PyErr_SetString(PyExc_ValueError, unresolved);
-        return false;
-    }
-    for (long n = 1; n <= nmax; ++n) {
-        double q = (n * M_PI + M_PI) / (8 * T);
-        double tmp = std::cbrt(q * q);
-        double left = p.solve((tmp - 1) / (tmp + 1), n);
-        q = 8 * T / (n * M_PI);
-        tmp = std::cbrt(q * q);
-        double right = p.solve((tmp - 1) / (tmp + 1), n);
-        // Where the minimum-time test was fooled by a nearly rectilinear
-        // geometry there is no root: this count and those above it have no
-        // solutions.
-        size_t before = out.size();
-        if (!add(left) || !add(right)) {
-            out.resize(before);
-            break;
+
+    // The zero-revolution root goes with the first revolution counts; the
+    // counts are solved a few at a time, in order, so that a count without
+    // solutions ends the work.
+    search batch[1 + 2 * counts_per_batch];
+    batch[0] = {x0, 0};
+    size_t size = 1;
+    for (long first = 1;; first += counts_per_batch) {
+        long last = std::min(nmax, first + counts_per_batch - 1);
+        for (long n = first; n <= last; ++n) {
+            double q = (n * M_PI + M_PI) / (8 * T);
+            double tmp = std::cbrt(q * q);
+            batch[size++] = {(tmp - 1) / (tmp + 1), n};
+            q = 8 * T / (n * M_PI);
+            tmp = std::cbrt(q * q);
+            batch[size++] = {(tmp - 1) / (tmp + 1), n};
         }
+        p.solve({batch, size});
+        size_t i = 0;
+        if (first == 1 && !add(batch[i++].result())) {
+            PyErr_SetString(PyExc_ValueError, unresolved);
+            return false;
+        }
+        for (; i < size; i += 2) {
+            // Where the minimum-time test was fooled by a nearly rectilinear
+            // geometry there is no root: this count and those above it have
+            // no solutions.
+            size_t before = out.size();
+            if (!add(batch[i].result()) || !add(batch[i + 1].result())) {
+                out.resize(before);
+                return true;
+            }
+        }
+        if (last == nmax) break;
+        size = 0;
     }
     return true;
 }
