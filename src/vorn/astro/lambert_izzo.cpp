@@ -46,9 +46,19 @@ struct search {
 
 struct problem {
     double lambda, T;  // geometry parameter and non-dimensional time
+    // Powers of lambda that every evaluation uses, each rounded as the
+    // expressions that use them would round it.
+    double l2, l3, c1, c2, c3;
 
-    // Time of flight for x on revolution count n.
-    double tof(double x, long n) const {
+    problem(double lambda, double T)
+        : lambda(lambda), T(T), l2(lambda * lambda), l3(l2 * lambda), c1(2 * l3),
+          c2(2 * (1 - l2) * l3), c3(6 * (1 - l2) * l3 * l2) {}
+
+    // Time of flight for x on revolution count n. Where the form computes
+    // sqrt(1 - lambda^2 (1 - x^2)) it leaves it in `w` for the derivatives
+    // (-1 elsewhere).
+    double tof(double x, long n, double& w) const {
+        w = -1;
         double dist = std::fabs(x - 1);
         if (dist > 0.01 && dist < 0.2) {
             // Lagrange's form: well conditioned away from x = 1 and from
@@ -56,20 +66,20 @@ struct problem {
             double a = 1 / (1 - x * x);
             if (a > 0) {
                 double alpha = 2 * std::acos(std::clamp(x, -1.0, 1.0));
-                double beta = 2 * std::asin(std::min(1.0, std::sqrt(lambda * lambda / a)));
+                double beta = 2 * std::asin(std::min(1.0, std::sqrt(l2 / a)));
                 if (lambda < 0) beta = -beta;
                 return a * std::sqrt(a) *
                        ((alpha - std::sin(alpha)) - (beta - std::sin(beta)) + 2 * M_PI * n) / 2;
             }
             double alpha = 2 * std::acosh(x);
-            double beta = 2 * std::asinh(std::sqrt(-lambda * lambda / a));
+            double beta = 2 * std::asinh(std::sqrt(-l2 / a));
             if (lambda < 0) beta = -beta;
             return -a * std::sqrt(-a) * ((beta - std::sinh(beta)) - (alpha - std::sinh(alpha))) / 2;
         }
-        double k = lambda * lambda;
         double e = x * x - 1;
         double rho = std::fabs(e);
-        double z = std::sqrt(1 + k * e);
+        double z = std::sqrt(1 + l2 * e);
+        w = z;
         if (dist < 0.01) {
             // Battin's series: exact at the parabola x = 1.
             double eta = z - lambda * x;
@@ -89,23 +99,25 @@ struct problem {
         return (x - lambda * z - d / y) / e;
     }
 
-    // First three derivatives of the time of flight in x.
-    void derivatives(double x, double t, double& d1, double& d2, double& d3) const {
-        double l2 = lambda * lambda, l3 = l2 * lambda;
+    // First three derivatives of the time of flight t at x; w as tof left
+    // it. 1 - l2 (1 - x^2) rounds exactly as 1 + l2 (x^2 - 1) does, so tof's
+    // root serves where it took one.
+    void derivatives(double x, double t, double w, double& d1, double& d2, double& d3) const {
         double umx2 = 1 - x * x;
-        double y = std::sqrt(1 - l2 * umx2);
+        double y = w >= 0 ? w : std::sqrt(1 - l2 * umx2);
         double y2 = y * y, y3 = y2 * y;
-        d1 = (3 * t * x - 2 + 2 * l3 * x / y) / umx2;
-        d2 = (3 * t + 5 * x * d1 + 2 * (1 - l2) * l3 / y3) / umx2;
-        d3 = (7 * x * d2 + 8 * d1 - 6 * (1 - l2) * l3 * l2 * x / (y3 * y2)) / umx2;
+        d1 = (3 * t * x - 2 + c1 * x / y) / umx2;
+        d2 = (3 * t + 5 * x * d1 + c2 / y3) / umx2;
+        d3 = (7 * x * d2 + 8 * d1 - c3 * x / (y3 * y2)) / umx2;
     }
 
     // One Householder iteration towards time T on the search's revolution
     // count; the search is done when it stops, at a root or away from one.
     void iterate(search& s) const {
-        double t = tof(s.x, s.n);
+        double w;
+        double t = tof(s.x, s.n, w);
         double d1, d2, d3;
-        derivatives(s.x, t, d1, d2, d3);
+        derivatives(s.x, t, w, d1, d2, d3);
         double dt = t - T;
         s.root = std::fabs(dt) <= 1e-9 * T;
         double step = dt * (d1 * d1 - dt * d2 / 2) /
@@ -144,18 +156,18 @@ struct problem {
     // Whether revolution count n has solutions: the minimum time of flight
     // on that count (Halley iterations on dT/dx = 0) is below T.
     bool has_revs(long n) const {
-        double x = 0;
-        double tmin = tof(x, n);
+        double x = 0, w;
+        double tmin = tof(x, n, w);
         bool done = false;
         for (int it = 0; it < 12 && !done; ++it) {
             double d1, d2, d3;
-            derivatives(x, tmin, d1, d2, d3);
+            derivatives(x, tmin, w, d1, d2, d3);
             if (d1 == 0) break;
             double next = x - d1 * d2 / (d2 * d2 - d1 * d3 / 2);
             if (!(std::fabs(next) < 1)) break;
             done = std::fabs(x - next) < 1e-13;
             x = next;
-            tmin = tof(x, n);
+            tmin = tof(x, n, w);
         }
         if (!done) {
             // Halley strays for long-way transfers near a full turn; the time
@@ -163,10 +175,11 @@ struct problem {
             double lo = -1, hi = 1;
             for (int it = 0; it < 60; ++it) {
                 double mid = (lo + hi) / 2, d1, d2, d3;
-                derivatives(mid, tof(mid, n), d1, d2, d3);
+                double t = tof(mid, n, w);
+                derivatives(mid, t, w, d1, d2, d3);
                 (d1 < 0 ? lo : hi) = mid;
             }
-            tmin = tof((lo + hi) / 2, n);
+            tmin = tof((lo + hi) / 2, n, w);
         }
         return tmin <= T;
     }
@@ -194,7 +207,7 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
         it1 = -1 * it1;
         it2 = -1 * it2;
     }
-    problem p{lambda, std::sqrt(2 * mu / (g.s * g.s * g.s)) * tof};
+    problem p(lambda, std::sqrt(2 * mu / (g.s * g.s * g.s)) * tof);
     double T = p.T;
 
     // Revolution counts that fit: at most T / pi, one fewer when the minimum
@@ -217,6 +230,7 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
                      max_solved_revs);
         return false;
     }
+    out.reserve(out.size() + 1 + 2 * nmax);
 
     double gamma = std::sqrt(mu * g.s / 2);
     double rho = (g.r1n - g.r2n) / g.c;
