@@ -31,10 +31,20 @@ double hypergeometric(double z) {
     return sum;
 }
 
-// Householder iterations from x on revolution count n.
+// Two doubles worked on together: each element gets exactly the IEEE
+// operation the scalar code would apply, and the processor does both in one
+// instruction (divisions are the costly ones here).
+typedef double pair __attribute__((vector_size(16)));
+
+inline double root(double v) { return std::sqrt(v); }
+inline pair root(pair v) { return pair{std::sqrt(v[0]), std::sqrt(v[1])}; }
+
+// Householder iterations from x on revolution count n; t is the time of
+// flight at x once the current iteration has computed it.
 struct search {
     double x;
     long n;
+    double t = 0;
     int iterations = 0;
     bool root = false, done = false;
 
@@ -54,11 +64,8 @@ struct problem {
         : lambda(lambda), T(T), l2(lambda * lambda), l3(l2 * lambda), c1(2 * l3),
           c2(2 * (1 - l2) * l3), c3(6 * (1 - l2) * l3 * l2) {}
 
-    // Time of flight for x on revolution count n. Where the form computes
-    // sqrt(1 - lambda^2 (1 - x^2)) it leaves it in `w` for the derivatives
-    // (-1 elsewhere).
-    double tof(double x, long n, double& w) const {
-        w = -1;
+    // Time of flight for x on revolution count n.
+    double tof(double x, long n) const {
         double dist = std::fabs(x - 1);
         if (dist > 0.01 && dist < 0.2) {
             // Lagrange's form: well conditioned away from x = 1 and from
@@ -79,7 +86,6 @@ struct problem {
         double e = x * x - 1;
         double rho = std::fabs(e);
         double z = std::sqrt(1 + l2 * e);
-        w = z;
         if (dist < 0.01) {
             // Battin's series: exact at the parabola x = 1.
             double eta = z - lambda * x;
@@ -99,29 +105,31 @@ struct problem {
         return (x - lambda * z - d / y) / e;
     }
 
-    // First three derivatives of the time of flight t at x; w as tof left
-    // it. 1 - l2 (1 - x^2) rounds exactly as 1 + l2 (x^2 - 1) does, so tof's
-    // root serves where it took one.
-    void derivatives(double x, double t, double w, double& d1, double& d2, double& d3) const {
-        double umx2 = 1 - x * x;
-        double y = w >= 0 ? w : std::sqrt(1 - l2 * umx2);
-        double y2 = y * y, y3 = y2 * y;
+    // First three derivatives of the time of flight t at x, for one x or a
+    // pair.
+    template <class V> void derivatives(V x, V t, V& d1, V& d2, V& d3) const {
+        V umx2 = 1 - x * x;
+        V y = root(1 - l2 * umx2);
+        V y2 = y * y, y3 = y2 * y;
         d1 = (3 * t * x - 2 + c1 * x / y) / umx2;
         d2 = (3 * t + 5 * x * d1 + c2 / y3) / umx2;
         d3 = (7 * x * d2 + 8 * d1 - c3 * x / (y3 * y2)) / umx2;
     }
 
-    // One Householder iteration towards time T on the search's revolution
-    // count; the search is done when it stops, at a root or away from one.
-    void iterate(search& s) const {
-        double w;
-        double t = tof(s.x, s.n, w);
-        double d1, d2, d3;
-        derivatives(s.x, t, w, d1, d2, d3);
-        double dt = t - T;
+    // Householder's step of the third order towards time T from the time t
+    // at x, for one x or a pair.
+    template <class V> V householder(V x, V t) const {
+        V d1, d2, d3;
+        derivatives(x, t, d1, d2, d3);
+        V dt = t - T;
+        return dt * (d1 * d1 - dt * d2 / 2) / (d1 * (d1 * d1 - dt * d2) + d3 * dt * dt / 6);
+    }
+
+    // Takes the step from s.x; the search is done when it stops, at a root
+    // or away from one.
+    void advance(search& s, double step) const {
+        double dt = s.t - T;
         s.root = std::fabs(dt) <= 1e-9 * T;
-        double step = dt * (d1 * d1 - dt * d2 / 2) /
-                      (d1 * (d1 * d1 - dt * d2) + d3 * dt * dt / 6);
         if (!std::isfinite(step)) {
             s.done = true;
             return;
@@ -137,18 +145,29 @@ struct problem {
         }
     }
 
-    // Runs every search to its end. Each iteration is a chain of dependent
-    // roots, divisions and an arc cosine; taking the searches in turns lets
-    // the processor overlap their chains, where one search at a time waits
-    // on each link.
+    // Runs every search to its end. An iteration is a long chain of
+    // dependent roots, divisions and an arc cosine: done for one search at a
+    // time, the processor waits on each link. Every search's time of flight
+    // first, then the steps two by two, keeps many independent chains in
+    // flight at once.
     void solve(std::span<search> batch) const {
+        size_t size = batch.size();
         for (bool busy = true; busy;) {
             busy = false;
             for (search& s : batch) {
                 if (!s.done) {
-                    iterate(s);
+                    s.t = tof(s.x, s.n);
                     busy = true;
                 }
+            }
+            for (size_t i = 0; i < size; i += 2) {
+                // An odd one out is paired with itself.
+                search& a = batch[i];
+                search& b = batch[i + 1 < size ? i + 1 : i];
+                if (a.done && b.done) continue;
+                pair step = householder(pair{a.x, b.x}, pair{a.t, b.t});
+                if (!a.done) advance(a, step[0]);
+                if (&b != &a && !b.done) advance(b, step[1]);
             }
         }
     }
@@ -156,18 +175,18 @@ struct problem {
     // Whether revolution count n has solutions: the minimum time of flight
     // on that count (Halley iterations on dT/dx = 0) is below T.
     bool has_revs(long n) const {
-        double x = 0, w;
-        double tmin = tof(x, n, w);
+        double x = 0;
+        double tmin = tof(x, n);
         bool done = false;
         for (int it = 0; it < 12 && !done; ++it) {
             double d1, d2, d3;
-            derivatives(x, tmin, w, d1, d2, d3);
+            derivatives(x, tmin, d1, d2, d3);
             if (d1 == 0) break;
             double next = x - d1 * d2 / (d2 * d2 - d1 * d3 / 2);
             if (!(std::fabs(next) < 1)) break;
             done = std::fabs(x - next) < 1e-13;
             x = next;
-            tmin = tof(x, n, w);
+            tmin = tof(x, n);
         }
         if (!done) {
             // Halley strays for long-way transfers near a full turn; the time
@@ -175,11 +194,10 @@ struct problem {
             double lo = -1, hi = 1;
             for (int it = 0; it < 60; ++it) {
                 double mid = (lo + hi) / 2, d1, d2, d3;
-                double t = tof(mid, n, w);
-                derivatives(mid, t, w, d1, d2, d3);
+                derivatives(mid, tof(mid, n), d1, d2, d3);
                 (d1 < 0 ? lo : hi) = mid;
             }
-            tmin = tof((lo + hi) / 2, n, w);
+            tmin = tof((lo + hi) / 2, n);
         }
         return tmin <= T;
     }
