@@ -11,14 +11,14 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 from support import capi, slot, tp_clear
-from support.kepler import MU, propagate, pykep
+from support.kepler import MU, PYKEP_MISSING, propagate, pykep
 from vexlib.vector3 import Vector3
 from vorn.astro import lambert
 from vorn.astro.lambert import lambert_battin, lambert_omfes, lambert_u
 from vorn.astro.lambert_pykep import LambertProblem
 
 SOLVERS = [lambert_omfes, lambert_u, lambert_battin]
-needs_pykep = pytest.mark.skipif(pykep is None, reason="pykep's compiled core does not load")
+needs_pykep = pytest.mark.skipif(pykep is None, reason=str(PYKEP_MISSING))
 
 
 def xyz(v):
