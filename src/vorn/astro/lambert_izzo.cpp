@@ -36,8 +36,8 @@ double hypergeometric(double z) {
 // instruction (divisions are the costly ones here).
 typedef double pair __attribute__((vector_size(16)));
 
-inline double root(double v) { return std::sqrt(v); }
-inline pair root(pair v) { return pair{std::sqrt(v[0]), std::sqrt(v[1])}; }
+inline double sqrt_each(double v) { return std::sqrt(v); }
+inline pair sqrt_each(pair v) { return pair{std::sqrt(v[0]), std::sqrt(v[1])}; }
 
 // Householder iterations from x on revolution count n; t is the time of
 // flight at x once the current iteration has computed it.
@@ -109,7 +109,7 @@ struct problem {
     // pair.
     template <class V> void derivatives(V x, V t, V& d1, V& d2, V& d3) const {
         V umx2 = 1 - x * x;
-        V y = root(1 - l2 * umx2);
+        V y = sqrt_each(1 - l2 * umx2);
         V y2 = y * y, y3 = y2 * y;
         d1 = (3 * t * x - 2 + c1 * x / y) / umx2;
         d2 = (3 * t + 5 * x * d1 + c2 / y3) / umx2;
