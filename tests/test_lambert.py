@@ -11,14 +11,14 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 from support import capi, slot, tp_clear
-from support.kepler import MU, propagate, pykep
+from support.kepler import MU, PYKEP_MISSING, propagate, pykep
 from vexlib.vector3 import Vector3
 from vorn.astro import lambert
 from vorn.astro.lambert import lambert_battin, lambert_omfes, lambert_u
 from vorn.astro.lambert_pykep import LambertProblem
 
 SOLVERS = [lambert_omfes, lambert_u, lambert_battin]
-needs_pykep = pytest.mark.skipif(pykep is None, reason="pykep's compiled core does not load")
+needs_pykep = pytest.mark.skipif(pykep is None, reason=str(PYKEP_MISSING))
 
 
 def xyz(v):
@@ -74,6 +74,10 @@ MULTI = [  # r1, r2, tof, max_revs, solutions
     ((7000, 1000, -300), (-3000, -6500, 2000), 50000, 5, 11),
     ((7000, 1000, -300), (-3000, -6500, 2000), 50000, 2, 5),
     ((42164, 0, 0), (-30000, 30000, 500), 86400 * 3, 10, 5),
+    # Counts are solved eight at a time: max_revs ends the fifth batch, then
+    # the minimum-time test ends the fourth part-way.
+    ((7000, 1000, -300), (-3000, -6500, 2000), 400000, 40, 81),
+    ((7000, 1000, -300), (-3000, -6500, 2000), 150000, 100, 53),
 ]
 
 

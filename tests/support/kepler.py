@@ -71,21 +71,23 @@ def propagate(r0, v0, t, mu=MU):
 
 
 def _load_pykep_core():
+    """pykep's compiled core and None, or None and why it is missing."""
     # pykep's package import needs data files a wheel may lack; its compiled
     # core holds the Lambert solver and loads on its own.
     spec = importlib.util.find_spec("pykep")
-    if spec is None or not spec.submodule_search_locations:
-        return None
-    for folder in spec.submodule_search_locations:
+    if spec is None:
+        return None, "pykep is not installed"
+    for folder in spec.submodule_search_locations or ():
         for path in glob.glob(os.path.join(folder, "core.*.so")):
             core_spec = importlib.util.spec_from_file_location("pykep.core", path)
-            core = importlib.util.module_from_spec(core_spec)
             try:
+                core = importlib.util.module_from_spec(core_spec)
                 core_spec.loader.exec_module(core)
-            except ImportError:
-                return None
-            return core
-    return None
+            except ImportError as e:
+                return None, f"pykep's compiled core does not load ({e})"
+            return core, None
+    return None, "pykep's compiled core does not load (no core module in the package)"
 
 
-pykep = _load_pykep_core()
+# pykep is None where it cannot be used; PYKEP_MISSING then says why.
+pykep, PYKEP_MISSING = _load_pykep_core()

@@ -5,6 +5,7 @@
 #include "vorn/astro/lambert_izzo.hpp"
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace lambert {
 
@@ -13,6 +14,9 @@ namespace {
 // More revolutions than this would only fill memory with solutions no one
 // can use; the problem is refused instead of hanging.
 constexpr long max_solved_revs = 100000;
+
+// Revolution counts whose roots are searched for together.
+constexpr long counts_per_batch = 8;
 
 // ---- the non-dimensional time-of-flight equation ----------------------------
 
@@ -27,8 +31,38 @@ double hypergeometric(double z) {
     return sum;
 }
 
+// Two doubles worked on together: each element gets exactly the IEEE
+// operation the scalar code would apply, and the processor does both in one
+// instruction (divisions are the costly ones here).
+typedef double pair __attribute__((vector_size(16)));
+
+inline double sqrt_each(double v) { return std::sqrt(v); }
+inline pair sqrt_each(pair v) { return pair{std::sqrt(v[0]), std::sqrt(v[1])}; }
+
+// Householder iterations from x on revolution count n; t is the time of
+// flight at x once the current iteration has computed it.
+struct search {
+    double x;
+    long n;
+    double t = 0;
+    int iterations = 0;
+    bool root = false, done = false;
+
+    // The root found; NaN when the iterations stopped away from one (or, past
+    // zero revolutions, off the ellipses, where multi-revolution roots lie).
+    // Rounding can keep the last steps above the tolerance at a root.
+    double result() const { return root && (n == 0 || std::fabs(x) < 1) ? x : NAN; }
+};
+
 struct problem {
     double lambda, T;  // geometry parameter and non-dimensional time
+    // Powers of lambda that every evaluation uses, each rounded as the
+    // expressions that use them would round it.
+    double l2, l3, c1, c2, c3;
+
+    problem(double lambda, double T)
+        : lambda(lambda), T(T), l2(lambda * lambda), l3(l2 * lambda), c1(2 * l3),
+          c2(2 * (1 - l2) * l3), c3(6 * (1 - l2) * l3 * l2) {}
 
     // Time of flight for x on revolution count n.
     double tof(double x, long n) const {
@@ -39,20 +73,19 @@ struct problem {
             double a = 1 / (1 - x * x);
             if (a > 0) {
                 double alpha = 2 * std::acos(std::clamp(x, -1.0, 1.0));
-                double beta = 2 * std::asin(std::min(1.0, std::sqrt(lambda * lambda / a)));
+                double beta = 2 * std::asin(std::min(1.0, std::sqrt(l2 / a)));
                 if (lambda < 0) beta = -beta;
                 return a * std::sqrt(a) *
                        ((alpha - std::sin(alpha)) - (beta - std::sin(beta)) + 2 * M_PI * n) / 2;
             }
             double alpha = 2 * std::acosh(x);
-            double beta = 2 * std::asinh(std::sqrt(-lambda * lambda / a));
+            double beta = 2 * std::asinh(std::sqrt(-l2 / a));
             if (lambda < 0) beta = -beta;
             return -a * std::sqrt(-a) * ((beta - std::sinh(beta)) - (alpha - std::sinh(alpha))) / 2;
         }
-        double k = lambda * lambda;
         double e = x * x - 1;
         double rho = std::fabs(e);
-        double z = std::sqrt(1 + k * e);
+        double z = std::sqrt(1 + l2 * e);
         if (dist < 0.01) {
             // Battin's series: exact at the parabola x = 1.
             double eta = z - lambda * x;
@@ -72,43 +105,71 @@ struct problem {
         return (x - lambda * z - d / y) / e;
     }
 
-    // First three derivatives of the time of flight in x.
-    void derivatives(double x, double t, double& d1, double& d2, double& d3) const {
-        double l2 = lambda * lambda, l3 = l2 * lambda;
-        double umx2 = 1 - x * x;
-        double y = std::sqrt(1 - l2 * umx2);
-        double y2 = y * y, y3 = y2 * y;
-        d1 = (3 * t * x - 2 + 2 * l3 * x / y) / umx2;
-        d2 = (3 * t + 5 * x * d1 + 2 * (1 - l2) * l3 / y3) / umx2;
-        d3 = (7 * x * d2 + 8 * d1 - 6 * (1 - l2) * l3 * l2 * x / (y3 * y2)) / umx2;
+    // First three derivatives of the time of flight t at x, for one x or a
+    // pair.
+    template <class V> void derivatives(V x, V t, V& d1, V& d2, V& d3) const {
+        V umx2 = 1 - x * x;
+        V y = sqrt_each(1 - l2 * umx2);
+        V y2 = y * y, y3 = y2 * y;
+        d1 = (3 * t * x - 2 + c1 * x / y) / umx2;
+        d2 = (3 * t + 5 * x * d1 + c2 / y3) / umx2;
+        d3 = (7 * x * d2 + 8 * d1 - c3 * x / (y3 * y2)) / umx2;
     }
 
-    // Householder iterations from x0 for time T on revolution count n;
-    // NaN when they stop away from a root (or, past zero revolutions, off the
-    // ellipses, where multi-revolution roots lie).
-    double solve(double x0, long n) const {
-        double x = x0, dt = INFINITY;
-        const double tol = n == 0 ? 1e-13 : 1e-11;
-        bool root = false;
-        for (int it = 0; it < 30; ++it) {
-            double t = tof(x, n);
-            double d1, d2, d3;
-            derivatives(x, t, d1, d2, d3);
-            dt = t - T;
-            root = std::fabs(dt) <= 1e-9 * T;
-            double step = dt * (d1 * d1 - dt * d2 / 2) /
-                          (d1 * (d1 * d1 - dt * d2) + d3 * dt * dt / 6);
-            if (!std::isfinite(step)) break;
-            x -= step;
-            if (std::fabs(step) < tol) {
-                // A converged step from a time far from T is a stall, not a
-                // root; one from near T has only got closer.
-                root = std::fabs(dt) <= 1e-6 * T;
-                break;
+    // Householder's step of the third order towards time T from the time t
+    // at x, for one x or a pair.
+    template <class V> V householder(V x, V t) const {
+        V d1, d2, d3;
+        derivatives(x, t, d1, d2, d3);
+        V dt = t - T;
+        return dt * (d1 * d1 - dt * d2 / 2) / (d1 * (d1 * d1 - dt * d2) + d3 * dt * dt / 6);
+    }
+
+    // Takes the step from s.x; the search is done when it stops, at a root
+    // or away from one.
+    void advance(search& s, double step) const {
+        double dt = s.t - T;
+        s.root = std::fabs(dt) <= 1e-9 * T;
+        if (!std::isfinite(step)) {
+            s.done = true;
+            return;
+        }
+        s.x -= step;
+        if (std::fabs(step) < (s.n == 0 ? 1e-13 : 1e-11)) {
+            // A converged step from a time far from T is a stall, not a
+            // root; one from near T has only got closer.
+            s.root = std::fabs(dt) <= 1e-6 * T;
+            s.done = true;
+        } else if (++s.iterations == 30) {
+            s.done = true;
+        }
+    }
+
+    // Runs every search to its end. An iteration is a long chain of
+    // dependent roots, divisions and an arc cosine: done for one search at a
+    // time, the processor waits on each link. Every search's time of flight
+    // first, then the steps two by two, keeps many independent chains in
+    // flight at once.
+    void solve(std::span<search> batch) const {
+        size_t size = batch.size();
+        for (bool busy = true; busy;) {
+            busy = false;
+            for (search& s : batch) {
+                if (!s.done) {
+                    s.t = tof(s.x, s.n);
+                    busy = true;
+                }
+            }
+            for (size_t i = 0; i < size; i += 2) {
+                // An odd one out is paired with itself.
+                search& a = batch[i];
+                search& b = batch[i + 1 < size ? i + 1 : i];
+                if (a.done && b.done) continue;
+                pair step = householder(pair{a.x, b.x}, pair{a.t, b.t});
+                if (!a.done) advance(a, step[0]);
+                if (&b != &a && !b.done) advance(b, step[1]);
             }
         }
-        // Rounding can keep the last steps above the tolerance at a root.
-        return root && (n == 0 || std::fabs(x) < 1) ? x : NAN;
     }
 
     // Whether revolution count n has solutions: the minimum time of flight
@@ -164,7 +225,7 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
         it1 = -1 * it1;
         it2 = -1 * it2;
     }
-    problem p{lambda, std::sqrt(2 * mu / (g.s * g.s * g.s)) * tof};
+    problem p(lambda, std::sqrt(2 * mu / (g.s * g.s * g.s)) * tof);
     double T = p.T;
 
     // Revolution counts that fit: at most T / pi, one fewer when the minimum
@@ -187,6 +248,7 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
                      max_solved_revs);
         return false;
     }
+    out.reserve(out.size() + 1 + 2 * nmax);
 
     double gamma = std::sqrt(mu * g.s / 2);
     double rho = (g.r1n - g.r2n) / g.c;
@@ -212,25 +274,41 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
         x0 = t1 * (t1 - T) / (2.0 / 5 * (1 - std::pow(lambda, 5)) * T) + 1;
     else
         x0 = std::pow(T / t00, std::log2(t1 / t00)) - 1;
-    if (!add(p.solve(x0, 0))) {
-        PyErr_SetString(PyExc_ValueError, unresolved);
-        return false;
-    }
-    for (long n = 1; n <= nmax; ++n) {
-        double q = (n * M_PI + M_PI) / (8 * T);
-        double tmp = std::cbrt(q * q);
-        double left = p.solve((tmp - 1) / (tmp + 1), n);
-        q = 8 * T / (n * M_PI);
-        tmp = std::cbrt(q * q);
-        double right = p.solve((tmp - 1) / (tmp + 1), n);
-        // Where the minimum-time test was fooled by a nearly rectilinear
-        // geometry there is no root: this count and those above it have no
-        // solutions.
-        size_t before = out.size();
-        if (!add(left) || !add(right)) {
-            out.resize(before);
-            break;
+
+    // The zero-revolution root goes with the first revolution counts; the
+    // counts are solved a few at a time, in order, so that a count without
+    // solutions ends the work.
+    search batch[1 + 2 * counts_per_batch];
+    batch[0] = {x0, 0};
+    size_t size = 1;
+    for (long first = 1;; first += counts_per_batch) {
+        long last = std::min(nmax, first + counts_per_batch - 1);
+        for (long n = first; n <= last; ++n) {
+            double q = (n * M_PI + M_PI) / (8 * T);
+            double tmp = std::cbrt(q * q);
+            batch[size++] = {(tmp - 1) / (tmp + 1), n};
+            q = 8 * T / (n * M_PI);
+            tmp = std::cbrt(q * q);
+            batch[size++] = {(tmp - 1) / (tmp + 1), n};
         }
+        p.solve({batch, size});
+        size_t i = 0;
+        if (first == 1 && !add(batch[i++].result())) {
+            PyErr_SetString(PyExc_ValueError, unresolved);
+            return false;
+        }
+        for (; i < size; i += 2) {
+            // Where the minimum-time test was fooled by a nearly rectilinear
+            // geometry there is no root: this count and those above it have
+            // no solutions.
+            size_t before = out.size();
+            if (!add(batch[i].result()) || !add(batch[i + 1].result())) {
+                out.resize(before);
+                return true;
+            }
+        }
+        if (last == nmax) break;
+        size = 0;
     }
     return true;
 }
