@@ -46,7 +46,7 @@ def test_table_describes_its_slots(cls, elem, prop, fields, slots):
     assert described[slots[0]] == ("to_ptr", "raw", (), False)
     assert described[slots[1]] == (f"_build_{prop}", "obj", (), False)
     assert str(inspect.signature(cls)) == ("(size)" if (cls, elem, prop, fields, slots) in SIZED
-                                           else "()")
+                                           else "(*args, **kwargs)")  # taken and ignored
 
 
 def make(cls):

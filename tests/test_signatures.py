@@ -59,7 +59,7 @@ def test_signatures_name_the_parameters():
         "(self, /, envConstFile, saveMode, saveForm)"
     assert str(inspect.signature(_EnvConstService.EnvGetInfo)) == "(self, /)"
     assert _EnvConstService.EnvGetInfo.__doc__.startswith("EnvGetInfo\nReturns information")
-    assert str(inspect.signature(ObsWrapper)) == "()" and ObsWrapper.__doc__ is None
+    assert str(inspect.signature(ObsWrapper)) == "(*args, **kwargs)" and ObsWrapper.__doc__ is None
 
 
 def test_records_show_their_parameters_and_defaults():
@@ -76,11 +76,11 @@ def test_records_show_their_parameters_and_defaults():
         (LLH, "(latitude=0.0, longitude=0.0, height=0.0)"),
         (ObType2, f"({common}, el, az, rng)"),
         (ObType4, f"({common}, el, az, rng, rng_rate, el_rate, az_rate, rng_accel=0.0)"),
-        (ObTypeV, "()"),                          # the base's construction, which ignores them
+        (ObTypeV, "(*args, **kwargs)"),           # the base's construction, which ignores them
         (Card4p, "(line_4p=None)"),
         # The shared default vector has no literal: `...` stands for it.
         (SatBurn, "(time=0.0, delta_v=Ellipsis)"),
-        (LambertMultiRevResult, "()"),
+        (LambertMultiRevResult, "(*args, **kwargs)"),
         (KeplarianElements, "(time=0.0)"),        # its imported base's
     ]:
         assert str(inspect.signature(cls)) == shown, cls
@@ -103,8 +103,11 @@ def test_records_show_their_parameters_and_defaults():
     ("vorn.data.astro_error", "AstroError.get_caller_trace", "(depth=4)"),
     ("vorn.metasingleton", "Metasingleton", "(name, bases, namespace, /, **kwds)"),
     ("vorn.metasingleton", "Metasingleton._deleteInstance", "(cls, /)"),
+    # A singleton class, once it has its instance, takes any arguments and ignores them.
+    ("vorn.services.services", "Services", "(*args, **kwargs)"),
+    ("vorn.services.elset_service", "TleService", "(*args, **kwargs)"),
     ("vexlib.vector3", "Vector3", "(x=0.0, y=0.0, z=0.0)"),
-    ("vexlib.matrix4", "Matrix4", "()"),
+    ("vexlib.matrix4", "Matrix4", "(*args, **kwargs)"),
     ("vexlib.matrix4", "Matrix4.create_rotation_z", "(a, /)"),
 ])
 def test_functions_and_constructors_show_their_parameters(module, name, text):

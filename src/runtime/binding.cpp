@@ -447,7 +447,8 @@ int binding_exec(binding_spec& s, PyObject* module, PyMethodDef* methods, newfun
                          .methods = methods,
                          .table = s.table,
                          .describe = s.describe,
-                         .refuse_pickling = message.c_str()});
+                         .refuse_pickling = message.c_str(),
+                         .text_signature = any_arguments});
 }
 
 }  // namespace vorn

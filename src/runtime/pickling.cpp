@@ -14,10 +14,11 @@ PyObject* refuse(PyObject* message, PyObject*) {
     return nullptr;
 }
 
-// Bound to the message, so the instance comes first among the arguments.
+// Bound to the message, so the instance comes first among the arguments;
+// whatever else is given, the refusal is the answer.
 PyMethodDef refuse_defs[] = {
-    {"__reduce__", refuse, METH_VARARGS, "__reduce__($self, obj, /)\n--\n\n"},
-    {"__setstate__", refuse, METH_VARARGS, "__setstate__($self, obj, state, /)\n--\n\n"},
+    {"__reduce__", refuse, METH_VARARGS, "__reduce__($self, obj, /, *args)\n--\n\n"},
+    {"__setstate__", refuse, METH_VARARGS, "__setstate__($self, obj, /, *args)\n--\n\n"},
 };
 
 }  // namespace

@@ -493,7 +493,9 @@ int make_record(PyObject* module, record_class& c, const record_spec& s, PyTypeO
                    .refuse_pickling = s.unpickle || base ? nullptr : nontrivial_cinit,
                    .params = c.params.data(),
                    .nparams = static_cast<int>(c.params.size()),
-                   .text_signature = inherited ? c.inherited_signature.c_str() : nullptr};
+                   .text_signature = inherited ? c.inherited_signature.c_str()
+                                     : s.construct == construction::ignoring_args ? any_arguments
+                                                                                   : nullptr};
     if (define_class(module, type, cls) < 0) return -1;
     c.type = &type;
     c.next = defined;

@@ -66,7 +66,8 @@ int exec(PyObject* m) {
                                .methods = defs,
                                .getset = getset,
                                .table = &table,
-                               .describe = vorn::table_slots<Matrix4_table>::describe});
+                               .describe = vorn::table_slots<Matrix4_table>::describe,
+                               .text_signature = vorn::any_arguments});
 }
 
 }  // namespace

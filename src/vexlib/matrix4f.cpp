@@ -23,7 +23,8 @@ int exec(PyObject* m) {
                                       " the identity when new.",
                                .new_ = vorn::new_ignoring_args<&table, identity>,
                                .table = &table,
-                               .describe = vorn::table_slots<Matrix4f_table>::describe});
+                               .describe = vorn::table_slots<Matrix4f_table>::describe,
+                               .text_signature = vorn::any_arguments});
 }
 
 }  // namespace

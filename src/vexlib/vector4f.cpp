@@ -16,7 +16,8 @@ int exec(PyObject* m) {
                                .doc = "A four-component vector of floats.",
                                .new_ = vorn::new_ignoring_args<&table>,
                                .table = &table,
-                               .describe = vorn::table_slots<Vector4f_table>::describe});
+                               .describe = vorn::table_slots<Vector4f_table>::describe,
+                               .text_signature = vorn::any_arguments});
 }
 
 }  // namespace

@@ -178,6 +178,59 @@ void meta_dealloc(PyObject* cls) {
     PyType_Type.tp_dealloc(cls);
 }
 
+// The signature of a class made by the metaclass, unless the class gives its
+// own: once the class has its instance, a call takes any arguments and
+// ignores them. (Read on the metaclass itself it is not there, so that the
+// metaclass keeps its own.)
+PyObject* class_signature(PyObject*, PyObject* cls) {
+    static vorn::interned name{"__signature__"};
+    if (!name.get()) return nullptr;
+    PyObject* mro = reinterpret_cast<PyTypeObject*>(cls)->tp_mro;
+    for (Py_ssize_t i = 0; mro && i < PyTuple_GET_SIZE(mro); ++i) {
+        PyObject* dict = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i))->tp_dict;
+        PyObject* own = dict ? PyDict_GetItemWithError(dict, name.get()) : nullptr;
+        if (own) {
+            descrgetfunc get = Py_TYPE(own)->tp_descr_get;
+            return get ? get(own, nullptr, cls) : Py_NewRef(own);
+        }
+        if (PyErr_Occurred()) return nullptr;
+    }
+    static PyObject* any = nullptr;  // kept for the life of the process
+    if (!any) {
+        vorn::ref inspect = vorn::ref::steal(PyImport_ImportModule("inspect"));
+        vorn::ref ns = vorn::ref::steal(PyDict_New());
+        if (!inspect || !ns || PyDict_SetItemString(ns.get(), "inspect", inspect.get()) < 0)
+            return nullptr;
+        PyObject* made = PyRun_String(
+            "inspect.Signature([inspect.Parameter('args', inspect.Parameter.VAR_POSITIONAL),"
+            " inspect.Parameter('kwargs', inspect.Parameter.VAR_KEYWORD)])",
+            Py_eval_input, ns.get(), ns.get());
+        if (!made) return nullptr;
+        if (any)
+            Py_DECREF(made);  // made meanwhile, by code the import ran
+        else
+            any = made;
+    }
+    return Py_NewRef(any);
+}
+
+PyMethodDef class_signature_def = {"__signature__", class_signature, METH_O, nullptr};
+
+int add_class_signature() {
+    vorn::ref types = vorn::ref::steal(PyImport_ImportModule("types"));
+    vorn::ref dynamic =
+        types ? vorn::ref::steal(PyObject_GetAttrString(types.get(), "DynamicClassAttribute"))
+              : vorn::ref{};
+    vorn::ref fget = vorn::ref::steal(PyCFunction_New(&class_signature_def, nullptr));
+    if (!dynamic || !fget) return -1;
+    vorn::ref attr = vorn::ref::steal(PyObject_CallOneArg(dynamic.get(), fget.get()));
+    if (!attr ||
+        PyDict_SetItemString(Metasingleton_Type.tp_dict, "__signature__", attr.get()) < 0)
+        return -1;
+    PyType_Modified(&Metasingleton_Type);
+    return 0;
+}
+
 // Called on a class with the class: forgets its instance, if it has one.
 PyObject* delete_instance(PyObject* cls) {
     if (PyObject_TypeCheck(cls, &Metasingleton_Type)) Py_CLEAR(as_singleton(cls)->instance);
@@ -218,7 +271,7 @@ int exec(PyObject* m) {
     // vectorcall flag; the classes' entry sits where the type's does.
     Metasingleton_Type.tp_vectorcall_offset = offsetof(PyTypeObject, tp_vectorcall);
     Metasingleton_Type.tp_flags |= Py_TPFLAGS_HAVE_VECTORCALL;
-    return 0;
+    return add_class_signature();
 }
 
 }  // namespace

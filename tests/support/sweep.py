@@ -20,6 +20,7 @@ import copy
 import ctypes
 import gc
 import importlib
+import inspect
 import json
 import math
 import mmap
@@ -317,7 +318,68 @@ def ctor_args(cls):
 
 # ---- one callable, one property, one slot ---------------------------------
 
+# What a call says when the shape of its arguments is refused: their count
+# or a keyword, as opposed to a value.
+_SHAPE_REFUSED = re.compile(r"positional argument|keyword argument|takes no arguments"
+                            r"|takes exactly one argument|required argument|multiple values"
+                            r"|keywords must be strings|takes no keyword"
+                            r"|takes (exactly|at least|at most) \d+ arguments?")
+
+
+def refused_shape(fn, args, kwargs):
+    """Whether `fn` refuses the shape of these arguments (None when the call
+    ends in something else than a TypeError or a result)."""
+    try:
+        fn(*args, **kwargs)
+    except TypeError as e:
+        return bool(_SHAPE_REFUSED.search(str(e)))
+    except Exception:
+        return False
+    finally:
+        if os.getcwd() != HOME:
+            os.chdir(HOME)
+    return False
+
+
+def shapes(case, fn, base):
+    """The published signature accepts exactly the shapes of arguments that the
+    callable accepts: `base` (arguments it took), one more, one fewer, none,
+    an unknown keyword, and each of them by its name."""
+    try:
+        sig = inspect.signature(fn)
+    except (TypeError, ValueError):
+        return
+    trials = [(list(base), {}), (list(base) + [None], {}), ([], {})]
+    # A signature that takes any keyword hands it on to a callee that may
+    # refuse it by its name.
+    if not any(p.kind is p.VAR_KEYWORD for p in sig.parameters.values()):
+        trials.append((list(base), {"no_such_keyword": 1}))
+    if base:
+        trials.append((list(base)[:-1], {}))
+    names = [p.name for p in sig.parameters.values()
+             if p.kind in (p.POSITIONAL_OR_KEYWORD, p.KEYWORD_ONLY)]
+    positional = [p for p in sig.parameters.values()
+                  if p.kind in (p.POSITIONAL_ONLY, p.POSITIONAL_OR_KEYWORD)]
+    for k, p in enumerate(positional[:len(base)]):
+        if p.kind is p.POSITIONAL_OR_KEYWORD:
+            trials.append((list(base)[:k], {n: a for n, a in zip(names[names.index(p.name):],
+                                                                   list(base)[k:])}))
+    for args, kwargs in trials:
+        note(f"{case} shape {len(args)} {sorted(kwargs)}")
+        STATS["calls"] += 1
+        try:
+            sig.bind(*args, **kwargs)
+            binds = True
+        except TypeError:
+            binds = False
+        if binds == refused_shape(fn, args, kwargs):
+            finding(case, f"signature {sig} {'binds' if binds else 'refuses'} "
+                          f"{len(args)} positional and keywords {sorted(kwargs)}, the call "
+                          f"{'refuses' if binds else 'takes'} them")
+
+
 def hammer(case, fn, base, hostile=HOSTILE):
+    shapes(case, fn, base)
     call(case + " too many", fn, *base, None, None)
     call(case + " bad keyword", fn, *base, **{"no_such_keyword": 1})
     if not base:

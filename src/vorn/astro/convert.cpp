@@ -497,7 +497,8 @@ int exec(PyObject* m) {
                             .size = sizeof(PyObject),
                             .doc = "Class of static methods for doing common kelvaras conversion",
                             .new_ = convert_new,
-                            .methods = convert_methods}) < 0)
+                            .methods = convert_methods,
+                            .text_signature = vorn::any_arguments}) < 0)
         return -1;
 
     if (!(Vector3_Type = vexlib::import_vector_classes())) return -1;

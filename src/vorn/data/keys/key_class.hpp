@@ -68,7 +68,8 @@ struct key_class {
                                 .getset = getset,
                                 .table = &table,
                                 .describe = vorn::describe_slots<add_error_slot, verify, More...>,
-                                .refuse_pickling = vorn::nontrivial_cinit}) < 0)
+                                .refuse_pickling = vorn::nontrivial_cinit,
+                                .text_signature = vorn::any_arguments}) < 0)
             return -1;
         return methods::ready(&Type);
     }

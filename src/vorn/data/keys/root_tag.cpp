@@ -99,7 +99,8 @@ int exec(PyObject* m) {
                                .getset = getset,
                                .table = &table,
                                .describe = methods::describe,
-                               .refuse_pickling = vorn::nontrivial_cinit}) < 0)
+                               .refuse_pickling = vorn::nontrivial_cinit,
+                               .text_signature = vorn::any_arguments}) < 0)
         return -1;
     return methods::ready(&AstroKey_Type);
 }

@@ -231,13 +231,15 @@ struct list_class {
                      .getset = spec.getset ? spec.getset : getset,
                      .table = &table,
                      .describe = describe,
-                     .refuse_pickling = spec.refuse_pickling};
+                     .refuse_pickling = spec.refuse_pickling,
+                     .text_signature = any_arguments};
         shape::fill(table);
         if constexpr (shape::fixed_rows < 0) {
             c.new_ = sized_constructor::tp_new;
             c.vectorcall = sized_constructor::vectorcall;
             c.params = sized_constructor::params;
             c.nparams = sized_constructor::count;
+            c.text_signature = nullptr;
         }
         if constexpr (shape::sized) c.dealloc = dealloc;
         if constexpr (!shape::sized) getset[0] = shape::data_view(spec.data_doc);

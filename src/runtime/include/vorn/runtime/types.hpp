@@ -48,9 +48,13 @@ struct class_spec {
     const param* params = nullptr;
     int nparams = 0;
     // Or the signature as text, "(a, b=0)": a class built by its base's
-    // construction shows the base's.
+    // construction shows the base's; one whose construction ignores its
+    // arguments shows `any_arguments`.
     const char* text_signature = nullptr;
 };
+
+// The signature of a construction that takes and ignores any arguments.
+inline constexpr char any_arguments[] = "(*args, **kwargs)";
 
 // Fill `type` from its description `spec`, ready it, add it to the module, publish its table
 // and register its pickling refusal.
