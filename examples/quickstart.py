@@ -14,6 +14,7 @@ from vorn.data.llh import LLH
 from vorn.data.obs import ObType2
 from vorn.services.env_const_service import EnvConstService
 from vorn.services.obs_service import ObsService
+from vorn.services.root_library_service import DllMainService
 from vorn.services.services import Services
 from vorn.services.time_func_service import TimeFuncService
 
@@ -52,6 +53,10 @@ def main():
         show("date-time group DTG20", time.UTCToDTG20(utc))
         show("date-time group DTG19", time.UTCToDTG19(utc))
         show("DTG20 read back (days since 1950)", f"{time.DTGToUTC(time.UTCToDTG20(utc)):.9f}")
+        # A native call that fails returns the library's failure value (here 0.0)
+        # and the library records why; the root-library service hands it out.
+        show("month 13 gives", time.TimeComps2ToUTC(2017, 13, 1, 18, 30, 0.0))
+        show("the library's last error", DllMainService().GetLastErrMsg())
 
         # A timing-constant record from the day of the leap second on: TAI - UTC
         # and UT1 - UTC apply to every later time until the next record.

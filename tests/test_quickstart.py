@@ -73,6 +73,9 @@ def test_time(printed):
     assert float(value(printed, "DTG20 read back (days since 1950)")) == pytest.approx(DS50, abs=1e-9)
     assert value(printed, "date-time group DTG20") == dtg20(WHEN)
     assert value(printed, "date-time group DTG19") == f"{WHEN:%Y%b%d%H%M%S}.000"
+    # A failing native call: the failure value, and the reason the library recorded.
+    assert value(printed, "month 13 gives") == "0.0"
+    assert value(printed, "the library's last error") == "TimeComps2ToUTC: month out of range"
 
     tai_utc = erfa.dat(WHEN.year, WHEN.month, WHEN.day, FRACTION)
     assert float(value(printed, "TAI - UTC", "s")) == tai_utc == 37.0
@@ -133,3 +136,16 @@ def test_readme_tour_runs(tmp_path):
     script = tmp_path / "tour.py"
     script.write_text(code + "\nprint('tour done')\n")
     assert run([str(script)], tmp_path).splitlines()[-1] == "tour done"
+
+
+def test_readme_services_table_names_what_is_there():
+    import importlib
+    import vorn.standin
+
+    readme = (ROOT / "README.md").read_text()
+    table = readme[readme.index("## The services"):].split("\n## ")[0]
+    rows = re.findall(r"^\| `([\w.]+)` \| `(\w+)` \| (?:`(\w+\.dll)`|none) \|", table, re.M)
+    assert len(rows) == 18
+    for path, name, library in rows:
+        assert isinstance(getattr(importlib.import_module(path), name), type), path
+        assert not library or (Path(vorn.standin.FOLDER) / library).is_file(), library
