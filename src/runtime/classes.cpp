@@ -41,8 +41,8 @@ int define_class(PyObject* module, PyTypeObject& type, const class_spec& spec) {
     type.tp_setattro = spec.setattro;
     if (add_type(module, &type) < 0) return -1;
     if (spec.table && publish_table(&type, spec.table, spec.describe) < 0) return -1;
-    if (spec.refuse_pickling) return refuse_pickling(&type, spec.refuse_pickling);
-    return 0;
+    if (spec.refuse_pickling && refuse_pickling(&type, spec.refuse_pickling) < 0) return -1;
+    return spec.ready ? spec.ready(&type) : 0;
 }
 
 }  // namespace vorn

@@ -491,6 +491,7 @@ int make_record(PyObject* module, record_class& c, const record_spec& s, PyTypeO
                    .describe = s.describe,
                    // A derived record pickles, or refuses, as its base does.
                    .refuse_pickling = s.unpickle || base ? nullptr : nontrivial_cinit,
+                   .ready = s.ready,
                    .params = c.params.data(),
                    .nparams = static_cast<int>(c.params.size()),
                    .text_signature = inherited ? c.inherited_signature.c_str()

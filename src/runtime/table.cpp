@@ -138,6 +138,25 @@ PyTypeObject* import_classes(std::span<const class_import> classes) {
     return last;
 }
 
+PyObject* with_param_classes(PyObject* entry, PyTypeObject* const* classes, int n) {
+    ref e = ref::steal(entry);
+    if (!e) return nullptr;
+    PyObject* params = PyTuple_GET_ITEM(e.get(), 2);
+    ref typed = ref::steal(PyTuple_New(PyTuple_GET_SIZE(params)));
+    if (!typed) return nullptr;
+    int k = 0;
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(params); ++i) {
+        PyObject* kind = PyTuple_GET_ITEM(params, i);
+        bool object = PyUnicode_Check(kind) && PyUnicode_CompareWithASCIIString(kind, "obj") == 0;
+        PyObject* given = object && k < n && classes[k] ? reinterpret_cast<PyObject*>(classes[k])
+                                                        : kind;
+        k += object;
+        PyTuple_SET_ITEM(typed.get(), i, Py_NewRef(given));
+    }
+    return PyTuple_Pack(4, PyTuple_GET_ITEM(e.get(), 0), PyTuple_GET_ITEM(e.get(), 1), typed.get(),
+                        PyTuple_GET_ITEM(e.get(), 3));
+}
+
 PyObject* misplaced_slot(const char* name) {
     PyErr_Format(PyExc_SystemError, "slot %s is declared out of its table's order", name);
     return nullptr;

@@ -178,21 +178,17 @@ PyGetSetDef getset[] = {
 int exec(PyObject* m) {
     Matrix4_Type = vorn::import_class<Matrix4>(matrix_table);
     if (!Matrix4_Type) return -1;
-    table = methods::table<Vector3_table>(data_ptr);
-    if (vorn::define_class(m, Vector3_Type,
-                              {.name = "vexlib.vector3.Vector3",
-                               .size = sizeof(Vector3),
-                               .doc = "Vector3(x=0.0, y=0.0, z=0.0): three doubles.",
-                               .new_ = init::tp_new,
-                               .vectorcall = init::vectorcall,
-                               .methods = methods::defs(),
-                               .getset = getset,
-                               .table = &table,
-                               .describe = methods::describe_with<void, VORN_SLOT(Vector3_table, data_ptr)>,
-                               .params = init::params,
-                               .nparams = init::count}) < 0)
-        return -1;
-    return methods::ready(&Vector3_Type);
+    using address = vorn::native_fn<VORN_SLOT(Vector3_table, data_ptr), data_ptr>;
+    using slots = vorn::class_methods<&table, methods, address>;
+    return slots::define(m, Vector3_Type,
+                         {.name = "vexlib.vector3.Vector3",
+                          .size = sizeof(Vector3),
+                          .doc = "Vector3(x=0.0, y=0.0, z=0.0): three doubles.",
+                          .new_ = init::tp_new,
+                          .vectorcall = init::vectorcall,
+                          .getset = getset,
+                          .params = init::params,
+                          .nparams = init::count});
 }
 
 }  // namespace

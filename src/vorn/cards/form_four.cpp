@@ -205,7 +205,7 @@ using load_default = vorn::method<"load_default", vorn::object_result, load_defa
 using to_line_4p = vorn::method<"to_line_4p", vorn::text_result, to_line_4p_body, to_line_4p_doc>;
 using load_line_4p = vorn::method<"load_line_4p", vorn::object_result, load_line_4p_body,
                                  load_line_4p_doc, vorn::object_param<"line_4p">>;
-using methods = vorn::method_list<load_default, to_line_4p, load_line_4p>;
+using slots = vorn::class_methods<&table, vorn::method_list<load_default, to_line_4p, load_line_4p>>;
 
 // ---- construction ------------------------------------------------------------
 
@@ -253,8 +253,9 @@ const vorn::record_spec spec{.name = "vorn.cards.form_four.Card4p",
                               "default settings.",
                        .fields = fields,
                        .table = &table,
-                       .describe = methods::describe,
-                       .methods = methods::defs(),
+                       .describe = slots::describe,
+                       .methods = slots::defs(),
+                       .ready = slots::ready,
                        .finish = finish};
 
 int exec(PyObject* m) {
@@ -268,9 +269,8 @@ int exec(PyObject* m) {
     name_card_type = vorn::intern("card_type");
     default_reference_offset = PyUnicode_FromString(std::string(15, ' ').c_str());
     if (!name_card_type || !default_reference_offset) return -1;
-    table = {load_default::table_slot(), to_line_4p::table_slot(), load_line_4p::table_slot()};
-    if (vorn::define_record<spec>(m, Card4p_Type) < 0) return -1;
-    return methods::ready(&Card4p_Type);
+    slots::fill();
+    return vorn::define_record<spec>(m, Card4p_Type);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #pragma once
 #include <Python.h>
 #include <cstdint>
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 struct Card4p_table;
 struct Card4p {
@@ -27,3 +29,7 @@ struct Card4p_table {
     PyObject* (*to_line_4p)(Card4p* self, int skip_dispatch);
     PyObject* (*load_line_4p)(Card4p* self, PyObject* line_4p, int skip_dispatch);
 };
+VORN_TABLE_SLOTS(Card4p_table, VORN_FLAGGED_SLOT(Card4p_table, load_default),
+                 VORN_FLAGGED_SLOT(Card4p_table, to_line_4p),
+                 VORN_FLAGGED_SLOT(Card4p_table, load_line_4p))
+VORN_CLASS(Card4p, "vorn.cards.form_four", "Card4p", Card4p_table)

@@ -79,14 +79,9 @@ const vorn::field base_fields[] = {
     vorn::field{"ext_arr", &Self::ext_arr}.hidden().init_new<&Buffer128_Type>(),
 };
 // The table's two slots as it publishes them; the key is an ObsKey.
-struct sighting_tag_slot {
-    static PyObject* describe() {
-        static constexpr vorn::param key[] = {vorn::typed_arg<"key", &ObsKey_Type>::desc};
-        return vorn::describe_slot("set_sighting_tag", "obj", key, 1, false);
-    }
-};
 constexpr vorn::describe_table base_ob_slots = vorn::describe_slots<
-    VORN_SLOT(BaseOb_table, _set_base_data), sighting_tag_slot>;
+    VORN_SLOT(BaseOb_table, _set_base_data),
+    vorn::typed_entry<VORN_SLOT(BaseOb_table, set_sighting_tag), &ObsKey_Type>>;
 
 const vorn::record_spec base_spec{
     .name = "vorn.data.obs.BaseOb",

@@ -113,22 +113,17 @@ int exec(PyObject* m) {
     Wrapper_Type = vorn::import_class<DllMainWrapper>(wrapper_table);
     if (!Wrapper_Type) return -1;
     if (!(Services_cls = vorn::import_from("vorn.services.services", "Services").release())) return -1;
-    table = methods::table<_DllMainService_table>();
-    if (vorn::define_class(m, Service_Type,
-                              {.name = "vorn.services._root_library_service._DllMainService",
-                               .size = sizeof(Self),
-                               .doc = "Root-library service: holds DllMain.dll and its handle.",
-                               .new_ = tp_new,
-                               .init = tp_init,
-                               .dealloc = life::dealloc,
-                               .traverse = life::traverse,
-                               .methods = methods::defs(),
-                               .getset = getset,
-                               .table = &table,
-                               .describe = methods::describe,
-                               .refuse_pickling = vorn::nontrivial_cinit}) < 0)
-        return -1;
-    return methods::ready(&Service_Type);
+    return vorn::class_methods<&table, methods>::define(
+        m, Service_Type,
+        {.name = "vorn.services._root_library_service._DllMainService",
+         .size = sizeof(Self),
+         .doc = "Root-library service: holds DllMain.dll and its handle.",
+         .new_ = tp_new,
+         .init = tp_init,
+         .dealloc = life::dealloc,
+         .traverse = life::traverse,
+         .getset = getset,
+         .refuse_pickling = vorn::nontrivial_cinit});
 }
 
 }  // namespace

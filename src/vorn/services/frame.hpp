@@ -171,6 +171,40 @@ template <class Result, auto Body> struct local {};
 
 template <class... N> constexpr int output_count() { return (0 + ... + int(!N::python)); }
 
+// What the export behind a method returns, as its result kind reads it: a
+// status or an error code is an int32_t, a value its type, a character a
+// char; a method that returns nothing or its outputs calls an export that
+// returns nothing or a status it passes over. A method with work of its own
+// reads the result itself.
+template <class Kind> struct export_result {
+    using type = void;
+};
+template <class Kind> inline constexpr bool passes_over_status = false;
+template <> inline constexpr bool passes_over_status<nothing> = true;
+template <> inline constexpr bool passes_over_status<outputs> = true;
+template <> struct export_result<status> {
+    using type = int32_t;
+};
+template <> struct export_result<recorded> {
+    using type = int32_t;
+};
+template <class T> struct export_result<value<T>> {
+    using type = T;
+};
+template <> struct export_result<character> {
+    using type = char;
+};
+template <class Kind> inline constexpr bool reads_its_own_result = false;
+template <class Result, class Work> inline constexpr bool reads_its_own_result<own<Result, Work>> = true;
+template <class Result, auto Body> inline constexpr bool reads_its_own_result<local<Result, Body>> = true;
+template <class Kind, auto Slot>
+inline constexpr bool result_kind_fits =
+    reads_its_own_result<Kind> ||
+    std::is_same_v<typename export_result<Kind>::type,
+                   typename slot_signature<decltype(Slot)>::result> ||
+    (passes_over_status<Kind> &&
+     std::is_same_v<int32_t, typename slot_signature<decltype(Slot)>::result>);
+
 // The one output's result policy: a text, or what the output names.
 template <class N> struct output_policy {
     using type = object_result;
@@ -275,6 +309,7 @@ struct export_method {
     }(), "the inputs of an export come before its outputs");
 
     using C = instance<typename D::binding>;
+    static constexpr bool result_fits = result_kind_fits<Kind, Slot>;
     using Policy = typename policy_of<Kind, N...>::type;
     using R = typename Policy::type;
     using holders = std::tuple<typename N::holder...>;
@@ -384,6 +419,7 @@ struct export_method<D, Name, Index, Slot, Doc, local<Result, Body>, N...> {
     static_assert(Index == export_pointer<Slot>::index, "service slot N has binding slot N's name");
     using type = method<Name, Result, Body, Doc, N...>;
     static constexpr auto binding_slot = Slot;
+    static constexpr bool result_fits = true;
 };
 
 // ---- the class ---------------------------------------------------------------------
@@ -555,7 +591,9 @@ struct service {
 #define VORN_SERVICE_INDEX(name, ...) name##_slot,
 #define VORN_SERVICE_METHOD(name, ...)                                                     \
     using name##_method = vorn::services::export_method<                                   \
-        description, #name, name##_slot, &binding_table::name, doc_##name, __VA_ARGS__>;
+        description, #name, name##_slot, &binding_table::name, doc_##name, __VA_ARGS__>;  \
+    static_assert(name##_method::result_fits,                                              \
+                  "the result kind of " #name " does not read its export's result type");
 #define VORN_SERVICE_TABLE_SLOT(name, ...) decltype(name##_method::type::table_slot()) name;
 #define VORN_SERVICE_LIST(name, ...) , name##_method
 

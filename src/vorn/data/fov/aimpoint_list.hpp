@@ -4,6 +4,8 @@
 #pragma once
 #include <Python.h>
 #include "vorn/runtime/list_buffer.hpp"
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 struct FovTarget {
     PyObject_HEAD
@@ -21,3 +23,7 @@ struct FovTargetList {
     vorn::list_buffer<double> buffer;
     PyObject* fov_target;  // list of FovTarget
 };
+
+VORN_TABLE_SLOTS(FovTargetList_table, VORN_SLOT(FovTargetList_table, _build_fov_target), VORN_SLOT(FovTargetList_table, to_ptr))
+VORN_CLASS(FovTarget, "vorn.data.fov.aimpoint_list", "FovTarget")
+VORN_CLASS(FovTargetList, "vorn.data.fov.aimpoint_list", "FovTargetList", FovTargetList_table)

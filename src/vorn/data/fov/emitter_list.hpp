@@ -4,6 +4,8 @@
 #pragma once
 #include <Python.h>
 #include "vorn/runtime/list_buffer.hpp"
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 struct FovSource {
     PyObject_HEAD
@@ -21,3 +23,7 @@ struct FovSourceList {
     vorn::list_buffer<double> buffer;
     PyObject* fov_source;  // list of FovSource
 };
+
+VORN_TABLE_SLOTS(FovSourceList_table, VORN_SLOT(FovSourceList_table, _build_fov_source), VORN_SLOT(FovSourceList_table, to_ptr))
+VORN_CLASS(FovSource, "vorn.data.fov.emitter_list", "FovSource")
+VORN_CLASS(FovSourceList, "vorn.data.fov.emitter_list", "FovSourceList", FovSourceList_table)

@@ -4,6 +4,8 @@
 #pragma once
 #include <Python.h>
 #include "vorn/runtime/list_buffer.hpp"
+#include "vorn/runtime/slots.hpp"
+#include "vorn/runtime/table.hpp"
 
 struct FovEntryMinExitTime {
     PyObject_HEAD
@@ -21,3 +23,7 @@ struct FovEntryMinExitTimeList {
     vorn::list_buffer<double> buffer;  // no buffer when made with size 0
     PyObject* fov_eme_dat;             // list of FovEntryMinExitTime
 };
+
+VORN_TABLE_SLOTS(FovEntryMinExitTimeList_table, VORN_SLOT(FovEntryMinExitTimeList_table, _build_fov_eme_dat), VORN_SLOT(FovEntryMinExitTimeList_table, to_ptr))
+VORN_CLASS(FovEntryMinExitTime, "vorn.data.fov.transit_window_list", "FovEntryMinExitTime")
+VORN_CLASS(FovEntryMinExitTimeList, "vorn.data.fov.transit_window_list", "FovEntryMinExitTimeList", FovEntryMinExitTimeList_table)

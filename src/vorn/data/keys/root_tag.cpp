@@ -81,28 +81,23 @@ int exec(PyObject* m) {
     vorn::ref service_cls =
         vorn::import_from("vorn.services.root_library_service", "DllMainService");
     if (!service_cls || vorn::add_object(m, "DllMainService", service_cls.get()) < 0) return -1;
-    table = methods::table<_AstroKey_table>();
-    if (vorn::define_class(m, AstroKey_Type,
-                              {.name = "vorn.data.keys.root_tag._AstroKey",
-                               .size = sizeof(Self),
-                               .doc = "Base class of the native library's keys.\n\n"
-                                      "Available key types:\n"
-                                      "    ObsKey: observations\n"
-                                      "    SatKey: satellites\n"
-                                      "    SenKey: sensors\n"
-                                      "    SenSatKey: sensor satellite pairs",
-                               .new_ = tp_new,
-                               .dealloc = life::dealloc,
-                               .traverse = life::traverse,
-                               .clear = life::clear,
-                               .methods = methods::defs(),
-                               .getset = getset,
-                               .table = &table,
-                               .describe = methods::describe,
-                               .refuse_pickling = vorn::nontrivial_cinit,
-                               .text_signature = vorn::any_arguments}) < 0)
-        return -1;
-    return methods::ready(&AstroKey_Type);
+    return vorn::class_methods<&table, methods>::define(
+        m, AstroKey_Type,
+        {.name = "vorn.data.keys.root_tag._AstroKey",
+         .size = sizeof(Self),
+         .doc = "Base class of the native library's keys.\n\n"
+                "Available key types:\n"
+                "    ObsKey: observations\n"
+                "    SatKey: satellites\n"
+                "    SenKey: sensors\n"
+                "    SenSatKey: sensor satellite pairs",
+         .new_ = tp_new,
+         .dealloc = life::dealloc,
+         .traverse = life::traverse,
+         .clear = life::clear,
+         .getset = getset,
+         .refuse_pickling = vorn::nontrivial_cinit,
+         .text_signature = vorn::any_arguments});
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 // list) and the build slot, which appends one `Element::make(row)` per row
 // (the row's first element; an Element reads its `columns` leading
 // elements). The build slot is named "_build_" + the list's property name.
+// The table's description is the one its header declares (VORN_TABLE_SLOTS).
 //
 // Example (a list of sensor keys; its table is {to_ptr, _build_sen_keys}):
 //
@@ -32,19 +33,17 @@
 //   using Key = keys::key_element<SenKey, SenKey_table>;
 //   using Class = vorn::list_class<SenKeyList, SenKeyList_table, vorn::rows<>,
 //       vorn::python_list<&SenKeyList::sen_keys, &SenKeyList_table::_build_sen_keys, Key>>;
-//   exec:  if (Key::import("vorn.data.keys.sen_key", "SenKey") < 0) return -1;
+//   exec:  if (Key::import() < 0) return -1;
 //          return Class::define(m, {.name = "vorn.data.keys.station_tag_list.SenKeyList",
 //                                   .doc = doc, .list_name = "sen_keys",
 //                                   .list_doc = "A list of SenKey"});
 //
-// which is SenKeyList(size), with the table description
+// which is SenKeyList(size), with the table description its header declares:
 // (("to_ptr", "raw", (), False), ("_build_sen_keys", "obj", (), False)).
 #pragma once
 #include <Python.h>
 #include <cstdint>
-#include <functional>
 #include <new>
-#include <string>
 #include <type_traits>
 #include "vorn/runtime/classes.hpp"
 #include "vorn/runtime/fields.hpp"
@@ -86,7 +85,6 @@ struct shape_of<Self, fixed_array<Array>> {
     static constexpr int32_t fixed_rows = 0;
     static E* data_ptr(Self* self) { return self->*Array; }
     template <class Table> static void fill(Table& t) { t.data_ptr = data_ptr; }
-    static PyObject* describe() { return native_slot<"data_ptr", E*(Self*)>::describe(); }
     static int ready(PyTypeObject*) { return 0; }
     static PyGetSetDef data_view(const char* doc) { return view<Array>("data", doc); }
 };
@@ -100,7 +98,6 @@ template <class Self, Py_ssize_t Cols, int32_t Rows> struct shape_of<Self, rows<
     }
     using to_ptr = plain_method<"to_ptr", unraisable_result<Elem*>, to_ptr_body, nullptr>;
     template <class Table> static void fill(Table& t) { t.to_ptr = to_ptr::table_slot(); }
-    static PyObject* describe() { return to_ptr::describe(); }
     static int ready(PyTypeObject* type) { return to_ptr::ready(type); }
     static bool allocate(Self* self, int32_t size) { return self->buffer.allocate(size, Cols); }
 };
@@ -118,12 +115,6 @@ struct listing_of<python_list<List, Build, Element>> {
     static constexpr Py_ssize_t columns = Element::columns;
     using element = Element;
 };
-
-// Whether member `a` of a table comes before member `b`.
-template <class Table, class A, class B> bool comes_first(A Table::*a, B Table::*b) {
-    static const Table probe{};
-    return std::less<const void*>()(&(probe.*a), &(probe.*b));
-}
 }  // namespace detail
 
 template <class Self, class Table, class Shape, class Listing = no_list>
@@ -132,7 +123,6 @@ struct list_class {
     using listing = detail::listing_of<Listing>;
     static inline PyTypeObject Type;
     static inline Table table;
-    static inline std::string build_name;
     static_assert(!listing::listed || (shape::sized && listing::columns <= shape::cols),
                   "an element reads no more columns than a row has");
 
@@ -202,22 +192,6 @@ struct list_class {
         }
     }
 
-    // ---- the table's description, slots in the table's order
-
-    static PyObject* describe() {
-        ref address = ref::steal(shape::describe());
-        if (!address) return nullptr;
-        if constexpr (!listing::listed) {
-            return PyTuple_Pack(1, address.get());
-        } else {
-            ref build =
-                ref::steal(describe_native_slot(build_name.c_str(), "obj", nullptr, 0, false));
-            if (!build) return nullptr;
-            if (detail::comes_first(listing::build, &Table::to_ptr)) std::swap(address, build);
-            return PyTuple_Pack(2, address.get(), build.get());
-        }
-    }
-
     // ---- the class
 
     static int define(PyObject* m, const list_spec& spec) {
@@ -230,7 +204,7 @@ struct list_class {
                      .methods = spec.methods,
                      .getset = spec.getset ? spec.getset : getset,
                      .table = &table,
-                     .describe = describe,
+                     .describe = table_slots<Table>::describe,
                      .refuse_pickling = spec.refuse_pickling,
                      .text_signature = any_arguments};
         shape::fill(table);
@@ -248,12 +222,6 @@ struct list_class {
             getset[0] = {spec.list_name, get_list, nullptr, spec.list_doc, nullptr};
             c.traverse = traverse;
             c.clear = clear;
-            try {
-                build_name = std::string("_build_") + spec.list_name;
-            } catch (const std::bad_alloc&) {
-                PyErr_NoMemory();
-                return -1;
-            }
         }
         if (define_class(m, Type, c) < 0) return -1;
         return shape::ready(&Type);

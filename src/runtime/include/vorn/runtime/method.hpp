@@ -38,6 +38,7 @@
 #include <initializer_list>
 #include <new>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -276,6 +277,66 @@ template <class... M> struct method_list {
     template <class Table, class... Rest>
     static Table table(Rest... rest) {
         return Table{M::table_slot()..., rest...};
+    }
+    static constexpr std::string_view names[] = {std::string_view(M::name)..., {}};
+};
+
+// A slot that calls native code directly: its entry in the table struct
+// (VORN_SLOT) and the function that fills it.
+template <class Entry, auto Fn> struct native_fn {
+    static constexpr const char* name = Entry::name;
+    static constexpr auto fn = Fn;
+    static PyObject* describe() { return Entry::describe(); }
+};
+
+// The methods and the method table of a hand-written class, declared once:
+// the class's table `Tab` (the module's variable, whose struct's header
+// declares its slots with VORN_TABLE_SLOTS), the Python methods `Methods` (a
+// method_list) whose slots open it, then the native slots `N` (native_fn).
+// Their names must be the declared slots, in order.
+//
+//   using slots = vorn::class_methods<&table, methods,
+//                                     vorn::native_fn<VORN_SLOT(Vector3_table, data_ptr), data_ptr>>;
+//   slots::define(m, Vector3_Type, {.name = ..., .doc = ...});
+//
+// `define` makes the class with the methods, the table filled, its
+// description, and the methods' readiness (their names and own descriptors,
+// which override dispatch needs) once the class exists. A record gives
+// `defs()`, `describe` and `ready` to its record_spec, and fills the table
+// with `fill()` before it is defined.
+template <auto* Tab, class Methods, class... N> struct class_methods {
+    using Table = std::remove_pointer_t<decltype(Tab)>;
+    static constexpr bool names_match() {
+        constexpr auto& declared = table_slots<Table>::names;
+        constexpr size_t m = std::size(Methods::names) - 1;
+        constexpr std::string_view natives[] = {std::string_view(N::name)..., {}};
+        if (std::size(declared) != m + sizeof...(N)) return false;
+        for (size_t i = 0; i < m; ++i)
+            if (declared[i] != Methods::names[i]) return false;
+        for (size_t i = 0; i < sizeof...(N); ++i)
+            if (declared[m + i] != natives[i]) return false;
+        return true;
+    }
+    static_assert(names_match(),
+                  "the methods, then the native slots, are the slots the table declares, in order");
+
+    static Table* fill() {
+        *Tab = Methods::template table<Table>(N::fn...);
+        return Tab;
+    }
+    static PyMethodDef* defs(std::initializer_list<PyMethodDef> extra = {}) {
+        return Methods::defs(extra);
+    }
+    static PyObject* describe() { return Methods::template describe_with<void, N...>(); }
+    static int ready(PyTypeObject* type) { return Methods::ready(type); }
+
+    static int define(PyObject* module, PyTypeObject& type, class_spec spec,
+                      std::initializer_list<PyMethodDef> extra = {}) {
+        if (!(spec.methods = defs(extra))) return -1;
+        spec.table = fill();
+        spec.describe = describe;
+        spec.ready = ready;
+        return define_class(module, type, spec);
     }
 };
 

@@ -35,11 +35,12 @@
 //       {"a", &Sample::elements, 0, "Semi-major axis (km)"},               // element 0
 //       {"ecc", &Sample::elements, 1, "Eccentricity"},
 //   };
-//   using data_ptr = vorn::native_slot<"data_ptr", double*(Sample*)>;   // its one slot
+//   // its one slot, declared in the header: VORN_TABLE_SLOTS(Sample_table,
+//   //     VORN_SLOT(Sample_table, data_ptr))
 //   const vorn::record_spec sample{.name = "vorn.data.sample.Sample", .size = sizeof(Sample),
 //                                  .fields = sample_fields, .read_only = true,
 //                                  .table = &sample_table,
-//                                  .describe = vorn::describe_slots<data_ptr>};
+//                                  .describe = vorn::table_slots<Sample_table>::describe};
 //   exec:  return vorn::define_record<sample>(m, Sample_Type);
 //
 // which is Sample(number=0, classification=85, name='', epoch=0.0, drag=0.0,
@@ -204,6 +205,7 @@ struct record_spec {
     void* table = nullptr;            // method table (at the start, after the header)
     describe_table describe = nullptr;  // the description of its slots (table.hpp)
     PyMethodDef* methods = nullptr;
+    int (*ready)(PyTypeObject*) = nullptr;  // the methods' readiness (class_methods)
     // After the fields are stored: the parameters' values in parameter order
     // (defaults for absent ones); 0, or -1 with an exception set.
     int (*finish)(PyObject* self, const arg_value* values) = nullptr;

@@ -1,26 +1,19 @@
 // Descriptions of method-table slots, as a table publishes them beside it
 // (table.hpp). A slot made from a method description describes itself
-// (method.hpp); a slot that calls native code directly, such as a binding's
-// export or a buffer's data address, is described by its signature:
-//
-//   vorn::native_slot<"to_ptr", int64_t*(ObsKeyList*)>
-//
-// and a table is the run of its slots' descriptions:
-//
-//   .describe = vorn::describe_slots<to_ptr, native_slot<"build", ...>>
-//
-// Beside each table struct, its header declares the table's slots by their
-// members, so that the kinds come from the struct itself:
+// (method.hpp); every table struct's header declares its slots by their
+// members, so that their kinds come from the struct itself:
 //
 //   VORN_TABLE_SLOTS(LLH_table, VORN_SLOT(LLH_table, data_ptr))
 //
-// An importing module compares the description a class publishes with this
-// one (table.hpp); the class's own module publishes it, or, for slots made
-// from method descriptions, the methods' own descriptions of the same slots.
+// A class's module publishes that description, or its methods' own
+// descriptions of the same slots (class_methods checks their names against
+// it); an importing module compares what a class publishes with it
+// (table.hpp), so that a class carrying another's table is refused.
 #pragma once
 #include <Python.h>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include "vorn/runtime/params.hpp"
@@ -53,16 +46,6 @@ PyObject* describe_slot(const char* name, const char* result, const param* ps, i
 // The same for native parameters given by their kinds.
 PyObject* describe_native_slot(const char* name, const char* result, const char* const* kinds,
                                int n, bool flagged);
-
-template <fixed_string Name, class Sig, bool Flagged = false> struct native_slot;
-template <fixed_string Name, class R, class Self, class... A, bool Flagged>
-struct native_slot<Name, R(Self*, A...), Flagged> {
-    static PyObject* describe() {
-        static constexpr const char* kinds[] = {kind_name<A>()..., nullptr};
-        return describe_native_slot(Name.value, kind_name<R>(), kinds,
-                                    static_cast<int>(sizeof...(A)), Flagged);
-    }
-};
 
 // The description of a table whose slots are S, in order.
 template <class... S> PyObject* describe_slots() {
@@ -106,6 +89,20 @@ struct table_entry<Name, Member, Flagged> {
     }
 };
 
+// `entry` (a slot's description, stolen) with its object parameters given
+// as `classes`, in order.
+PyObject* with_param_classes(PyObject* entry, PyTypeObject* const* classes, int n);
+
+// A slot as its class's module publishes it when its object parameters are
+// of known classes (each a class, or the address of an imported class's
+// pointer, in parameter order): Entry's description, with those classes.
+template <class Entry, auto... Classes> struct typed_entry : Entry {
+    static PyObject* describe() {
+        PyTypeObject* classes[] = {detail::class_of<Classes>()...};
+        return with_param_classes(Entry::describe(), classes, static_cast<int>(sizeof...(Classes)));
+    }
+};
+
 // The slots of the table struct Table, in order (VORN_TABLE_SLOTS).
 template <class Table> struct table_slots;
 
@@ -117,6 +114,7 @@ template <class Table, class... E> struct slot_list {
                   "every slot of a table is declared, each once");
     static_assert((std::is_base_of_v<typename E::table, Table> && ...),
                   "a slot of another table");
+    static constexpr std::string_view names[] = {std::string_view(E::name)...};
     // The description, once the slots are known to be declared in the
     // table's order (slot numbers are what importers call).
     static PyObject* describe() {

@@ -42,6 +42,7 @@ struct class_spec {
     void* table = nullptr;            // published as the class's method table,
     PyObject* (*describe)() = nullptr;  // with the description of its slots
     const char* refuse_pickling = nullptr;  // message of the pickling refusal
+    int (*ready)(PyTypeObject*) = nullptr;  // run once the class exists (class_methods)
     bool subclassable = true;
     // The constructor's parameters, for the class's text signature
     // ("Name(a, b=0)" ahead of `doc`); none: "Name()".
