@@ -182,9 +182,9 @@ PyObject* pickle_unpickle(pickle_spec& spec, signature& sig, PyObject* const* ar
 
 int add_unpickle_function(PyObject* module, pickle_spec& spec, PyTypeObject* type,
                           PyMethodDef* def) {
-    static constexpr param params[] = {{"__pyx_type", param_kind::object},
-                                       {"__pyx_checksum", param_kind::object},
-                                       {"__pyx_state", param_kind::object}};
+    static constexpr param params[] = {{"__pyx_type", value_kind::object},
+                                       {"__pyx_checksum", value_kind::object},
+                                       {"__pyx_state", value_kind::object}};
     def->ml_name = spec.function;
     def->ml_doc = guarded(
         [&] { return kept_text_signature(spec.function, "$module", params, 3, call_form::keywords, nullptr); },

@@ -19,26 +19,17 @@ template <class T> T& value_at(PyObject* self, Py_ssize_t offset) {
 }
 const field& entry(void* closure) { return *static_cast<const field*>(closure); }
 
-bool is_object(field_kind k) { return k == field_kind::text || k == field_kind::object; }
+bool is_object(value_kind k) { return k == value_kind::text || k == value_kind::object; }
 bool is_array(const field& f) { return f.count > 1; }
 
-size_t element_size(field_kind k) { return k == field_kind::f64 ? sizeof(double) : sizeof(int32_t); }
+// Inline arrays hold doubles or int32s (field::array_kind).
+size_t element_size(value_kind k) { return k == value_kind::f64 ? sizeof(double) : sizeof(int32_t); }
 
 template <class T> bool convert_into(PyObject* o, void* slot) { return to(o, *static_cast<T*>(slot)); }
 
 int refuse_delete() {
     PyErr_SetString(PyExc_NotImplementedError, "__del__");
     return -1;
-}
-
-param_kind param_kind_of(field_kind k) {
-    switch (k) {
-        case field_kind::f64: return param_kind::f64;
-        case field_kind::i32: return param_kind::i32;
-        case field_kind::letter: return param_kind::chr;
-        case field_kind::text: return param_kind::text;
-        default: return param_kind::object;
-    }
 }
 
 // ---- values shared by setters, constructor and pickle state ----------------
@@ -51,20 +42,20 @@ void put_object(PyObject*& p, PyObject* o) {
 }
 
 // Store a converted (or, for objects, tested) value.
-void store(PyObject* self, Py_ssize_t offset, field_kind kind, const arg_value& v) {
+void store(PyObject* self, Py_ssize_t offset, value_kind kind, const arg_value& v) {
     switch (kind) {
-        case field_kind::f64: value_at<double>(self, offset) = v.f64; break;
-        case field_kind::i32: value_at<int32_t>(self, offset) = v.i32; break;
-        case field_kind::letter: value_at<char>(self, offset) = v.chr; break;
+        case value_kind::f64: value_at<double>(self, offset) = v.f64; break;
+        case value_kind::i32: value_at<int32_t>(self, offset) = v.i32; break;
+        case value_kind::chr: value_at<char>(self, offset) = v.chr; break;
         default: put_object(object_at(self, offset), v.obj); break;
     }
 }
 
-PyObject* read(PyObject* self, Py_ssize_t offset, field_kind kind) {
+PyObject* read(PyObject* self, Py_ssize_t offset, value_kind kind) {
     switch (kind) {
-        case field_kind::f64: return from(value_at<double>(self, offset));
-        case field_kind::i32: return from(value_at<int32_t>(self, offset));
-        case field_kind::letter:
+        case value_kind::f64: return from(value_at<double>(self, offset));
+        case value_kind::i32: return from(value_at<int32_t>(self, offset));
+        case value_kind::chr:
             // chr() of the signed code: a negative one raises chr's ValueError.
             return PyUnicode_FromOrdinal(static_cast<signed char>(value_at<char>(self, offset)));
         default: {
@@ -86,22 +77,26 @@ int set_field(PyObject* self, PyObject* v, void* closure) {
     if (!v) return refuse_delete();
     arg_value x;
     switch (f.kind) {
-        case field_kind::f64: if (!to_double(v, x.f64)) return -1; break;
-        case field_kind::i32: if (!to_int32(v, x.i32)) return -1; break;
-        case field_kind::letter: if (!to_char(v, x.chr)) return -1; break;
-        case field_kind::text: if (!check_str_or_none(v)) return -1; x.obj = v; break;
-        case field_kind::object:
+        case value_kind::f64: if (!to_double(v, x.f64)) return -1; break;
+        case value_kind::i32: if (!to_int32(v, x.i32)) return -1; break;
+        case value_kind::chr: if (!to_char(v, x.chr)) return -1; break;
+        case value_kind::text: if (!check_str_or_none(v)) return -1; x.obj = v; break;
+        case value_kind::object:
             if (f.type && !check_set_type(v, f.type())) return -1;
             x.obj = v;
             break;
+        default:  // no field is of another kind (field::field_kind)
+            PyErr_SetString(PyExc_SystemError, "a field of no field kind");
+            return -1;
     }
     store(self, f.offset, f.kind, x);
     return 0;
 }
 
+// Inline arrays hold doubles or int32s (field::array_kind).
 PyObject* get_view(PyObject* self, void* closure) {
     const field& f = entry(closure);
-    if (f.kind == field_kind::f64) return make_view(self, &value_at<double>(self, f.offset), f.count);
+    if (f.kind == value_kind::f64) return make_view(self, &value_at<double>(self, f.offset), f.count);
     return make_view(self, &value_at<int32_t>(self, f.offset), f.count);
 }
 
@@ -111,9 +106,9 @@ arg_value initial_number(const field& f) {
     arg_value v;
     double x = f.value.from == initial::source::number ? f.value.number : 0.0;
     switch (f.kind) {
-        case field_kind::f64: v.f64 = x; break;
-        case field_kind::i32: v.i32 = static_cast<int32_t>(x); break;
-        case field_kind::letter: v.chr = static_cast<char>(x); break;
+        case value_kind::f64: v.f64 = x; break;
+        case value_kind::i32: v.i32 = static_cast<int32_t>(x); break;
+        case value_kind::chr: v.chr = static_cast<char>(x); break;
         default: v.obj = nullptr; break;
     }
     return v;
@@ -259,7 +254,7 @@ PyObject* record_state(const record_class& c, PyObject* self) {
                 PyList_SET_ITEM(list.get(), i, x);
             }
             item = list.release();
-        } else if (f.kind == field_kind::letter) {
+        } else if (f.kind == value_kind::chr) {
             // The code itself, as the setter takes it back.
             item = from(value_at<char>(self, f.offset));
         } else {
@@ -287,7 +282,7 @@ bool record_set_members(const record_class& c, PyObject* self, PyObject* state) 
             }
             bool ok = assign_array_items(
                 item, f.count, scratch, size,
-                f.kind == field_kind::f64 ? convert_into<double> : convert_into<int32_t>);
+                f.kind == value_kind::f64 ? convert_into<double> : convert_into<int32_t>);
             if (ok) std::memcpy(at(self, f.offset), scratch, static_cast<size_t>(f.count) * size);
             PyMem_Free(scratch);
             if (!ok) return false;
@@ -309,8 +304,8 @@ record_class* defined = nullptr;   // every record class made so far
 std::string default_text(const field& f) {
     if (!is_object(f.kind)) {
         arg_value v = initial_number(f);
-        if (f.kind == field_kind::i32) return std::to_string(v.i32);
-        if (f.kind == field_kind::letter) return std::to_string(static_cast<signed char>(v.chr));
+        if (f.kind == value_kind::i32) return std::to_string(v.i32);
+        if (f.kind == value_kind::chr) return std::to_string(static_cast<signed char>(v.chr));
         char* text = PyOS_double_to_string(v.f64, 'r', 0, Py_DTSF_ADD_DOT_0, nullptr);
         if (!text) throw std::bad_alloc();
         std::string s = text;
@@ -337,7 +332,7 @@ bool make_params(record_class& c, const record_spec& s) {
     for (const field& f : s.fields) {
         if (!f.arg || is_array(f)) continue;
         c.param_fields.push_back(&f);
-        c.params.push_back({f.name, param_kind_of(f.kind), f.type});
+        c.params.push_back({f.name, f.kind, f.type});
         c.slots.push_back({f.offset, f.kind});
         c.names.push_back(f.name);
     }
@@ -397,7 +392,7 @@ void make_members(record_class& c, const record_spec& s) {
     };
     for (const field& f : s.fields)
         if (f.offset >= 0 && is_object(f.kind) && !listed(f.offset))
-            c.members.push_back({f.offset, true, f.kind == field_kind::object});
+            c.members.push_back({f.offset, true, f.kind == value_kind::object});
     c.objects = {c.members, base};
 }
 

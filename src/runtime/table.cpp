@@ -173,18 +173,9 @@ PyObject* describe_slot(const char* name, const char* result, const param* ps, i
                         bool flagged) {
     ref params = ref::steal(PyTuple_New(n));
     for (int i = 0; params && i < n; ++i) {
-        PyObject* kind;
-        switch (ps[i].kind) {
-            case param_kind::f64: kind = PyUnicode_FromString("f64"); break;
-            case param_kind::i32: kind = PyUnicode_FromString("i32"); break;
-            case param_kind::i64: kind = PyUnicode_FromString("i64"); break;
-            case param_kind::chr: kind = PyUnicode_FromString("chr"); break;
-            case param_kind::boolean: kind = PyUnicode_FromString("bool"); break;
-            default: {
-                PyTypeObject* t = ps[i].type ? ps[i].type() : nullptr;
-                kind = t ? Py_NewRef(reinterpret_cast<PyObject*>(t)) : PyUnicode_FromString("obj");
-            }
-        }
+        PyTypeObject* t = ps[i].kind == value_kind::object && ps[i].type ? ps[i].type() : nullptr;
+        PyObject* kind = t ? Py_NewRef(reinterpret_cast<PyObject*>(t))
+                           : PyUnicode_FromString(kind_name(ps[i].kind));
         if (!kind) return nullptr;
         PyTuple_SET_ITEM(params.get(), i, kind);
     }

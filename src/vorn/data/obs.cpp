@@ -263,7 +263,7 @@ BaseOb* CreateObservationFromFields(ObsKey* key, char security_classification,
     held[7] = vorn::ref::steal(vorn::from(spadoc_tag));
     PyObject* position = pos ? reinterpret_cast<PyObject*>(pos) : Py_None;
     for (int i = common_count; i < nparams; ++i) {
-        held[i] = rc.params[i].kind == vorn::param_kind::object
+        held[i] = rc.params[i].kind == vorn::value_kind::object
                       ? vorn::ref::borrow(position)
                       : vorn::ref::steal(vorn::from(*reinterpret_cast<const double*>(
                             reinterpret_cast<const char*>(&fields) + rc.slots[i].offset)));

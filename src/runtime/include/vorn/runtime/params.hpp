@@ -28,6 +28,7 @@
 #include <utility>
 #include "vorn/runtime/args.hpp"
 #include "vorn/runtime/convert.hpp"
+#include "vorn/runtime/kinds.hpp"
 #include "vorn/runtime/types.hpp"
 
 namespace vorn {
@@ -40,38 +41,33 @@ template <size_t N> struct fixed_string {
     }
 };
 
-enum class param_kind : uint8_t {
-    f64, i32, i64, chr, boolean,  // numbers: converted
-    text,                         // exactly a str, or None: tested
-    object,                       // an instance of `type()` (any object without one): tested
-};
 
 // One parameter as the one path and the text signature see it.
 struct param {
     const char* name;
-    param_kind kind;
+    value_kind kind;  // a number (converted), a text or an object (tested): kinds.hpp
     PyTypeObject* (*type)() = nullptr;  // objects: the accepted class, read when used
     bool none_ok = true;                // objects
     const char* default_text = nullptr; // the signature's default; null: required
 };
 
-constexpr bool converts(param_kind k) { return k < param_kind::text; }
+constexpr bool converts(value_kind k) { return is_number(k); }
 
 // Convert a number argument into `out` (of the kind's native type).
 inline bool convert_argument(const param& p, PyObject* o, void* out) {
-    if (p.kind == param_kind::f64) return to_double(o, *static_cast<double*>(out));  // the most common
+    if (p.kind == value_kind::f64) return to_double(o, *static_cast<double*>(out));  // the most common
     switch (p.kind) {
-        case param_kind::i32: return to_int32(o, *static_cast<int32_t*>(out));
-        case param_kind::i64: return to_int64(o, *static_cast<int64_t*>(out));
-        case param_kind::chr: return to_char(o, *static_cast<char*>(out));
-        case param_kind::boolean: return to_bool(o, *static_cast<bool*>(out));
+        case value_kind::i32: return to_int32(o, *static_cast<int32_t*>(out));
+        case value_kind::i64: return to_int64(o, *static_cast<int64_t*>(out));
+        case value_kind::chr: return to_char(o, *static_cast<char*>(out));
+        case value_kind::boolean: return to_bool(o, *static_cast<bool*>(out));
         default: return true;
     }
 }
 
 // Test a text or object argument and store it (a pointer) in `out`.
 inline bool test_argument(const param& p, PyObject* o, void* out) {
-    if (p.kind == param_kind::text) {
+    if (p.kind == value_kind::text) {
         if (!check_text_arg(o, p.name)) return false;
     } else if (p.type && !check_arg_type(o, p.type(), p.name, p.none_ok)) {
         return false;
@@ -96,8 +92,8 @@ template <class Out>
     for (int i = 0; i < n; ++i) {
         PyObject* o = objs[i];
         if (!o) continue;
-        const param_kind k = ps[i].kind;
-        if (k == param_kind::f64) {  // the most common: one test
+        const value_kind k = ps[i].kind;
+        if (k == value_kind::f64) {  // the most common: one test
             if (!to_double(o, *static_cast<double*>(out(i)))) return false;
         } else if (!converts(k)) {
             tests = true;
@@ -145,15 +141,9 @@ template <auto Ref> PyTypeObject* class_of() {
     else
         return Ref;
 }
-template <class T> constexpr param_kind param_kind_of() {
-    if constexpr (std::is_same_v<T, double>) return param_kind::f64;
-    else if constexpr (std::is_same_v<T, int32_t>) return param_kind::i32;
-    else if constexpr (std::is_same_v<T, int64_t>) return param_kind::i64;
-    else if constexpr (std::is_same_v<T, char>) return param_kind::chr;
-    else {
-        static_assert(std::is_same_v<T, bool>, "a number is double, int32_t, int64_t, char or bool");
-        return param_kind::boolean;
-    }
+template <class T> constexpr value_kind number_kind() {
+    static_assert(std::is_arithmetic_v<T>, "a number is double, int32_t, int64_t, char or bool");
+    return kind_of<T>();
 }
 // An object argument as an override receives it: null, from a native
 // caller, stands for None (new reference).
@@ -164,7 +154,7 @@ inline PyObject* object_to_python(PyObject* o) { return Py_NewRef(o ? o : Py_Non
 
 template <class T, fixed_string Name> struct arg {
     using type = T;
-    static constexpr param desc{Name.value, detail::param_kind_of<T>()};
+    static constexpr param desc{Name.value, detail::number_kind<T>()};
     static constexpr T initial{};
     // From a native caller: nothing to check.
     static bool from_native(T&) { return true; }
@@ -173,7 +163,7 @@ template <class T, fixed_string Name> struct arg {
 
 template <fixed_string Name> struct text_arg {
     using type = PyObject*;
-    static constexpr param desc{Name.value, param_kind::text};
+    static constexpr param desc{Name.value, value_kind::text};
     static constexpr PyObject* initial = nullptr;
     // From a native caller: null stands for None.
     static bool from_native(PyObject*& o) {
@@ -186,7 +176,7 @@ template <fixed_string Name> struct text_arg {
 template <fixed_string Name, auto Class, class Ptr = PyObject*, bool NoneOk = true>
 struct typed_arg {
     using type = Ptr;
-    static constexpr param desc{Name.value, param_kind::object, &detail::class_of<Class>, NoneOk};
+    static constexpr param desc{Name.value, value_kind::object, &detail::class_of<Class>, NoneOk};
     static constexpr Ptr initial = nullptr;
     // From a native caller, which may hand anything over: the same test, null
     // standing for None.
@@ -202,7 +192,7 @@ struct typed_arg {
 
 template <fixed_string Name> struct object_param {
     using type = PyObject*;
-    static constexpr param desc{Name.value, param_kind::object};
+    static constexpr param desc{Name.value, value_kind::object};
     static constexpr PyObject* initial = nullptr;
     static bool from_native(PyObject*& o) {
         if (!o) o = Py_None;

@@ -69,6 +69,7 @@
 #include "vorn/runtime/types.hpp"
 #include "vorn/runtime/args.hpp"
 #include "vorn/runtime/fields.hpp"
+#include "vorn/runtime/kinds.hpp"
 #include "vorn/runtime/params.hpp"
 #include "vorn/runtime/pickling.hpp"
 #include "vorn/runtime/props.hpp"
@@ -76,24 +77,23 @@
 
 namespace vorn {
 
-enum class field_kind : uint8_t {
-    f64, i32,             // numbers
-    letter,               // char: a code read as the 1-character str chr() gives
-    text,                 // PyObject*: exactly a str, or None
-    object,               // PyObject*: an object, of a class when `type` is set
-};
-
 enum class access : uint8_t { record_default, read_only, read_write, hidden };
 
 namespace detail {
-template <class T> constexpr field_kind kind_of() {
-    if constexpr (std::is_same_v<T, double>) return field_kind::f64;
-    else if constexpr (std::is_same_v<T, int32_t>) return field_kind::i32;
-    else if constexpr (std::is_same_v<T, char>) return field_kind::letter;
-    else {
-        static_assert(std::is_same_v<T, PyObject*>, "record fields are double, int32_t, char or PyObject*");
-        return field_kind::object;
-    }
+// A field is a double, an int32_t, a char (a code read as the 1-character str
+// chr() gives), or a PyObject* (an object, of a class when `type` is set; or
+// a text: exactly a str, or None).
+template <class T> constexpr value_kind field_kind() {
+    static_assert(std::is_same_v<T, double> || std::is_same_v<T, int32_t> ||
+                      std::is_same_v<T, char> || std::is_same_v<T, PyObject*>,
+                  "record fields are double, int32_t, char or PyObject*");
+    return kind_of<T>();
+}
+// An inline array is seen through a typed view of doubles or int32s.
+template <class E> constexpr value_kind array_kind() {
+    static_assert(std::is_same_v<E, double> || std::is_same_v<E, int32_t>,
+                  "an inline array of a record holds doubles or int32s");
+    return kind_of<E>();
 }
 }  // namespace detail
 
@@ -116,7 +116,7 @@ struct field {
     const char* doc = nullptr;
     Py_ssize_t offset = -1;          // -1: a parameter without a field (see `finish`)
     Py_ssize_t count = 1;            // >1: an inline array (a view property)
-    field_kind kind = field_kind::f64;
+    value_kind kind = value_kind::f64;
     vorn::access access = access::record_default;
     bool arg = true;                 // a constructor parameter (scalars only)
     PyTypeObject* (*type)() = nullptr;  // objects: the accepted class (or None)
@@ -129,25 +129,25 @@ struct field {
     field(const char* name, T C::*m, const char* doc = nullptr)
         : name(name), doc(doc), offset(offset_of(m)) {
         if constexpr (std::is_array_v<T>) {
-            kind = detail::kind_of<std::remove_extent_t<T>>();
+            kind = detail::array_kind<std::remove_extent_t<T>>();
             count = static_cast<Py_ssize_t>(std::extent_v<T>);
             arg = false;
         } else {
-            kind = detail::kind_of<T>();
+            kind = detail::field_kind<T>();
         }
     }
     // Element `index` of an inline array member.
     template <class C, class E, size_t N>
     field(const char* name, E (C::*m)[N], size_t index, const char* doc = nullptr)
         : name(name), doc(doc), offset(offset_of(m) + static_cast<Py_ssize_t>(index * sizeof(E))),
-          kind(detail::kind_of<E>()) {}
+          kind(detail::field_kind<E>()) {}
 
     field ro() const { field f = *this; f.access = access::read_only; return f; }
     field rw() const { field f = *this; f.access = access::read_write; return f; }
     // No property (a field only constructed, cleared or pickled).
     field hidden() const { field f = *this; f.access = access::hidden; return f; }
     field not_arg() const { field f = *this; f.arg = false; return f; }
-    field text() const { field f = *this; f.kind = field_kind::text; return f; }
+    field text() const { field f = *this; f.kind = value_kind::text; return f; }
     // An instance of `Class` (`&Static_Type`, or `&Imported_Type` filled at
     // module init) or None.
     template <auto Class> field typed() const {
@@ -171,7 +171,7 @@ struct field {
 template <class T> field finish_arg(const char* name) {
     field f;
     f.name = name;
-    f.kind = detail::kind_of<T>();
+    f.kind = detail::field_kind<T>();
     f.access = access::hidden;
     return f;
 }
@@ -219,7 +219,7 @@ struct record_class {
     // Where a parameter is stored: its field's offset (-1: none) and kind.
     struct slot {
         Py_ssize_t offset;
-        field_kind kind;
+        value_kind kind;
     };
     const record_spec* spec = nullptr;
     const record_class* base = nullptr;   // the base record's, when it is one of this module

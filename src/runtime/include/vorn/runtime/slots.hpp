@@ -16,27 +16,13 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include "vorn/runtime/kinds.hpp"
 #include "vorn/runtime/params.hpp"
 
 namespace vorn {
 
-// The kind of a native value in a slot's description.
-template <class T> constexpr const char* kind_name() {
-    if constexpr (std::is_void_v<T>) return "void";
-    else if constexpr (std::is_same_v<T, PyObject*>) return "obj";
-    // A pointer to a struct is an object of some class; to a number, raw.
-    else if constexpr (std::is_pointer_v<T> && std::is_class_v<std::remove_pointer_t<T>>)
-        return "obj";
-    else if constexpr (std::is_pointer_v<T>) return "raw";
-    else if constexpr (std::is_same_v<T, bool>) return "bool";
-    else if constexpr (std::is_same_v<T, char>) return "chr";
-    else if constexpr (std::is_same_v<T, double>) return "f64";
-    else if constexpr (std::is_integral_v<T> && sizeof(T) == 4) return "i32";
-    else {
-        static_assert(std::is_integral_v<T> && sizeof(T) == 8, "a native value of no known kind");
-        return "i64";
-    }
-}
+// The name of a native value's kind in a slot's description (kinds.hpp).
+template <class T> constexpr const char* kind_name() { return kind_name(kind_of<T>()); }
 
 // (name, result, (param, ...), flagged): a slot whose parameters are
 // described as callables' parameters are (objects: their class when they

@@ -1,0 +1,68 @@
+// The kinds of native values: one vocabulary for every description of one,
+// the parameters of callables, the fields of records, the slots of method
+// tables (by the names they publish) and the stand-in libraries' records of
+// the calls they receive (by the letters of Python's struct module). Plain
+// C++: the stand-ins, which know nothing of Python, use it too.
+#pragma once
+#include <cstdint>
+#include <type_traits>
+
+namespace vorn {
+
+enum class value_kind : uint8_t {
+    f64, i32, i64, chr, boolean,  // numbers
+    text,                         // an object: exactly a str, or None
+    object,                       // an object, of a class where one is given
+    raw,                          // a native address of numbers
+    none,                         // no value: a result of nothing
+};
+
+// Numbers are converted from Python; the other kinds are tested.
+constexpr bool is_number(value_kind k) { return k < value_kind::text; }
+
+// The name a published description gives the kind.
+constexpr const char* kind_name(value_kind k) {
+    switch (k) {
+        case value_kind::f64: return "f64";
+        case value_kind::i32: return "i32";
+        case value_kind::i64: return "i64";
+        case value_kind::chr: return "chr";
+        case value_kind::boolean: return "bool";
+        case value_kind::text:
+        case value_kind::object: return "obj";
+        case value_kind::raw: return "raw";
+        case value_kind::none: break;
+    }
+    return "void";
+}
+
+// The kind of a native type: a pointer to a struct is an object (PyObject
+// is a struct too), one to a number a raw address.
+template <class T> constexpr value_kind kind_of() {
+    if constexpr (std::is_void_v<T>) return value_kind::none;
+    else if constexpr (std::is_pointer_v<T> && std::is_class_v<std::remove_pointer_t<T>>)
+        return value_kind::object;
+    else if constexpr (std::is_pointer_v<T>) return value_kind::raw;
+    else if constexpr (std::is_same_v<T, bool>) return value_kind::boolean;
+    else if constexpr (std::is_same_v<T, char>) return value_kind::chr;
+    else if constexpr (std::is_same_v<T, double>) return value_kind::f64;
+    else if constexpr (std::is_integral_v<T> && sizeof(T) == 4) return value_kind::i32;
+    else {
+        static_assert(std::is_integral_v<T> && sizeof(T) == 8, "a native value of no known kind");
+        return value_kind::i64;
+    }
+}
+
+// The letter of Python's struct module for an argument of a native call, as
+// the stand-ins record it: 'q' int64 or an address, 'i' int32, 'c' char,
+// 'd' double.
+constexpr char struct_letter(value_kind k) {
+    switch (k) {
+        case value_kind::i32: return 'i';
+        case value_kind::chr: return 'c';
+        case value_kind::f64: return 'd';
+        default: return 'q';
+    }
+}
+
+}  // namespace vorn
