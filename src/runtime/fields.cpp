@@ -1,4 +1,5 @@
 #include "vorn/runtime/fields.hpp"
+#include "vorn/runtime/ref.hpp"
 
 namespace vorn {
 
@@ -19,10 +20,7 @@ void clear_fields(const object_fields& f, PyObject* self) {
     for (const object_fields* l = &f; l; l = l->base) {
         for (const object_member& m : l->members) {
             if (!m.visit) continue;   // text holds no cycle: kept until dealloc
-            PyObject*& p = slot_at(self, m.offset);
-            PyObject* old = p;
-            p = m.to_none ? Py_NewRef(Py_None) : nullptr;
-            Py_XDECREF(old);
+            replace_field(slot_at(self, m.offset), m.to_none ? Py_NewRef(Py_None) : nullptr);
         }
     }
 }

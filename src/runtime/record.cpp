@@ -34,20 +34,13 @@ int refuse_delete() {
 
 // ---- values shared by setters, constructor and pickle state ----------------
 
-// Assign `o` (borrowed) to an object field, releasing the old one afterwards.
-void put_object(PyObject*& p, PyObject* o) {
-    PyObject* old = p;
-    p = Py_NewRef(o);
-    Py_XDECREF(old);
-}
-
 // Store a converted (or, for objects, tested) value.
 void store(PyObject* self, Py_ssize_t offset, value_kind kind, const arg_value& v) {
     switch (kind) {
         case value_kind::f64: value_at<double>(self, offset) = v.f64; break;
         case value_kind::i32: value_at<int32_t>(self, offset) = v.i32; break;
         case value_kind::chr: value_at<char>(self, offset) = v.chr; break;
-        default: put_object(object_at(self, offset), v.obj); break;
+        default: assign_field(object_at(self, offset), v.obj); break;
     }
 }
 
@@ -153,9 +146,7 @@ bool initialise(const record_class& c, PyObject* self, PyObject* const* given, P
         if (is_object(f.kind)) {
             PyObject* o = initial_object(f);
             if (!o) return false;
-            PyObject* old = object_at(self, f.offset);
-            object_at(self, f.offset) = o;
-            Py_XDECREF(old);
+            replace_field(object_at(self, f.offset), o);
         } else {
             store(self, f.offset, f.kind, initial_number(f));
         }
@@ -415,8 +406,7 @@ void make_pickle(record_class& c, const record_spec& s) {
 void make_attributes(record_class& c, const record_spec& s, PyMethodDef* pickle_methods) {
     for (const field& f : s.fields) {
         if (!f.name || f.offset < 0 || f.access == access::hidden) continue;
-        bool writable = f.access == access::read_write ||
-                        (f.access == access::record_default && !s.read_only);
+        bool writable = f.access == access::record_default && !s.read_only;
         void* closure = const_cast<field*>(&f);
         if (is_array(f))
             c.getset.push_back({f.name, get_view, nullptr, f.doc, closure});

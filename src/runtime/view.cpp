@@ -1,13 +1,14 @@
 #include "vorn/runtime/view.hpp"
 #include "vorn/runtime/classes.hpp"
+#include "vorn/runtime/kinds.hpp"
 #include "vorn/runtime/types.hpp"
 
 namespace vorn {
 
 namespace {
 
-enum class kind : char { f64 = 'd', i32 = 'i', i64 = 'q', i8 = 'b' };
-
+// Elements are doubles, int32s or int64s (kinds.hpp), formatted with the
+// letters of Python's struct module.
 struct view_object {
     PyObject_HEAD
     PyObject* owner;       // the record whose storage `data` points into
@@ -15,32 +16,30 @@ struct view_object {
     Py_ssize_t len;
     Py_ssize_t stride;     // bytes from one element to the next (negative after a reversing slice)
     Py_ssize_t itemsize;
-    kind format;
+    value_kind format;
 };
 
 view_object* as_view(PyObject* o) { return reinterpret_cast<view_object*>(o); }
 
-const char* format_text(kind k) {
+template <value_kind K> constexpr char format_of[] = {struct_letter(K), '\0'};
+
+const char* format_text(value_kind k) {
     switch (k) {
-        case kind::f64: return "d";
-        case kind::i32: return "i";
-        case kind::i64: return "q";
-        case kind::i8: return "b";
+        case value_kind::f64: return format_of<value_kind::f64>;
+        case value_kind::i32: return format_of<value_kind::i32>;
+        default: return format_of<value_kind::i64>;
     }
-    return "B";
 }
 
-Py_ssize_t size_of(kind k) {
+Py_ssize_t size_of(value_kind k) {
     switch (k) {
-        case kind::f64: return sizeof(double);
-        case kind::i32: return sizeof(int32_t);
-        case kind::i64: return sizeof(int64_t);
-        case kind::i8: return sizeof(char);
+        case value_kind::f64: return sizeof(double);
+        case value_kind::i32: return sizeof(int32_t);
+        default: return sizeof(int64_t);
     }
-    return 1;
 }
 
-PyObject* new_view(PyObject* owner, char* data, Py_ssize_t len, Py_ssize_t stride, kind k) {
+PyObject* new_view(PyObject* owner, char* data, Py_ssize_t len, Py_ssize_t stride, value_kind k) {
     PyTypeObject* t = view_type();
     if (!t) return nullptr;
     view_object* v = PyObject_GC_New(view_object, t);
@@ -68,23 +67,19 @@ template <class T> int write_as(char* p, PyObject* value) {
 PyObject* read(view_object* v, Py_ssize_t i) {
     char* p = element(v, i);
     switch (v->format) {
-        case kind::f64: return read_as<double>(p);
-        case kind::i32: return read_as<int32_t>(p);
-        case kind::i64: return read_as<int64_t>(p);
-        case kind::i8: return read_as<char>(p);
+        case value_kind::f64: return read_as<double>(p);
+        case value_kind::i32: return read_as<int32_t>(p);
+        default: return read_as<int64_t>(p);
     }
-    return nullptr;
 }
 
 int write(view_object* v, Py_ssize_t i, PyObject* value) {
     char* p = element(v, i);
     switch (v->format) {
-        case kind::f64: return write_as<double>(p, value);
-        case kind::i32: return write_as<int32_t>(p, value);
-        case kind::i64: return write_as<int64_t>(p, value);
-        case kind::i8: return write_as<char>(p, value);
+        case value_kind::f64: return write_as<double>(p, value);
+        case value_kind::i32: return write_as<int32_t>(p, value);
+        default: return write_as<int64_t>(p, value);
     }
-    return -1;
 }
 
 // The element index a key names, negative counting from the end; -1 with an
@@ -259,19 +254,15 @@ PyTypeObject* view_type() {
 }
 
 PyObject* make_view(PyObject* owner, double* data, Py_ssize_t n) {
-    return new_view(owner, reinterpret_cast<char*>(data), n, sizeof(double), kind::f64);
+    return new_view(owner, reinterpret_cast<char*>(data), n, sizeof(double), value_kind::f64);
 }
 
 PyObject* make_view(PyObject* owner, int32_t* data, Py_ssize_t n) {
-    return new_view(owner, reinterpret_cast<char*>(data), n, sizeof(int32_t), kind::i32);
+    return new_view(owner, reinterpret_cast<char*>(data), n, sizeof(int32_t), value_kind::i32);
 }
 
 PyObject* make_view(PyObject* owner, int64_t* data, Py_ssize_t n) {
-    return new_view(owner, reinterpret_cast<char*>(data), n, sizeof(int64_t), kind::i64);
-}
-
-PyObject* make_view(PyObject* owner, char* data, Py_ssize_t n) {
-    return new_view(owner, data, n, sizeof(char), kind::i8);
+    return new_view(owner, reinterpret_cast<char*>(data), n, sizeof(int64_t), value_kind::i64);
 }
 
 }  // namespace vorn

@@ -24,9 +24,7 @@ Self* rec(PyObject* o) { return reinterpret_cast<Self*>(o); }
 bool put_char(PyObject*& field, char code) {
     PyObject* text = PyUnicode_FromOrdinal(static_cast<signed char>(code));
     if (!text) return false;
-    PyObject* old = field;
-    field = text;
-    Py_XDECREF(old);
+    vorn::replace_field(field, text);
     return true;
 }
 

@@ -518,10 +518,7 @@ struct service {
         return register_service(globals, self) ? 0 : -1;
     }
     static void assign_member(PyObject* self, PyObject* v) {
-        auto& field = reinterpret_cast<C*>(self)->binding;
-        PyObject* old = reinterpret_cast<PyObject*>(field);
-        field = reinterpret_cast<W*>(Py_NewRef(v));
-        Py_XDECREF(old);
+        assign_field(reinterpret_cast<C*>(self)->binding, v);
     }
     // The one object member, the binding: visited, cleared to None.
     static inline const object_member members[] = {{offset_of(&C::binding)}};

@@ -77,7 +77,7 @@
 
 namespace vorn {
 
-enum class access : uint8_t { record_default, read_only, read_write, hidden };
+enum class access : uint8_t { record_default, read_only, hidden };
 
 namespace detail {
 // A field is a double, an int32_t, a char (a code read as the 1-character str
@@ -143,7 +143,6 @@ struct field {
           kind(detail::field_kind<E>()) {}
 
     field ro() const { field f = *this; f.access = access::read_only; return f; }
-    field rw() const { field f = *this; f.access = access::read_write; return f; }
     // No property (a field only constructed, cleared or pickled).
     field hidden() const { field f = *this; f.access = access::hidden; return f; }
     field not_arg() const { field f = *this; f.arg = false; return f; }

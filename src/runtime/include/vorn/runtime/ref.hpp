@@ -22,7 +22,6 @@ public:
     PyObject* get() const { return p_; }
     PyObject* release() { PyObject* p = p_; p_ = nullptr; return p; }
     // New reference for returning to the interpreter.
-    PyObject* new_ref() const { Py_XINCREF(p_); return p_; }
     explicit operator bool() const { return p_ != nullptr; }
     void reset() { Py_CLEAR(p_); }
 
@@ -30,13 +29,17 @@ private:
     PyObject* p_ = nullptr;
 };
 
-// Replace the object held in a struct field, dropping the old one afterwards
-// so that a destructor run by the drop sees a consistent object.
-inline void assign_field(PyObject*& field, PyObject* borrowed) {
-    PyObject* old = field;
-    Py_INCREF(borrowed);
-    field = borrowed;
+// Put `owned` (a new reference, or null) in a struct field of objects of
+// some class, dropping the old one afterwards so that a destructor run by the
+// drop sees a consistent object.
+template <class T> void replace_field(T*& field, PyObject* owned) {
+    PyObject* old = reinterpret_cast<PyObject*>(field);
+    field = reinterpret_cast<T*>(owned);
     Py_XDECREF(old);
+}
+// The same with a borrowed object.
+template <class T> void assign_field(T*& field, PyObject* borrowed) {
+    replace_field(field, Py_NewRef(borrowed));
 }
 
 // Append to a list field that the collector may have cleared to None:

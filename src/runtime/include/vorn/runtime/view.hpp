@@ -1,9 +1,10 @@
 // Typed views: a record's inline array seen from Python without a copy. A view
-// is one-dimensional, of doubles (format "d"), signed 32-bit or 64-bit
-// integers ("i", "q") or 8-bit character codes ("b"), supports indexing (negative from the end), slicing (a view over the
-// same storage), len, shape, ndim, itemsize, nbytes, format and the buffer
-// protocol, and converts element writes as the record's setters do. It holds
-// a reference to the record, so it can never outlive the storage it reads.
+// is one-dimensional, of doubles (format "d") or signed 32-bit or 64-bit
+// integers ("i", "q"), supports indexing (negative from the end), slicing (a
+// view over the same storage), len, shape, ndim, itemsize, nbytes, format and
+// the buffer protocol, and converts element writes as the record's setters
+// do. It holds a reference to the record, so it can never outlive the storage
+// it reads.
 #pragma once
 #include <Python.h>
 #include <cstddef>
@@ -17,7 +18,6 @@ namespace vorn {
 PyObject* make_view(PyObject* owner, double* data, Py_ssize_t n);
 PyObject* make_view(PyObject* owner, int32_t* data, Py_ssize_t n);
 PyObject* make_view(PyObject* owner, int64_t* data, Py_ssize_t n);
-PyObject* make_view(PyObject* owner, char* data, Py_ssize_t n);
 
 // The view class (one per process, shared by every module).
 PyTypeObject* view_type();
@@ -27,20 +27,11 @@ template <auto M> PyObject* get_view(PyObject* self, void*) {
     auto& a = field<M>(self);
     return make_view(self, a, static_cast<Py_ssize_t>(std::size(a)));
 }
-template <auto M, Py_ssize_t N> PyObject* get_run_view(PyObject* self, void*) {
-    return make_view(self, &field<M>(self), N);
-}
 }  // namespace detail
 
 // Property returning a new view of the array member M on every access.
 template <auto M> constexpr PyGetSetDef view(const char* name, const char* doc = nullptr) {
     return {name, detail::get_view<M>, nullptr, doc, nullptr};
-}
-// The same over N consecutive scalar members starting at M (the struct must
-// lay them out without padding; assert it beside the struct).
-template <auto M, Py_ssize_t N>
-constexpr PyGetSetDef view(const char* name, const char* doc = nullptr) {
-    return {name, detail::get_run_view<M, N>, nullptr, doc, nullptr};
 }
 
 }  // namespace vorn
