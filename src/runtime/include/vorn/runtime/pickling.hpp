@@ -83,23 +83,35 @@ int add_unpickle_function(PyObject* module, pickle_spec& spec, PyTypeObject* typ
 inline constexpr char reduce_signature[] = "__reduce__($self, /)\n--\n\n";
 inline constexpr char setstate_signature[] = "__setstate__($self, state, /)\n--\n\n";
 
-template <pickle_spec& P>
-struct pickling {
-    static PyObject* reduce(PyObject* self, PyObject*) { return pickle_reduce(P, self); }
+// The pickling methods and the reconstruction function of the class whose
+// pickle_spec `Of::spec()` gives (read at each call: a record makes its own
+// when its class is made).
+template <class Of>
+struct pickling_methods {
+    static PyObject* reduce(PyObject* self, PyObject*) { return pickle_reduce(Of::spec(), self); }
     static PyObject* setstate(PyObject* self, PyObject* state) {
-        return pickle_setstate(P, self, state);
+        return pickle_setstate(Of::spec(), self, state);
     }
     static PyObject* unpickle(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                               PyObject* kwnames) {
-        static signature sig{P.function, 3, {"__pyx_type", "__pyx_checksum", "__pyx_state"}};
-        return pickle_unpickle(P, sig, args, nargs, kwnames);
+        static signature sig{Of::spec().function, 3,
+                             {"__pyx_type", "__pyx_checksum", "__pyx_state"}};
+        return pickle_unpickle(Of::spec(), sig, args, nargs, kwnames);
     }
-    static inline PyMethodDef reduce_def{"__reduce__", reduce, METH_NOARGS, reduce_signature};
-    static inline PyMethodDef setstate_def{"__setstate__", setstate, METH_O, setstate_signature};
+    static inline PyMethodDef pair[2] = {
+        {"__reduce__", reduce, METH_NOARGS, reduce_signature},
+        {"__setstate__", setstate, METH_O, setstate_signature}};
+    static inline PyMethodDef& reduce_def = pair[0];
+    static inline PyMethodDef& setstate_def = pair[1];
     static inline PyMethodDef unpickle_def{
         nullptr, fastcall(unpickle),
         METH_FASTCALL | METH_KEYWORDS, nullptr};
 };
+
+template <pickle_spec& P> struct spec_named {
+    static pickle_spec& spec() { return P; }
+};
+template <pickle_spec& P> using pickling = pickling_methods<spec_named<P>>;
 
 // Put the reconstruction function of P into the module; P's class is `type`.
 template <pickle_spec& P>

@@ -289,22 +289,8 @@ struct record_slots {
     static bool set_members(PyObject* self, PyObject* state) {
         return record_set_members(made, self, state);
     }
-    static PyObject* reduce(PyObject* self, PyObject*) { return pickle_reduce(made.pickle, self); }
-    static PyObject* setstate(PyObject* self, PyObject* state) {
-        return pickle_setstate(made.pickle, self, state);
-    }
-    static PyObject* unpickle(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                              PyObject* kwnames) {
-        static signature sig{S.unpickle, 3, {"__pyx_type", "__pyx_checksum", "__pyx_state"}};
-        return pickle_unpickle(made.pickle, sig, args, nargs, kwnames);
-    }
-    static inline PyMethodDef pickle_methods[] = {
-        {"__reduce__", reduce, METH_NOARGS, reduce_signature},
-        {"__setstate__", setstate, METH_O, setstate_signature},
-    };
-    static inline PyMethodDef unpickle_def{
-        nullptr, fastcall(unpickle),
-        METH_FASTCALL | METH_KEYWORDS, nullptr};
+    static pickle_spec& spec() { return made.pickle; }
+    using pickling = pickling_methods<record_slots>;
 };
 
 // Make the record class `type` from S and add it to the module.
@@ -316,7 +302,8 @@ int define_record(PyObject* module, PyTypeObject& type) {
     bool inherited = S.construct == construction::inherited;
     return make_record(module, R::made, S, type, inherited ? R::inherited_new : R::new_,
                        inherited ? R::inherited_vectorcall : R::vectorcall, R::life::dealloc,
-                       R::life::traverse, R::life::clear, R::pickle_methods, &R::unpickle_def);
+                       R::life::traverse, R::life::clear, R::pickling::pair,
+                       &R::pickling::unpickle_def);
 }
 
 // What define_record computed for S (its parameters, for one).
