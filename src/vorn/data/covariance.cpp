@@ -1,5 +1,6 @@
 // CovarianceDiagonal, CovarianceSigma6, Covariance33, Covariance66.
 #include "vorn/data/covariance.hpp"
+#include "vorn/runtime/list_class.hpp"
 
 namespace {
 

@@ -2,18 +2,10 @@
 #pragma once
 #include <Python.h>
 #include <iterator>
-#include "vorn/runtime/slots.hpp"
-#include "vorn/runtime/table.hpp"
+#include "vorn/data/array_class.hpp"
 
-template <int N> struct DoubleDataBuffer;
-template <int N> struct DoubleDataBuffer_table {
-    double* (*data_ptr)(DoubleDataBuffer<N>* self);  // address of data[0]
-};
-template <int N> struct DoubleDataBuffer {
-    PyObject_HEAD
-    DoubleDataBuffer_table<N>* __pyx_vtab;
-    double data[N];
-};
+template <int N> using DoubleDataBuffer = data::inline_array<double, N>;
+template <int N> using DoubleDataBuffer_table = data::inline_array_table<double, N>;
 
 using DoubleDataBuffer100 = DoubleDataBuffer<100>;
 using DoubleDataBuffer128 = DoubleDataBuffer<128>;
@@ -27,10 +19,6 @@ using DoubleDataBuffer200_table = DoubleDataBuffer_table<200>;
 using DoubleDataBuffer256_table = DoubleDataBuffer_table<256>;
 using DoubleDataBuffer512_table = DoubleDataBuffer_table<512>;
 using DoubleDataBuffer1000_table = DoubleDataBuffer_table<1000>;
-
-template <int N> struct vorn::table_slots<DoubleDataBuffer_table<N>>
-    : vorn::slot_list<DoubleDataBuffer_table<N>,
-                      vorn::table_entry<"data_ptr", &DoubleDataBuffer_table<N>::data_ptr>> {};
 
 #define VORN_DOUBLE_BUFFER_CLASS(N)                                                    \
     VORN_CLASS(DoubleDataBuffer##N, "vorn.data.double_data_buffer", "DoubleDataBuffer" #N, \

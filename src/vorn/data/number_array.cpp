@@ -1,5 +1,6 @@
 // NumberArray: a list of numbers sized by its caller.
 #include "vorn/data/number_array.hpp"
+#include "vorn/runtime/list_class.hpp"
 
 namespace {
 

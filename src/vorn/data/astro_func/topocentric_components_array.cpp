@@ -1,5 +1,6 @@
 // TopocentricComponentsArray: one topocentric position and rate.
 #include "vorn/data/astro_func/topocentric_components_array.hpp"
+#include "vorn/runtime/list_class.hpp"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // FovTarget and FovTargetList: the targets of a field-of-view computation.
 #include "vorn/data/fov/aimpoint_list.hpp"
+#include "vorn/runtime/list_class.hpp"
 #include "vorn/data/row_list.hpp"
 
 namespace {

@@ -1,5 +1,6 @@
 // FovSource and FovSourceList: the sources of a field-of-view computation.
 #include "vorn/data/fov/emitter_list.hpp"
+#include "vorn/runtime/list_class.hpp"
 #include "vorn/data/row_list.hpp"
 
 namespace {

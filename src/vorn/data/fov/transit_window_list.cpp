@@ -1,5 +1,6 @@
 // FovEntryMinExitTime and FovEntryMinExitTimeList: field-of-view passes.
 #include "vorn/data/fov/transit_window_list.hpp"
+#include "vorn/runtime/list_class.hpp"
 #include "vorn/data/row_list.hpp"
 
 namespace {

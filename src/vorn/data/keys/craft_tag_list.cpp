@@ -1,5 +1,6 @@
 // SatKeyList: satellite keys of one native listing call.
 #include "vorn/data/keys/craft_tag_list.hpp"
+#include "vorn/runtime/list_class.hpp"
 #include "vorn/data/keys/craft_tag.hpp"
 #include "vorn/data/keys/key_list.hpp"
 

@@ -1,5 +1,6 @@
 // ObsKeyList: observation keys of one native listing call.
 #include "vorn/data/keys/sighting_tag_list.hpp"
+#include "vorn/runtime/list_class.hpp"
 #include "vorn/data/keys/key_list.hpp"
 #include "vorn/data/keys/sighting_tag.hpp"
 

@@ -1,5 +1,6 @@
 // SenKeyList: sensor keys (signed 32-bit) of one native listing call.
 #include "vorn/data/keys/station_tag_list.hpp"
+#include "vorn/runtime/list_class.hpp"
 #include "vorn/data/keys/key_list.hpp"
 #include "vorn/data/keys/sen_key.hpp"
 

@@ -1,5 +1,6 @@
 // OrbSenViewData: the view data of a sensor/satellite pair.
 #include "vorn/data/lamod/orb_sen_view_data.hpp"
+#include "vorn/runtime/list_class.hpp"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // RiseCulmSetTime and RiseCulmSetList: pass times of a sensor/satellite pair.
 #include "vorn/data/lamod/pass_event_list.hpp"
+#include "vorn/runtime/list_class.hpp"
 #include "vorn/data/row_list.hpp"
 
 namespace {

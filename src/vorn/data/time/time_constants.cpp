@@ -1,5 +1,6 @@
 // TimeConstants: the offsets and polar wander valid at one time.
 #include "vorn/data/time/time_constants.hpp"
+#include "vorn/runtime/list_class.hpp"
 
 namespace {
 
