@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -10,6 +11,7 @@
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "vorn/runtime/barrier.hpp"
 #include "vorn/runtime/types.hpp"
 
 namespace vorn {
@@ -102,12 +104,17 @@ bool is_freed(const binding_spec& s, PyObject* self) {
     return lib != Py_None && !holds(s, self, lib);
 }
 
-// Every loaded object whose path ends in the file name `name`. The loader's
-// lock is held while this runs: nothing here calls into Python or throws.
+// The loaded objects whose path ends in the file name `name` (the first few
+// kept, every one counted). The loader's lock is held while this runs:
+// nothing here calls into Python or throws.
 struct loaded_search {
     const char* name;
-    std::vector<std::string>* paths;
+    char* paths[8] = {};  // malloc'd copies
+    size_t count = 0;
     bool out_of_memory = false;
+    ~loaded_search() {
+        for (char* p : paths) std::free(p);
+    }
 };
 
 int find_loaded(dl_phdr_info* info, size_t, void* data) {
@@ -116,12 +123,12 @@ int find_loaded(dl_phdr_info* info, size_t, void* data) {
     // A relative path named a file from a directory that may no longer be current.
     if (!path || path[0] != '/' || std::strcmp(std::strrchr(path, '/') + 1, search->name) != 0)
         return 0;
-    try {
-        search->paths->emplace_back(path);
-    } catch (const std::bad_alloc&) {
+    if (search->count < std::size(search->paths) &&
+        !(search->paths[search->count] = strdup(path))) {
         search->out_of_memory = true;
         return 1;
     }
+    ++search->count;
     return 0;
 }
 
@@ -169,24 +176,24 @@ ref library_path(binding_spec& s, PyObject* self) {
     }
     ref last = last_path(s, self);
     if (!last || last.get() != Py_None) return last;
-    std::vector<std::string> paths;
-    loaded_search search{dll_name, &paths};
+    loaded_search search{dll_name};
     dl_iterate_phdr(find_loaded, &search);
     if (search.out_of_memory) return ref::steal(PyErr_NoMemory());
-    if (paths.size() == 1) return fs_path(paths[0].c_str());
-    if (paths.empty()) return fs_path(dll_name);
-    std::string names;
-    try {
-        for (const std::string& p : paths) names += (names.empty() ? "" : ", ") + p;
-    } catch (const std::bad_alloc&) {
-        return ref::steal(PyErr_NoMemory());
+    if (search.count == 1) return fs_path(search.paths[0]);
+    if (search.count == 0) return fs_path(dll_name);
+    ref names = ref::steal(PyUnicode_FromString(""));
+    for (size_t k = 0; names && k < std::size(search.paths) && search.paths[k]; ++k) {
+        ref one = fs_path(search.paths[k]);
+        names = one ? ref::steal(PyUnicode_FromFormat("%U%s%U", names.get(), k ? ", " : "",
+                                                      one.get()))
+                    : ref{};
     }
-    ref listed = fs_path(names.c_str());
-    if (!listed) return {};
+    if (!names) return {};
     PyErr_Format(PyExc_OSError,
-                 "%s: %zu loaded libraries have this name (%U); make the folder of the one to "
-                 "load current",
-                 dll_name, paths.size(), listed.get());
+                 "%s: %zu loaded libraries have this name (%U%s); make the folder of the one "
+                 "to load current",
+                 dll_name, search.count, names.get(),
+                 search.count > std::size(search.paths) ? ", ..." : "");
     return {};
 }
 
@@ -421,22 +428,23 @@ int binding_exec(binding_spec& s, PyObject* module, PyMethodDef* methods, newfun
         PyErr_NoMemory();
         return -1;
     }
+    for (size_t k = 0; k < s.count; ++k)
+        if (!s.export_names[k] && !(s.export_names[k] = intern(s.exports[k].name))) return -1;
     std::string message;
-    const char* qualname;
-    try {
-        qualname = kept_text(std::string(s.module_name) + "." + s.name);
-        std::vector<std::string> fields;
-        for (size_t k = 0; k < s.count; ++k) {
-            if (!s.export_names[k] && !(s.export_names[k] = intern(s.exports[k].name))) return -1;
-            fields.push_back(std::string("self.fp_") + s.exports[k].name);
-        }
-        std::sort(fields.begin(), fields.end());
-        for (auto& f : fields) message += (message.empty() ? "" : ",") + f;
-        message += " cannot be converted to a Python object for pickling";
-    } catch (const std::bad_alloc&) {
-        PyErr_NoMemory();
-        return -1;
-    }
+    const char* qualname = nullptr;
+    bool named = guarded(
+        [&] {
+            qualname = kept_text(std::string(s.module_name) + "." + s.name);
+            std::vector<std::string> fields;
+            for (size_t k = 0; k < s.count; ++k)
+                fields.push_back(std::string("self.fp_") + s.exports[k].name);
+            std::sort(fields.begin(), fields.end());
+            for (auto& f : fields) message += (message.empty() ? "" : ",") + f;
+            message += " cannot be converted to a Python object for pickling";
+            return qualname != nullptr;
+        },
+        false);
+    if (!named) return -1;
     return define_class(module, s.type,
                         {.name = qualname,
                          .size = s.basicsize,

@@ -18,8 +18,8 @@
 #include <cstdint>
 #include "vorn/services/frame.hpp"
 
-// Slots 3 and 4: the library's init and information exports.
-// The docstrings of slots 3 and 4, the library LIB's exports Init and Info.
+// The docstrings of slots 3 and 4, the library LIB's init and information
+// exports Init and Info.
 #define VORN_BASE_DOCS(LIB, Init, Info)                                                        \
     constexpr char doc_##Init[] =                                                              \
         #Init "\nInitializes " #LIB ".dll for use in the program\n"                            \

@@ -226,13 +226,14 @@ struct method_desc {
     // After the class is made: its name, its own descriptor, its qualname.
     static int ready(PyTypeObject* type) {
         if (!name_obj && !(name_obj = intern(Name.value))) return -1;
-        try {
-            qualname = std::string(type->tp_name) + "." + Name.value;
-            source = source_file(type);
-        } catch (const std::bad_alloc&) {
-            PyErr_NoMemory();
-            return -1;
-        }
+        bool named = guarded(
+            [&] {
+                qualname = std::string(type->tp_name) + "." + Name.value;
+                source = source_file(type);
+                return true;
+            },
+            false);
+        if (!named) return -1;
         own = PyDict_GetItemWithError(type->tp_dict, name_obj);
         return own || !PyErr_Occurred() ? 0 : -1;
     }
@@ -250,16 +251,15 @@ template <class... M> struct method_list {
     static PyMethodDef* defs(std::initializer_list<PyMethodDef> extra = {}) {
         static std::vector<PyMethodDef>* v = nullptr;
         if (v) return v->data();
-        try {
-            auto* made = new std::vector<PyMethodDef>{M::def()...};
-            made->insert(made->end(), extra);
-            made->push_back({nullptr, nullptr, 0, nullptr});
-            v = made;
-            return v->data();
-        } catch (const std::bad_alloc&) {
-            PyErr_NoMemory();
-            return nullptr;
-        }
+        return guarded(
+            [&] {
+                auto* made = new std::vector<PyMethodDef>{M::def()...};
+                made->insert(made->end(), extra);
+                made->push_back({nullptr, nullptr, 0, nullptr});
+                v = made;
+                return v->data();
+            },
+            static_cast<PyMethodDef*>(nullptr));
     }
     static int ready(PyTypeObject* type) {
         int r = 0;
