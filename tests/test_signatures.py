@@ -1,6 +1,7 @@
 """Every callable implemented in C - module functions, extension classes and
 their methods - gives `inspect.signature`, and its `__doc__` is only its
-docstring: the text signature ahead of it is read, never shown."""
+docstring: the text signature ahead of it is read, never shown, and no
+signature is typed into a docstring by hand."""
 import importlib
 import inspect
 import pkgutil
@@ -44,7 +45,8 @@ def test_every_c_callable_has_a_signature(name):
         except (ValueError, TypeError) as e:
             missing.append(f"{qualname}: {e}")
         doc = fn.__doc__
-        if doc and "\n--\n\n" in doc:
+        # The text signature is read, never shown; nor is one typed by hand.
+        if doc and ("\n--\n\n" in doc or doc.startswith(qualname.rsplit(".", 1)[-1] + "(")):
             shown.append(qualname)
     assert not missing and not shown, "\n".join(missing + [f"{q}: signature in __doc__" for q in shown])
 
@@ -85,7 +87,7 @@ def test_records_show_their_parameters_and_defaults():
     ]:
         assert str(inspect.signature(cls)) == shown, cls
     assert str(inspect.signature(TleGp)).startswith("(number=0, security_classification=85, name='', ")
-    assert SatBurn.__doc__.startswith("SatBurn(time=0.0, delta_v=<shared default>): one")
+    assert SatBurn.__doc__.startswith("One impulsive burn")
     assert ObType4.__doc__ == "Type 4 observation\nrng_accel is not used"
 
 

@@ -41,8 +41,8 @@ PyObject* rotation_y(double a) {
     });
 }
 
-constexpr char rotation_z_doc[] = "create_rotation_z(a): rotation by a radians about z.";
-constexpr char rotation_y_doc[] = "create_rotation_y(a): rotation by a radians about y.";
+constexpr char rotation_z_doc[] = "Rotation by a radians about z.";
+constexpr char rotation_y_doc[] = "Rotation by a radians about y.";
 using angle = vorn::arg<double, "a">;
 using create_rotation_z =
     vorn::function<"create_rotation_z", vorn::object_result, rotation_z, rotation_z_doc, angle>;

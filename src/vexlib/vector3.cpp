@@ -128,23 +128,23 @@ using factor = vorn::arg<double, "s">;
 using real = vorn::raising_result<double>;
 using vector = vorn::typed_result<&Vector3_Type>;
 
-constexpr char dot_doc[] = "dot(other): the scalar product.";
+constexpr char dot_doc[] = "The scalar product.";
 constexpr char magnitude_doc[] = "The Euclidean length.";
 constexpr char magnitude_squared_doc[] = "The squared Euclidean length.";
 constexpr char normalize_doc[] = "A new unit vector in the same direction.";
-constexpr char add_doc[] = "add(other): a new vector, self + other.";
-constexpr char subtract_doc[] = "subtract(other): a new vector, self - other.";
-constexpr char scale_doc[] = "scale(s): a new vector, self * s.";
-constexpr char cross_doc[] = "cross(other): a new vector, self x other.";
+constexpr char add_doc[] = "A new vector, self + other.";
+constexpr char subtract_doc[] = "A new vector, self - other.";
+constexpr char scale_doc[] = "A new vector, self * s.";
+constexpr char cross_doc[] = "A new vector, self x other.";
 constexpr char negate_doc[] = "A new vector, -self.";
-constexpr char distance_doc[] = "distance(other): the length of self - other.";
-constexpr char angle_doc[] = "angle(other): the angle between the vectors, radians (0 to pi).";
+constexpr char distance_doc[] = "The length of self - other.";
+constexpr char angle_doc[] = "The angle between the vectors, radians (0 to pi).";
 constexpr char copy_doc[] = "A new vector with the same components.";
 constexpr char transform_doc[] =
-    "transform(m): a new vector, the row vector times the Matrix4's 3x3 block.";
+    "A new vector, the row vector times the Matrix4's 3x3 block.";
 constexpr char transform_point_doc[] =
-    "transform_point(m): transform(m) plus the Matrix4's translation row.";
-constexpr char divide_doc[] = "divide(s): a new vector, self / s.";
+    "As transform(m), plus the Matrix4's translation row.";
+constexpr char divide_doc[] = "A new vector, self / s.";
 
 using methods = vorn::method_list<
     vorn::method<"dot", real, dot, dot_doc, other>,
@@ -183,7 +183,7 @@ int exec(PyObject* m) {
     return slots::define(m, Vector3_Type,
                          {.name = "vexlib.vector3.Vector3",
                           .size = sizeof(Vector3),
-                          .doc = "Vector3(x=0.0, y=0.0, z=0.0): three doubles.",
+                          .doc = "Three doubles.",
                           .new_ = init::tp_new,
                           .vectorcall = init::vectorcall,
                           .getset = getset,

@@ -106,14 +106,14 @@ bool magnitude(Vector3* v, double& out) {
 // ---- earth model (geodetic <-> earth-fixed) ----------------------------------
 
 constexpr char radiusn_doc[] =
-    "_get_earth_radiusn_from_sin_latitude(s): the prime-vertical radius (km) at the "
+    "The prime-vertical radius (km) at the "
     "geodetic latitude whose sine is s.";
 double _get_earth_radiusn_from_sin_latitude(double s) {
     return EARTH_A_KM / std::sqrt(1.0 - EARTH_E2 * s * s);
 }
 
 constexpr char radius_doc[] =
-    "_get_earth_radius_from_latitude(latitude): the distance (km) from the earth's centre "
+    "The distance (km) from the earth's centre "
     "to the ellipsoid at a geodetic latitude (deg).";
 double _get_earth_radius_from_latitude(double latitude) {
     double phi = latitude * DEG2RAD;
@@ -125,7 +125,7 @@ double _get_earth_radius_from_latitude(double latitude) {
 }
 
 constexpr char geodetic_doc[] =
-    "_geocentric_to_geodetic(latitude_gc, altitude): the geodetic latitude (deg) of a "
+    "The geodetic latitude (deg) of a "
     "geocentric latitude (deg) at a height (km).";
 // Two fixed steps of tan(phi) = tan(psi) / (1 - e2 N / (N + h)).
 double _geocentric_to_geodetic(double latitude_gc, double altitude) {
@@ -138,7 +138,7 @@ double _geocentric_to_geodetic(double latitude_gc, double altitude) {
 }
 
 constexpr char llh_to_efg_doc[] =
-    "_llh_to_efg(llh): the earth-fixed Vector3 (km) of a geodetic LLH.";
+    "The earth-fixed Vector3 (km) of a geodetic LLH.";
 Vector3* _llh_to_efg(LLH* llh) {
     double phi = llh->data[0] * DEG2RAD, lambda = llh->data[1] * DEG2RAD;
     double n = _get_earth_radiusn_from_sin_latitude(std::sin(phi));
@@ -148,7 +148,7 @@ Vector3* _llh_to_efg(LLH* llh) {
 }
 
 constexpr char efg_to_llh_doc[] =
-    "_efg_to_llh(efg): the geodetic LLH of an earth-fixed Vector3 (km).";
+    "The geodetic LLH of an earth-fixed Vector3 (km).";
 LLH* _efg_to_llh(Vector3* efg) {
     double r;
     if (!magnitude(efg, r)) return nullptr;
@@ -195,14 +195,14 @@ struct site_frame {
 };
 
 constexpr char eci_to_efg_doc[] =
-    "_eci_to_efg(eci, theta_g): an inertial Vector3 in the earth-fixed frame, theta_g the "
+    "An inertial Vector3 in the earth-fixed frame, theta_g the "
     "Greenwich angle (rad).";
 Vector3* _eci_to_efg(Vector3* eci, double theta_g) {
     return vec(turned(eci, rotation_z, -theta_g).release());
 }
 
 constexpr char efg_to_eci_doc[] =
-    "_efg_to_eci(efg, theta_g): an earth-fixed Vector3 in the inertial frame, theta_g the "
+    "An earth-fixed Vector3 in the inertial frame, theta_g the "
     "Greenwich angle (rad).";
 Vector3* _efg_to_eci(Vector3* efg, double theta_g) {
     return vec(turned(efg, rotation_z, theta_g).release());
@@ -259,7 +259,7 @@ Matrix4* eci_sez_matrix(double a, double b) {
 }
 
 constexpr char ra_dec_to_az_el_doc[] =
-    "_ra_dec_to_az_el(ra_rad, dec_rad, site, theta_g): (az, el) of a direction, as seen "
+    "(az, el) of a direction, as seen "
     "from the earth's centre in the site's horizon frame.";
 PyObject* _ra_dec_to_az_el(double ra_rad, double dec_rad, LLH* site, double theta_g) {
     site_frame f(site, theta_g);
@@ -272,7 +272,7 @@ PyObject* _ra_dec_to_az_el(double ra_rad, double dec_rad, LLH* site, double thet
 }
 
 constexpr char eci_to_ra_dec_doc[] =
-    "_eci_to_ra_dec(target_eci, site, theta_g): topocentric (ra, dec) of an inertial "
+    "Topocentric (ra, dec) of an inertial "
     "target seen from the site.";
 PyObject* _eci_to_ra_dec(Vector3* target_eci, LLH* site, double theta_g) {
     ref site_eci = site_eci_of(site, theta_g);
@@ -281,7 +281,7 @@ PyObject* _eci_to_ra_dec(Vector3* target_eci, LLH* site, double theta_g) {
 }
 
 constexpr char az_el_to_ra_dec_doc[] =
-    "_az_el_to_ra_dec(az_rad, el_rad, site, theta_g): (ra, dec) of a direction given in "
+    "(ra, dec) of a direction given in "
     "the site's horizon frame.";
 PyObject* _az_el_to_ra_dec(double az_rad, double el_rad, LLH* site, double theta_g) {
     site_frame f(site, theta_g);
@@ -291,14 +291,14 @@ PyObject* _az_el_to_ra_dec(double az_rad, double el_rad, LLH* site, double theta
 }
 
 constexpr char az_el_rng_to_sez_doc[] =
-    "_az_el_rng_to_sez(az_rad, el_rad, rng_km): the south-east-zenith Vector3.";
+    "The south-east-zenith Vector3.";
 Vector3* _az_el_rng_to_sez(double az_rad, double el_rad, double rng_km) {
     return new_vector(-std::cos(az_rad) * rng_km * std::cos(el_rad),
                       std::sin(az_rad) * rng_km * std::cos(el_rad), std::sin(el_rad) * rng_km);
 }
 
 constexpr char sez_to_az_el_rng_doc[] =
-    "_sez_to_az_el_rng(sez_vec): (az, el, rng) of a south-east-zenith Vector3.";
+    "(az, el, rng) of a south-east-zenith Vector3.";
 PyObject* _sez_to_az_el_rng(Vector3* sez_vec) {
     horizontal h;
     if (!horizontal_of(sez_vec, h, true)) return nullptr;
@@ -317,7 +317,7 @@ Vector3* sez_offset_to_eci(Vector3* sez, LLH* site, double theta_g) {
 }
 
 constexpr char az_el_rng_to_eci_doc[] =
-    "_az_el_rng_to_eci(az_rad, el_rad, rng_km, site, theta_g): the inertial Vector3 of a "
+    "The inertial Vector3 of a "
     "target seen from the site.";
 Vector3* _az_el_rng_to_eci(double az_rad, double el_rad, double rng_km, LLH* site,
                            double theta_g) {
@@ -327,14 +327,14 @@ Vector3* _az_el_rng_to_eci(double az_rad, double el_rad, double rng_km, LLH* sit
 }
 
 constexpr char sez_to_eci_doc[] =
-    "_sez_to_eci(sez_vec, site, theta_g): the inertial Vector3 of a south-east-zenith "
+    "The inertial Vector3 of a south-east-zenith "
     "offset from the site.";
 Vector3* _sez_to_eci(Vector3* sez_vec, LLH* site, double theta_g) {
     return sez_offset_to_eci(sez_vec, site, theta_g);
 }
 
 constexpr char create_eci_sez_matrix_from_llh_doc[] =
-    "_create_eci_sez_matrix_from_llh(site, theta_g): the site's inertial to "
+    "The site's inertial to "
     "south-east-zenith Matrix4.";
 Matrix4* _create_eci_sez_matrix_from_llh(LLH* site, double theta_g) {
     site_frame f(site, theta_g);
@@ -350,7 +350,7 @@ bool look_angles(Vector3* eci, Matrix4* eci_sez_mat, Vector3* site_eci, horizont
 }
 
 constexpr char eci_matrix_eci_to_az_el_rng_doc[] =
-    "_eci_matrix_eci_to_az_el_rng(eci, eci_sez_mat, site_eci, theta_g): Vector3(az, el, "
+    "Vector3(az, el, "
     "rng) of a target through a precomputed matrix; theta_g is not read.";
 Vector3* _eci_matrix_eci_to_az_el_rng(Vector3* eci, Matrix4* eci_sez_mat, Vector3* site_eci,
                                       double) {
@@ -360,7 +360,7 @@ Vector3* _eci_matrix_eci_to_az_el_rng(Vector3* eci, Matrix4* eci_sez_mat, Vector
 }
 
 constexpr char eci_llh_eci_to_az_el_rng_doc[] =
-    "_eci_llh_eci_to_az_el_rng(eci, site, site_eci, theta_g): (az, el, rng) of an "
+    "(az, el, rng) of an "
     "inertial target from the site at the given inertial position.";
 PyObject* _eci_llh_eci_to_az_el_rng(Vector3* eci, LLH* site, Vector3* site_eci, double theta_g) {
     ref m = ref::steal(obj(_create_eci_sez_matrix_from_llh(site, theta_g)));
@@ -370,7 +370,7 @@ PyObject* _eci_llh_eci_to_az_el_rng(Vector3* eci, LLH* site, Vector3* site_eci, 
 }
 
 constexpr char eci_llh_to_az_el_rng_doc[] =
-    "_eci_llh_to_az_el_rng(eci, site, theta_g): (az, el, rng) of an inertial target from "
+    "(az, el, rng) of an inertial target from "
     "the site.";
 PyObject* _eci_llh_to_az_el_rng(Vector3* eci, LLH* site, double theta_g) {
     ref site_eci = site_eci_of(site, theta_g);

@@ -218,17 +218,14 @@ PyObject* solve_omfes(Vector3* p1, Vector3* p2, double tof) {
 }
 
 constexpr char omfes_doc[] =
-    "lambert_omfes(r1, r2, tof) -> (v1, v2)\n\n"
     "Zero-revolution prograde transfer about the earth from position r1 to r2 (km) in tof "
-    "seconds: the departure and arrival velocities (km/s).";
+    "seconds: the departure and arrival velocities (v1, v2), km/s.";
 constexpr char u_doc[] =
-    "lambert_u(r1, r2, tof, prograde=True) -> (v1, v2)\n\n"
-    "Zero-revolution transfer about the earth by universal variables; prograde picks the "
-    "direction of motion about +z.";
+    "Zero-revolution transfer about the earth by universal variables, as lambert_omfes: "
+    "(v1, v2); prograde picks the direction of motion about +z.";
 constexpr char battin_doc[] =
-    "lambert_battin(r1, r2, tof, prograde=True) -> (v1, v2)\n\n"
-    "Zero-revolution transfer about the earth by Battin's method; prograde picks the "
-    "direction of motion about +z.";
+    "Zero-revolution transfer about the earth by Battin's method, as lambert_omfes: "
+    "(v1, v2); prograde picks the direction of motion about +z.";
 
 // Entry points test their vectors too: a native caller's null or foreign
 // object must not be read as a Vector3.

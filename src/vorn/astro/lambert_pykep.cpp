@@ -84,8 +84,7 @@ int exec(PyObject* m) {
         m, LambertProblem_Type,
         {.name = "vorn.astro.lambert_pykep.LambertProblem",
          .size = sizeof(Self),
-         .doc = "LambertProblem(r1, r2, tof, mu, prograde=True, max_revs=0)\n\n"
-                "Every transfer from position r1 to r2 (Vector3, km) in tof seconds about a "
+         .doc = "Every transfer from position r1 to r2 (Vector3, km) in tof seconds about a "
                 "body of gravitational parameter mu (km^3/s^2), with up to max_revs complete "
                 "revolutions: zero revolutions first, then for each revolution count that has "
                 "solutions its two branches. prograde: counterclockwise about +z.",

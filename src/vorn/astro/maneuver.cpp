@@ -39,8 +39,8 @@ const vorn::field burn_fields[] = {
 };
 const vorn::record_spec burn_spec{.name = "vorn.astro.maneuver.SatBurn",
                             .size = sizeof(SatBurn),
-                            .doc = "SatBurn(time=0.0, delta_v=<shared default>): one impulsive "
-                                   "burn, a time and a velocity change.",
+                            .doc = "One impulsive burn, a time and a velocity change (by default "
+                                   "one zero Vector3 that every burn shares).",
                             .fields = burn_fields,
                             .read_only = true};
 

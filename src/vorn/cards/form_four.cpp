@@ -199,7 +199,7 @@ PyObject* load_line_4p_body(Card4p* self, PyObject* line) {
 
 constexpr char load_default_doc[] = "Resets the settings of the line to their defaults.";
 constexpr char to_line_4p_doc[] = "The 4P card line of the settings.";
-constexpr char load_line_4p_doc[] = "load_line_4p(line_4p): reads the settings from a 4P card line.";
+constexpr char load_line_4p_doc[] = "Reads the settings from a 4P card line.";
 using load_default = vorn::method<"load_default", vorn::object_result, load_default_body,
                                  load_default_doc>;
 using to_line_4p = vorn::method<"to_line_4p", vorn::text_result, to_line_4p_body, to_line_4p_doc>;
@@ -249,7 +249,7 @@ const vorn::field fields[] = {
 
 const vorn::record_spec spec{.name = "vorn.cards.form_four.Card4p",
                        .size = sizeof(Card4p),
-                       .doc = "Card4p(line_4p=None): the 4P control card, from a line or with "
+                       .doc = "The 4P control card, from a line or with "
                               "default settings.",
                        .fields = fields,
                        .table = &table,

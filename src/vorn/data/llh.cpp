@@ -17,7 +17,7 @@ const vorn::field fields[] = {
 
 const vorn::record_spec spec{.name = "vorn.data.llh.LLH",
                        .size = sizeof(LLH),
-                       .doc = "LLH(latitude=0.0, longitude=0.0, height=0.0): geodetic latitude and "
+                       .doc = "Geodetic latitude and "
                               "longitude (deg), height (km).",
                        .fields = fields,
                        .table = &table,

@@ -9,7 +9,7 @@ using Array = vorn::list_class<NumberArray, NumberArray_table, vorn::rows<>>;
 int exec(PyObject* m) {
     return Array::define(
         m, {.name = "vorn.data.number_array.NumberArray",
-            .doc = "NumberArray(size): a zero-filled array of size numbers filled by a native "
+            .doc = "A zero-filled array of size numbers filled by a native "
                    "call"});
 }
 

@@ -8,7 +8,7 @@ using Array = vorn::list_class<OrbSenViewData, OrbSenViewData_table, vorn::rows<
 
 int exec(PyObject* m) {
     return Array::define(m, {.name = "vorn.data.lamod.orb_sen_view_data.OrbSenViewData",
-                             .doc = "OrbSenViewData(size): view times, azimuths, elevations, "
+                             .doc = "View times, azimuths, elevations, "
                                     "ranges and range rates of size views"});
 }
 

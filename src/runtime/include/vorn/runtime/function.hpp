@@ -20,7 +20,7 @@
 //
 // Example (a module function with a default):
 //
-//   constexpr char solve_doc[] = "solve(r1, r2, tof, prograde=True): ...";
+//   constexpr char solve_doc[] = "The transfer from r1 to r2 in tof seconds ...";
 //   PyObject* solve(Vector3* r1, Vector3* r2, double tof, bool prograde);
 //   using solve_fn = vorn::function<"solve", vorn::object_result, solve, solve_doc,
 //       vorn::typed_arg<"r1", &Vector3_Type, Vector3*, false>, ...,

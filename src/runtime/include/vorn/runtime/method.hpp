@@ -24,7 +24,7 @@
 //
 // Example (a vector's scalar product; `other` must be a Vector3):
 //
-//   constexpr char dot_doc[] = "dot(other): the scalar product.";
+//   constexpr char dot_doc[] = "The scalar product.";
 //   double dot_body(Vector3* self, Vector3* other);
 //   using dot = vorn::method<"dot", vorn::raising_result<double>, dot_body, dot_doc,
 //                            vorn::typed_arg<"other", &Vector3_Type, Vector3*, false>>;
