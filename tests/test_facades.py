@@ -1,7 +1,6 @@
 """The singleton facades over their service bases: one instance per class
 until deinitialize, construction that brings the library up and registers
 it, the class each module builds and how its import fails."""
-import hashlib
 import importlib
 import pickle
 import re
@@ -13,7 +12,7 @@ import time
 
 import pytest
 
-from support import last_call
+from support import last_call, pickle_checksum
 from vorn.metasingleton import Metasingleton
 from vorn.services.root_library_service import DllMainService
 
@@ -97,7 +96,7 @@ def test_each_base_is_its_library_on_the_frame(registry, short, name, lib, init)
     checksum, member = re.fullmatch(r"Incompatible checksums \(1 vs (0x[0-9a-f]+) = \((\w+)\)\)",
                                     str(err.value)).groups()
     assert member == "_" + type(svc.__reduce__()[2][0]).__module__.rsplit(".", 1)[1]
-    assert int(checksum, 16) == int(hashlib.md5(member.encode()).hexdigest()[:7], 16)
+    assert int(checksum, 16) == pickle_checksum(member)
     assert type(unpickle(base, int(checksum, 16), None)) is base
 
 
