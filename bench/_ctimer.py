@@ -19,7 +19,12 @@ with the C compiler on PATH ($CC, else cc) at first use and offers:
   padding dropped, the rest decoded;
 - interleaved(measures): the best of several rounds of each measure, taken
   in turns.
+
+Every benchmark times through `best`: a loop_* form from C, or a statement or
+a callable from Python. Method-table slots are reached through `slot_address`
+and `slot`, the test harness's own (tests/support).
 """
+import gc
 import hashlib
 import importlib.util
 import os
@@ -27,6 +32,10 @@ import subprocess
 import sys
 import sysconfig
 import tempfile
+import timeit
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from support import slot, slot_address  # noqa: E402,F401
 
 SOURCE = r"""
 #define PY_SSIZE_T_CLEAN
@@ -274,16 +283,26 @@ def interleaved(measures, rounds=5):
     return best_of
 
 
-def best(loop, *args, number=200_000, repeat=7):
-    """Nanoseconds per call of the fastest of `repeat` runs of a loop_* form."""
-    return min(loop(*args[:1], number, *args[1:]) for _ in range(repeat))
+def best(what, *args, number=200_000, repeat=7, globals=None, setup=None, collect=False):
+    """Nanoseconds per call: the fastest of `repeat` runs of `number` calls.
 
+    `what` is a loop_* form of `native()`, called as what(args[0], number,
+    *args[1:]) so that the calls are made from C; or a statement (run with
+    `globals`) or a callable, timed with timeit: `setup`, a callable, runs
+    untimed before each run, and the collector is off while it is timed
+    unless `collect` (a run that makes many objects, timed as a program
+    runs it). number=None: as many calls as take about 50 ms.
+    """
+    if _module is not None and getattr(what, "__self__", None) is _module \
+            and what.__name__.startswith("loop_"):
+        return min(what(*args[:1], number, *args[1:]) for _ in range(repeat))
 
-def slot_address(cls, n):
-    """Address of slot `n` of the method table that `cls` publishes."""
-    import ctypes
-    api = ctypes.pythonapi
-    api.PyCapsule_GetPointer.restype = ctypes.c_void_p
-    api.PyCapsule_GetPointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
-    table = api.PyCapsule_GetPointer(cls.__dict__["__pyx_vtable__"], None)
-    return ctypes.c_void_p.from_address(table + n * ctypes.sizeof(ctypes.c_void_p)).value
+    def prepare():
+        if setup is not None:
+            setup()
+        if collect:
+            gc.enable()
+    timer = timeit.Timer(what, setup=prepare, globals=globals)
+    if number is None:
+        number = max(200, int(0.05 / max(timer.timeit(200) / 200, 1e-9)))
+    return min(timer.repeat(number=number, repeat=repeat)) / number * 1e9

@@ -7,9 +7,10 @@ faster for us). The peer is the nearest function the package offers; where
 it does less than ours (for example a difference precomputed for
 `erfa.c2s`), that is said beside it. Units differ (we work in km, the peers
 in m) but not the work."""
+import functools
 import math
-import timeit
 
+import _ctimer
 import _report
 import erfa
 import numpy as np
@@ -101,14 +102,6 @@ CASES = {
 }
 
 
-def best_ns(stmt, number=None, repeat=5):
-    if number is None:
-        t = timeit.timeit(stmt, globals=globals(), number=200)
-        number = max(200, int(0.05 / max(t / 200, 1e-9)))
-    t = min(timeit.repeat(stmt, globals=globals(), number=number, repeat=repeat))
-    return t / number * 1e9
-
-
 def loop_over_targets(n=100_000):
     rng = np.random.default_rng(1)
     efgs = rng.uniform(-30000.0, 30000.0, (n, 3))
@@ -130,15 +123,15 @@ def loop_over_targets(n=100_000):
     def peer_array():
         e2a(X, Y, Z, LAT, LON, H * 1e3)
 
-    def best(fn, repeat):
-        return min(timeit.repeat(fn, number=1, repeat=repeat))
-
-    o = best(ours, 5)
-    return [("pymap3d.ecef2aer, one call per target", o, best(peer_scalar, 2)),
-            ("pymap3d.ecef2aer, one call on arrays", o, best(peer_array, 5))]
+    o = _ctimer.best(ours, number=1, repeat=5) / 1e9
+    return [("pymap3d.ecef2aer, one call per target", o,
+             _ctimer.best(peer_scalar, number=1, repeat=2) / 1e9),
+            ("pymap3d.ecef2aer, one call on arrays", o,
+             _ctimer.best(peer_array, number=1, repeat=5) / 1e9)]
 
 
 def main():
+    best_ns = functools.partial(_ctimer.best, number=None, repeat=5, globals=globals())
     rows = []
     for name, (ours, peers) in CASES.items():
         o = best_ns(ours)

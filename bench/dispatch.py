@@ -25,7 +25,6 @@ import json
 import os
 import subprocess
 import sys
-import timeit
 
 import _ctimer
 import _report
@@ -85,9 +84,8 @@ def measure():
         Services().deinitialize()
     rows = [(name, flat[2 * i], flat[2 * i + 1]) for i, (name, _, _) in enumerate(pairs)]
 
-    def per_statement(stmt, o):
-        return lambda: min(timeit.repeat(stmt, globals={"o": o}, number=200_000,
-                                         repeat=3)) / 800_000 * 1e9
+    def per_statement(stmt, o):  # four accesses or calls per statement
+        return lambda: _ctimer.best(stmt, number=200_000, repeat=3, globals={"o": o}) / 4
 
     read = "o.label; o.weight; o.label; o.weight"
     call = "o.magnitude(); o.magnitude(); o.magnitude(); o.magnitude()"

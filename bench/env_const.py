@@ -18,9 +18,9 @@ itself: the difference is what override dispatch costs such a subclass
 (bench/dispatch.py has the other classes and every interpreter version).
 """
 import ctypes
+import functools
 import gc
 import os
-import timeit
 
 import _ctimer
 import _report
@@ -32,10 +32,6 @@ from vorn.services.services import Services
 
 class Plain(_EnvConstService):
     pass
-
-
-def best(stmt, number=300_000, repeat=15, **names):
-    return min(timeit.repeat(stmt, number=number, repeat=repeat, globals=names)) / number * 1e9
 
 
 def main():
@@ -55,20 +51,21 @@ def main():
         bare_i32, bare_double = native.bare_i32, native.bare_double_i32
         assert env.EnvGetGeoIdx() == bare_i32() and env.EnvGetGeoConst(2) == bare_double(2)
 
+        best = functools.partial(_ctimer.best, number=300_000, repeat=3)
         (t_idx, t_bare_idx, t_ctypes_idx, t_facade_idx, t_singleton, t_const, t_bare_const,
          t_ctypes_const, t_facade_const, t_class, t_idiom, t_generic) = _ctimer.interleaved([
-            lambda: best("e.EnvGetGeoIdx()", e=sub_free, repeat=3),
-            lambda: best("f()", f=bare_i32, repeat=3),
-            lambda: best("f()", f=lib.EnvGetGeoIdx, repeat=3),
-            lambda: best("e.EnvGetGeoIdx()", e=env, repeat=3),
-            lambda: best("S().EnvGetGeoIdx()", S=EnvConstService, repeat=3),
-            lambda: best("e.EnvGetGeoConst(2)", e=sub_free, repeat=3),
-            lambda: best("f(2)", f=bare_double, repeat=3),
-            lambda: best("f(2)", f=lib.EnvGetGeoConst, repeat=3),
-            lambda: best("e.EnvGetGeoConst(2)", e=env, repeat=3),
-            lambda: best("S()", S=EnvConstService, repeat=3),
-            lambda: best("S().EnvGetGeoConst(2)", S=EnvConstService, repeat=3),
-            lambda: best("f()", f=gc.isenabled, repeat=3),
+            lambda: best("e.EnvGetGeoIdx()", globals={"e": sub_free}),
+            lambda: best("f()", globals={"f": bare_i32}),
+            lambda: best("f()", globals={"f": lib.EnvGetGeoIdx}),
+            lambda: best("e.EnvGetGeoIdx()", globals={"e": env}),
+            lambda: best("S().EnvGetGeoIdx()", globals={"S": EnvConstService}),
+            lambda: best("e.EnvGetGeoConst(2)", globals={"e": sub_free}),
+            lambda: best("f(2)", globals={"f": bare_double}),
+            lambda: best("f(2)", globals={"f": lib.EnvGetGeoConst}),
+            lambda: best("e.EnvGetGeoConst(2)", globals={"e": env}),
+            lambda: best("S()", globals={"S": EnvConstService}),
+            lambda: best("S().EnvGetGeoConst(2)", globals={"S": EnvConstService}),
+            lambda: best("f()", globals={"f": gc.isenabled}),
         ])
         # The export's own work (the stand-in records every call for the
         # tests), called from C; an extra argument is ignored by the callee.

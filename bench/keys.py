@@ -11,7 +11,6 @@ Ratios are ours / peer: lower is faster for us.
 """
 import array
 import ctypes
-import timeit
 
 import _ctimer
 import _report
@@ -44,10 +43,6 @@ class SubKey(ObsKey):
     pass
 
 
-def best(fn, number, repeat=7):
-    return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
-
-
 def main():
     c = _ctimer.native()
 
@@ -59,10 +54,8 @@ def main():
 
     native = array.array("q", range(1, N + 1))
     src, nbytes = native.buffer_info()[0], N * native.itemsize
-    to_ptr = ctypes.PYFUNCTYPE(ctypes.c_void_p, ctypes.py_object)(
-        _ctimer.slot_address(ObsKeyList, 0))
-    build = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.py_object)(
-        _ctimer.slot_address(ObsKeyList, 1))
+    to_ptr = _ctimer.slot(ObsKeyList, 0, ctypes.c_void_p)
+    build = _ctimer.slot(ObsKeyList, 1, ctypes.py_object)
 
     def ours_list():
         lst = ObsKeyList(N)
@@ -83,10 +76,10 @@ def main():
     assert [k.key for k in ours_list().sighting_tags] == [k.key for k in plain_list()]
     verify = _ctimer.slot_address(ObsKey, 1)
     _report.table([
-        ("ObsKey().set_key_and_verify(42)", best(ours_key, 200_000) * 1e9,
-         "plain Python key", best(plain_key, 200_000) * 1e9),
-        (f"ObsKeyList({N}) fill + build, per key", best(ours_list, 5) * 1e9 / N,
-         "plain Python loop, per key", best(plain_list, 5) * 1e9 / N),
+        ("ObsKey().set_key_and_verify(42)", _ctimer.best(ours_key),
+         "plain Python key", _ctimer.best(plain_key)),
+        (f"ObsKeyList({N}) fill + build, per key", _ctimer.best(ours_list, number=5) / N,
+         "plain Python loop, per key", _ctimer.best(plain_list, number=5) / N),
         ("slot set_key_and_verify from C, subclass, flag 0",
          _ctimer.best(c.loop_obj_i64_flag, verify, SubKey(), 42, 0),
          "same slot, exact ObsKey, flag 0", _ctimer.best(c.loop_obj_i64_flag, verify, ObsKey(), 42, 0)),

@@ -11,8 +11,8 @@ ratio (about 1 for a load that takes time in proportion to the records).
 """
 import os
 import tempfile
-import time
 
+import _ctimer
 import _report
 import vorn.standin
 from vorn.data.obs import ObType2
@@ -25,15 +25,8 @@ SIZES = (100_000, 1_000_000)
 UNIT = 100_000
 
 
-def best(load, empty, repeat=3):
-    times = []
-    for _ in range(repeat):
-        empty()
-        t0 = time.perf_counter()
-        status = load()
-        times.append(time.perf_counter() - t0)
-        assert status == 0, DllMainService().GetLastErrMsg()
-    return min(times)
+def loaded(status):
+    assert status == 0, DllMainService().GetLastErrMsg()
 
 
 def b3_card(obs):
@@ -76,7 +69,8 @@ def main():
                 for n in SIZES:
                     path = os.path.join(folder, f"{name}-{n}.txt")
                     write(path, n)
-                    seconds = best(lambda: load(path), empty)
+                    seconds = _ctimer.best(lambda: loaded(load(path)), number=1, repeat=3,
+                                           setup=empty, collect=True) / 1e9
                     assert count is None or count() == n
                     os.remove(path)
                     per_unit.append(seconds / n * UNIT)

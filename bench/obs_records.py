@@ -9,9 +9,9 @@ Ratios are ours / peer: below 1 we are faster.
 Run: python bench/obs_records.py
 """
 import ctypes
+import functools
 import os
 import sys
-import timeit
 
 import _ctimer
 import _report
@@ -79,12 +79,8 @@ FIELDS = (key, 85, 12345, 211, 25000.5, 10.0, 200.0, 500.0, 0.0, 0.0, 0.0, 0.0, 
 ObType2 = obs.ObType2
 
 
-def best_ns(stmt, number=100_000, repeat=7):
-    t = min(timeit.repeat(stmt, globals=globals(), number=number, repeat=repeat))
-    return t / number * 1e9
-
-
 def main():
+    best_ns = functools.partial(_ctimer.best, number=100_000, globals=globals())
     assert vars(PlainType2(*ARGS))["obs_type"] == ObType2(*ARGS).obs_type == "2"
     assert type(create_ctypes(*FIELDS)) is ObType2 and plain_create(*FIELDS).sighting_tag is key
     peer_factory = best_ns("plain_create(*FIELDS)")

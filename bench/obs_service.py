@@ -12,7 +12,6 @@ insert or lookup per call) is included in both.
 """
 import ctypes
 import os
-import time
 
 import _ctimer
 import _report
@@ -30,14 +29,9 @@ def records():
                     0.25, 0.5, 0.0) for i in range(N)]
 
 
-def best(run, setup, repeat=7):
-    times = []
-    for _ in range(repeat):
-        setup()
-        t0 = time.perf_counter()
-        run()
-        times.append(time.perf_counter() - t0)
-    return min(times) / N * 1e9
+def best(run, setup):
+    """Per observation: the library emptied or filled by `setup` before each run."""
+    return _ctimer.best(run, number=1, setup=setup, collect=True) / N
 
 
 def main():

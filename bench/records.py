@@ -7,8 +7,7 @@ Run: python bench/records.py
 Every line prints ours / peer: the record's time divided by Vector3's for the
 same number and form of arguments; lower is faster for us (goal: 1.3 or
 less)."""
-import timeit
-
+import _ctimer
 import _report
 
 from vexlib.vector3 import Vector3
@@ -28,15 +27,11 @@ CASES = [
 ]
 
 
-def best_ns(ours, peer, number=200_000, repeat=15):
+def best_ns(ours, peer):
     """Best times of the two, timed in alternation so that a busy machine
     slows both alike."""
-    timers = [timeit.Timer(s, globals=globals()) for s in (ours, peer)]
-    best = [float("inf")] * 2
-    for _ in range(repeat):
-        for i, t in enumerate(timers):
-            best[i] = min(best[i], t.timeit(number))
-    return [b / number * 1e9 for b in best]
+    return _ctimer.interleaved([lambda s=s: _ctimer.best(s, repeat=1, globals=globals())
+                                for s in (ours, peer)], rounds=15)
 
 
 def main():

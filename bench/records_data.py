@@ -18,8 +18,8 @@ import subprocess
 import sys
 import sysconfig
 import tempfile
-import timeit
 
+import _ctimer
 import _report
 from vorn.data.astro_func.slant_bearing_array import RngAzElArray
 from vorn.data.lamod.pass_event_list import RiseCulmSetList
@@ -88,20 +88,6 @@ def build_member_class():
     return module.Member
 
 
-def slot(cls, n, restype):
-    api = ctypes.pythonapi
-    api.PyCapsule_GetPointer.restype = ctypes.c_void_p
-    api.PyCapsule_GetPointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
-    table = api.PyCapsule_GetPointer(cls.__dict__["__pyx_vtable__"], None)
-    address = ctypes.c_void_p.from_address(table + n * ctypes.sizeof(ctypes.c_void_p)).value
-    return ctypes.PYFUNCTYPE(restype, ctypes.py_object)(address)
-
-
-def best(stmt, number, setup="pass", globs=None, repeat=7):
-    t = timeit.Timer(stmt, setup=setup, globals=globs)
-    return min(t.repeat(number=number, repeat=repeat)) / number
-
-
 def main():
     member = build_member_class()
     objs = {"ours": RngAzElArray(1.0, 2.0, 3.0), "slots": Slots(1.0, 2.0, 3.0)}
@@ -115,14 +101,16 @@ def main():
     write = "o.rng = x; o.az = x; o.el = x; o.rng = x; o.az = x; o.el = x; o.rng = x; o.az = x"
     rows = []
     for what, stmt in (("property read (per access)", read), ("property write (per access)", write)):
-        times = {k: best(stmt, n // 8, globs={"o": o, "x": 2.5}) / 8 * 1e9 for k, o in objs.items()}
+        times = {k: _ctimer.best(stmt, number=n // 8, globals={"o": o, "x": 2.5}) / 8
+                 for k, o in objs.items()}
         rows += [(what, times["ours"], k, t) for k, t in times.items() if k != "ours"]
 
     _report.table(rows)
 
     cells = array.array("d", [float(i) for i in range(3 * ROWS)])
     src, nbytes = cells.buffer_info()[0], len(cells) * cells.itemsize
-    to_ptr, build = slot(RiseCulmSetList, 0, ctypes.c_void_p), slot(RiseCulmSetList, 1, ctypes.py_object)
+    to_ptr = _ctimer.slot(RiseCulmSetList, 0, ctypes.c_void_p)
+    build = _ctimer.slot(RiseCulmSetList, 1, ctypes.py_object)
     triples = [tuple(cells[3 * i:3 * i + 3]) for i in range(ROWS)]
 
     def ours():
@@ -138,9 +126,8 @@ def main():
         return out
 
     assert ours().rise_culm_set_times[-1].set_tai == plain()[-1].set_tai
-    t_ours = min(timeit.repeat(ours, number=20, repeat=7)) / 20
-    t_plain = min(timeit.repeat(plain, number=20, repeat=7)) / 20
-    _report.table([("build 10 000-row list", t_ours * 1e3, "Python loop", t_plain * 1e3)],
+    t_ours, t_plain = _ctimer.best(ours, number=20) / 1e6, _ctimer.best(plain, number=20) / 1e6
+    _report.table([("build 10 000-row list", t_ours, "Python loop", t_plain)],
                   unit="ms", heading=None)
 
 

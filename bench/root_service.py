@@ -15,7 +15,6 @@ Ratios are ours / peer: lower is faster for us.
 """
 import ctypes
 import os
-import timeit
 
 import _ctimer
 import _report
@@ -36,10 +35,6 @@ class PlainSingleton(type):
 
 class Plain(metaclass=PlainSingleton):
     pass
-
-
-def best(stmt, number=200_000, repeat=7):
-    return min(timeit.repeat(stmt, number=number, repeat=repeat)) / number * 1e9
 
 
 def main():
@@ -65,13 +60,13 @@ def main():
         get_last = svc.GetLastErrMsg
         slot = _ctimer.slot_address(_DllMainService, 2)
         rows = [
-            ("DllMainService()", best(DllMainService), "plain Python singleton", best(Plain)),
-            ("svc.GetLastErrMsg()", best(lambda: svc.GetLastErrMsg()),
-             "bare C function, same call", best(lambda: bare())),
-            ("svc.GetLastErrMsg()", best(lambda: svc.GetLastErrMsg()),
-             "ctypes GetLastErrMsg + decode", best(via_ctypes)),
-            ("bound GetLastErrMsg, no lambda", best(get_last), "bare C function, no lambda",
-             best(bare)),
+            ("DllMainService()", _ctimer.best(DllMainService), "plain Python singleton", _ctimer.best(Plain)),
+            ("svc.GetLastErrMsg()", _ctimer.best(lambda: svc.GetLastErrMsg()),
+             "bare C function, same call", _ctimer.best(lambda: bare())),
+            ("svc.GetLastErrMsg()", _ctimer.best(lambda: svc.GetLastErrMsg()),
+             "ctypes GetLastErrMsg + decode", _ctimer.best(via_ctypes)),
+            ("bound GetLastErrMsg, no lambda", _ctimer.best(get_last), "bare C function, no lambda",
+             _ctimer.best(bare)),
             ("bound GetLastErrMsg called from C", _ctimer.best(c.loop_call, get_last),
              "bare C function called from C", _ctimer.best(c.loop_call, bare)),
             ("slot GetLastErrMsg from C, flag 0", _ctimer.best(c.loop_obj_flag, slot, svc, 0),

@@ -11,8 +11,7 @@ timing-constant records, so UTCToTAI looks a record up as erfa does.
 
 Ratios are ours / peer: lower is faster for us.
 """
-import timeit
-
+import _ctimer
 import _report
 import erfa
 
@@ -21,10 +20,6 @@ from vorn.services.services import Services
 from vorn.services.time_func_service import TimeFuncService
 
 JD_DS50 = 2433281.5  # Julian date of 1950 January 0.0
-
-
-def best(stmt, number=100_000, repeat=7):
-    return min(timeit.repeat(stmt, number=number, repeat=repeat)) / number * 1e9
 
 
 def load_leap_seconds(tf):
@@ -60,7 +55,8 @@ def main():
             ("TimeComps2ToUTC", lambda: from_comps(2019, 12, 31, 2, 57, 46.666),
              lambda: dtf2d("UTC", 2019, 12, 31, 2, 57, 46.666)),
         ]
-        _report.table([(name, best(ours), "erfa", best(peer)) for name, ours, peer in rows])
+        _report.table([(name, _ctimer.best(ours, number=100_000), "erfa",
+                        _ctimer.best(peer, number=100_000)) for name, ours, peer in rows])
     finally:
         Services().deinitialize()
 

@@ -7,8 +7,8 @@ where the dispatch flag 0 makes the slot look for one.
 
 Ratios are ours / peer: lower is faster for us.
 """
+import functools
 import math
-import timeit
 
 import numpy as np
 
@@ -51,15 +51,11 @@ CASES = {  # operation: Vector3's statement, then the peers'
 }
 
 
-def best_ns(stmt, number=200_000, repeat=7):
-    t = min(timeit.repeat(stmt, globals=globals(), number=number, repeat=repeat))
-    return t / number * 1e9
-
-
 def main():
     assert math.isclose(v.transform(m).x, p.transform(plain_m).x)
     assert math.isclose((a @ np_m)[0], v.transform(m).x)
     c = _ctimer.native()
+    best_ns = functools.partial(_ctimer.best, globals=globals())
     rows = []
     for op, stmts in CASES.items():
         ours = best_ns(stmts["Vector3"])

@@ -11,7 +11,7 @@ import pytest
 
 import vorn.standin
 import support
-from support import last_call, slot, unraisable
+from support import ADDRESS as P, check_calls, last_call, slot, unraisable
 from vorn.data.double_data_buffer import DoubleDataBuffer100, DoubleDataBuffer128
 from vorn.data.keys.craft_tag import SatKey
 from vorn.data.keys.craft_tag_list import SatKeyList
@@ -137,9 +137,6 @@ def test_overridden_load_runs_in_initialize(registry):
 
 # ---- every method reaches its export --------------------------------------------------
 
-P = None  # an address: only its kind is checked
-
-
 def test_every_method_calls_its_export_with_its_arguments_in_order(svc):
     sat, obs, keys = sat_key(), obs_key(), key_list(5, 6, 7)
     pall = dict(zip(PARAMS, ("FTAG", 1.5, 0.25, 0.5, 8.0, 2, 1, 3, 2, 6, 1, 5, 1, 1, 1,
@@ -172,13 +169,7 @@ def test_every_method_calls_its_export_with_its_arguments_in_order(svc):
         ("RotasSetRetagObsFile", ("r.obs",), {}, [("q", P)]),
     ]
     assert [c[0] for c in calls] == [m for m in _RotasService.__dict__ if m.startswith("Rotas")]
-    for name, args, kwargs, native in calls:
-        getattr(svc, name)(*args, **kwargs)
-        seen_name, seen = last_call("Rotas")
-        assert seen_name == name
-        assert [k for k, _ in seen] == [k for k, _ in native], name
-        assert [v for (_, v), (_, e) in zip(seen, native) if e is not P] == \
-            [e for _, e in native if e is not P], name
+    check_calls(svc, "Rotas", calls)
 
 
 def test_slots_are_in_table_order(svc):

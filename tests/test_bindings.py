@@ -1,10 +1,9 @@
 """The binding classes of the native libraries, driven by their export tables:
-layout and lifecycle, the per-export slots, and the EnvConst stand-in's state."""
+layout and lifecycle, and the per-export slots."""
 import _ctypes
 import contextlib
 import copy
 import ctypes
-import functools
 import importlib
 import os
 import pickle
@@ -14,7 +13,6 @@ import sys
 import types
 from unittest import mock
 
-import erfa
 import pytest
 
 import support
@@ -178,16 +176,6 @@ def loaded(library):
     binding = binding_class(library)()
     binding.initialize()
     return binding
-
-
-class Exports:
-    """The exports of an initialised binding, called by name through its
-    per-export slots."""
-
-    def __init__(self, binding, library):
-        for k, (name, restype, argtypes) in enumerate(support.exports(library)):
-            call = support.slot(type(binding), 3 + k, restype, *argtypes)
-            setattr(self, name, functools.partial(call, binding))
 
 
 # ---- the tables ------------------------------------------------------------
@@ -565,169 +553,3 @@ def test_slots_pass_every_argument_class_intact(library, in_folder):
         assert seen == sent
     finally:
         binding.deinitialize()
-
-
-# ---- the EnvConst stand-in through its binding -------------------------------
-
-@pytest.fixture
-def env(in_folder):
-    # A fresh load is a fresh state: nothing else may hold the library.
-    assert not mapped(support.standin_path("EnvConst")), "EnvConst.dll is still loaded"
-    binding = loaded("EnvConst")
-    yield Exports(binding, "EnvConst")
-    binding.deinitialize()
-
-
-def last_error():
-    with support.standin_open("DllMain") as lib:
-        buf = ctypes.create_string_buffer(129)
-        lib.GetLastErrMsg(buf)
-        return buf.value.decode().rstrip()
-
-
-def geo_str(env):
-    buf = ctypes.create_string_buffer(b"\xff" * 8, 8)
-    env.EnvGetGeoStr(buf)
-    assert buf.raw[6:] == b"\xff\xff", "wrote past the six-byte field"
-    return buf.raw[:6].decode()
-
-
-def root_handle():
-    with support.standin_open("DllMain") as lib:
-        lib.Standin_RootHandle.restype = ctypes.c_int64
-        return lib.Standin_RootHandle()
-
-
-def test_env_init_accepts_only_the_root_handle(env):
-    assert env.EnvInit(root_handle()) == 0
-    for wrong in (0, root_handle() + 1, root_handle() & 0xFFFFFFFF):
-        assert env.EnvInit(wrong) != 0
-        assert "handle" in last_error()
-
-
-def test_env_defaults(env):
-    assert (env.EnvGetGeoIdx(), geo_str(env), env.EnvGetFkIdx()) == (72, "WGS-72", 5)
-    info = ctypes.create_string_buffer(b"\xff" * 130, 130)
-    env.EnvGetInfo(info)
-    assert info.raw[128:] == b"\xff\xff" and info.raw[:128].decode().strip()
-
-
-@pytest.mark.parametrize("setter, value, geo, name", [
-    ("EnvSetGeoIdx", 84, 84, "WGS-84"),
-    ("EnvSetGeoIdx", 96, 96, "EGM-96"),
-    ("EnvSetGeoStr", b"WGS-84", 84, "WGS-84"),
-    ("EnvSetGeoStr", b"EGM-96", 96, "EGM-96"),
-    ("EnvSetGeoIdx", 85, 72, "WGS-72"),
-    ("EnvSetGeoStr", b"WGS-85", 72, "WGS-72"),
-    ("EnvSetGeoStr", b"", 72, "WGS-72"),
-])
-def test_env_geo_model(env, setter, value, geo, name):
-    getattr(env, setter)(ctypes.c_char_p(value) if isinstance(value, bytes) else value)
-    assert (env.EnvGetGeoIdx(), geo_str(env)) == (geo, name)
-    if geo == 72:
-        assert "unknown GEO model" in last_error()
-
-
-def test_env_fk_model(env):
-    env.EnvSetFkIdx(4)
-    assert env.EnvGetFkIdx() == 4
-    env.EnvSetFkIdx(6)
-    assert env.EnvGetFkIdx() == 4 and "unknown FK model" in last_error()
-    env.EnvSetFkIdx(5)
-    assert env.EnvGetFkIdx() == 5
-
-
-def test_env_save_and_load(env, tmp_path):
-    path = tmp_path / "env.txt"
-    name = ctypes.c_char_p(os.fsencode(path))
-    env.EnvSetGeoIdx(84)
-    env.EnvSetFkIdx(4)
-    assert env.EnvSaveFile(name, 0, 0) == 0
-    env.EnvSetGeoIdx(96)
-    env.EnvSetFkIdx(5)
-    assert env.EnvLoadFile(name) == 0
-    assert (env.EnvGetGeoIdx(), env.EnvGetFkIdx()) == (84, 4)
-
-    # Appending adds a block; the later settings win.
-    env.EnvSetGeoIdx(96)
-    assert env.EnvSaveFile(name, 1, 0) == 0
-    env.EnvSetGeoIdx(72)
-    assert env.EnvLoadFile(name) == 0
-    assert env.EnvGetGeoIdx() == 96
-    assert path.read_text().count("GEOCONST") == 2
-
-    # Creating starts the file afresh.
-    assert env.EnvSaveFile(name, 0, 0) == 0
-    assert path.read_text().count("GEOCONST") == 1
-
-    before = path.read_text()
-    for mode, form in [(0, 1), (1, -1), (2, 0)]:
-        assert env.EnvSaveFile(name, mode, form) != 0
-    assert path.read_text() == before
-
-
-@pytest.mark.parametrize("content", [
-    None, "", "GEOCONST = 73\n", "FKCONST = 5\nGEOCONST = 84 x\n", "GEO = 84\n",
-    "GEOCONST = 84\nFKCONST = 6\n",
-])
-def test_env_load_rejects_bad_files_and_keeps_settings(env, tmp_path, content):
-    path = tmp_path / "env.txt"
-    if content is not None:
-        path.write_text(content)
-    assert env.EnvLoadFile(ctypes.c_char_p(os.fsencode(path))) != 0
-    assert (env.EnvGetGeoIdx(), env.EnvGetFkIdx()) == (72, 5)
-    assert "EnvLoadFile" in last_error()
-
-
-def test_env_load_reads_comments_and_blank_lines(env, tmp_path):
-    path = tmp_path / "env.txt"
-    path.write_text("* settings\n\nFKCONST = 4\n  GEOCONST=96  \n")
-    assert env.EnvLoadFile(ctypes.c_char_p(os.fsencode(path))) == 0
-    assert (env.EnvGetGeoIdx(), env.EnvGetFkIdx()) == (96, 4)
-
-
-# Published defining values: radius (km), flattening, J2, J3, J4, GM (km^3/s^2),
-# rotation rate (rad/s).
-GEO_CONSTANTS = {
-    72: (6378.135, 1 / 298.26, 1.082616e-3, -2.53881e-6, -1.65597e-6, 398600.8,
-         7.292115147e-5),
-    84: (6378.137, 1 / 298.257223563, 1.08262998905e-3, -2.53215306e-6, -1.61098761e-6,
-         398600.4418, 7.292115e-5),
-}
-ERFA_ELLIPSOID = {72: 3, 84: 1}
-
-
-@pytest.mark.parametrize("model", sorted(GEO_CONSTANTS))
-def test_env_geo_constants(env, model):
-    env.EnvSetGeoIdx(model)
-    got = [env.EnvGetGeoConst(k) for k in range(1, 8)]
-    assert got == list(GEO_CONSTANTS[model])
-    a, f = erfa.eform(ERFA_ELLIPSOID[model])
-    assert got[0] * 1000 == pytest.approx(a, rel=1e-15)
-    assert got[1] == pytest.approx(f, rel=1e-15)
-    # Through the binding the double arrives bit for bit as the library gave it.
-    with support.standin_open("EnvConst") as lib:
-        lib.EnvGetGeoConst.restype = ctypes.c_double
-        assert [lib.EnvGetGeoConst(k) for k in range(1, 8)] == got
-
-
-def test_env_fk_constants_and_handle(env):
-    fk5 = [env.EnvGetFkConst(k) for k in (1, 2, 3)]
-    assert fk5 == [1.72027916940703639e-2, 5.07551419432269442e-15, 1.7321343856509374]
-    handle5 = env.EnvGetFkPtr()
-    env.EnvSetFkIdx(4)
-    assert [env.EnvGetFkConst(k) for k in (1, 2, 3)] == [fk5[0], 0.0, fk5[2]]
-    handle4 = env.EnvGetFkPtr()
-    assert handle4 > 2**32 and handle5 > 2**32
-    assert (handle4 & 0xFF, handle5 & 0xFF) == (4, 5)
-    with support.standin_open("EnvConst") as lib:
-        lib.EnvGetFkPtr.restype = ctypes.c_int64
-        assert lib.EnvGetFkPtr() == handle4
-
-
-@pytest.mark.parametrize("export, index", [
-    ("EnvGetGeoConst", 0), ("EnvGetGeoConst", 8), ("EnvGetFkConst", 0), ("EnvGetFkConst", 4),
-])
-def test_env_unknown_constant(env, export, index):
-    assert getattr(env, export)(index) == 0.0
-    assert "unknown constant" in last_error()

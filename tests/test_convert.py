@@ -11,7 +11,7 @@ import numpy as np
 import pymap3d
 import pytest
 
-from support import capi
+from support import capi, pickle_checksum
 import vorn.astro.convert as cv
 from vexlib.matrix4 import Matrix4
 from vexlib.vector3 import Vector3
@@ -482,18 +482,20 @@ class Holder(cv.Convert):
 
 
 def test_convert_pickling():
+    checksum = pickle_checksum("")  # of no members
     assert type(pickle.loads(pickle.dumps(cv.Convert()))) is cv.Convert
-    assert cv.Convert().__reduce__() == (cv.__unpickle_Convert, (cv.Convert, 0xd41d8cd, ()))
+    assert cv.Convert().__reduce__() == (cv.__unpickle_Convert, (cv.Convert, checksum, ()))
     h = Holder()
     h.note = [1, 2]
-    assert h.__reduce__()[1:] == ((Holder, 0xd41d8cd, None), ({"note": [1, 2]},))
+    assert h.__reduce__()[1:] == ((Holder, checksum, None), ({"note": [1, 2]},))
     back = pickle.loads(pickle.dumps(h))
     assert type(back) is Holder and back.note == [1, 2]
-    with pytest.raises(pickle.PickleError, match=r"^Incompatible checksums \(0 vs 0xd41d8cd = \(\)\)$"):
+    with pytest.raises(pickle.PickleError,
+                       match=rf"^Incompatible checksums \(0 vs {checksum:#x} = \(\)\)$"):
         cv.__unpickle_Convert(cv.Convert, 0, ())
     with pytest.raises(TypeError, match="^Expected tuple, got list$"):
-        cv.__unpickle_Convert(cv.Convert, 0xd41d8cd, [])
-    assert type(cv.__unpickle_Convert(__pyx_type=Holder, __pyx_checksum=0xd41d8cd,
+        cv.__unpickle_Convert(cv.Convert, checksum, [])
+    assert type(cv.__unpickle_Convert(__pyx_type=Holder, __pyx_checksum=checksum,
                                       __pyx_state=None)) is Holder
 
 

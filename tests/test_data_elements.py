@@ -5,7 +5,7 @@ import pickle
 
 import pytest
 
-from support import HEAD, PTR, slot, table_address
+from support import HEAD, PTR, pickle_checksum, slot, table_address
 from vorn.data.elements import averaged_conic_elements, keplarian_elements, orbit_parameters
 from vorn.data.elements.averaged_conic_elements import MeanKeplarianElements
 from vorn.data.elements.keplarian_elements import KeplarianElements
@@ -13,6 +13,8 @@ from vorn.data.elements.orbit_parameters import _AstroElements
 
 unpickle = averaged_conic_elements.__pyx_unpickle_MeanKeplarianElements
 NAMES = ["a", "ecc", "inc", "ma", "raan", "aop"]
+MEMBERS = "_elements, _time"
+CHECKSUM = pickle_checksum(MEMBERS)
 CLASSES = [_AstroElements, KeplarianElements, MeanKeplarianElements]
 
 
@@ -72,7 +74,7 @@ def test_pickle_round_trip_with_checksum():
     m = MeanKeplarianElements(27000.123456789)
     elements(m)[:] = [7000.5, 0.001, 51.6, 1 / 3, 2 / 3, 359.9]
     fn, (cls, checksum, state) = m.__reduce__()
-    assert (fn, cls, checksum) == (unpickle, MeanKeplarianElements, 210418848)
+    assert (fn, cls, checksum) == (unpickle, MeanKeplarianElements, CHECKSUM)
     assert state == ([7000.5, 0.001, 51.6, 1 / 3, 2 / 3, 359.9], 27000.123456789)
     assert type(state) is tuple and type(state[0]) is list
     back = pickle.loads(pickle.dumps(m))
@@ -89,7 +91,7 @@ def test_subclass_pickles_its_dict():
     s.ma = 5
     s.note = "kept"
     fn, (cls, checksum, none), state = s.__reduce__()
-    assert (cls, checksum, none) == (Sub, 210418848, None) and state[2] == {"note": "kept"}
+    assert (cls, checksum, none) == (Sub, CHECKSUM, None) and state[2] == {"note": "kept"}
     back = pickle.loads(pickle.dumps(s))
     assert (type(back), back.note, back.ma, back.time) == (Sub, "kept", 5.0, 2.0)
 
@@ -122,12 +124,12 @@ def test_setstate_iterates_items_without_length():
 
 @pytest.mark.parametrize("args, error, message", [
     ((MeanKeplarianElements, 1, None), pickle.PickleError,
-     r"^Incompatible checksums \(1 vs 0xc8abca0 = \(_elements, _time\)\)$"),
+     rf"^Incompatible checksums \(1 vs {CHECKSUM:#x} = \({MEMBERS}\)\)$"),
     ((MeanKeplarianElements, 2**31, None), OverflowError, "int32"),
-    ((MeanKeplarianElements, 210418848), TypeError,
+    ((MeanKeplarianElements, CHECKSUM), TypeError,
      r"^__pyx_unpickle_MeanKeplarianElements\(\) takes exactly 3 positional arguments \(2 given\)$"),
-    ((MeanKeplarianElements, 210418848, [[0] * 6, 0]), TypeError, "^Expected tuple, got list$"),
-    ((MeanKeplarianElements, 210418848, ([0] * 5, 0)), IndexError, "not enough values"),
+    ((MeanKeplarianElements, CHECKSUM, [[0] * 6, 0]), TypeError, "^Expected tuple, got list$"),
+    ((MeanKeplarianElements, CHECKSUM, ([0] * 5, 0)), IndexError, "not enough values"),
 ])
 def test_reconstruction_errors(args, error, message):
     with pytest.raises(error, match=message):
@@ -135,5 +137,5 @@ def test_reconstruction_errors(args, error, message):
 
 
 def test_reconstruction_without_state_and_by_keyword():
-    m = unpickle(__pyx_type=Sub, __pyx_checksum=210418848, __pyx_state=None)
+    m = unpickle(__pyx_type=Sub, __pyx_checksum=CHECKSUM, __pyx_state=None)
     assert type(m) is Sub and m.time == 0.0

@@ -1,7 +1,6 @@
 """The singleton facades over their service bases: one instance per class
 until deinitialize, construction that brings the library up and registers
 it, the class each module builds and how its import fails."""
-import hashlib
 import importlib
 import pickle
 import re
@@ -13,30 +12,35 @@ import time
 
 import pytest
 
-from support import last_call
+from support import exports, last_call, pickle_checksum
 from vorn.metasingleton import Metasingleton
 from vorn.services.root_library_service import DllMainService
 
-# (facade module, class, library, init export); the base lives in "_" + module.
+# (facade module, class, library); the base lives in "_" + module.
 FACADES = [
-    ("orbit_math_service", "AstroFuncService", "AstroFunc", "AstroFuncInit"),
-    ("numeric_flight_service", "SpPropService", "SpProp", "SpPropInit"),
-    ("foreign_trajectory_service", "ExtEphemService", "ExtEphem", "ExtEphemInit"),
-    ("gaze_service", "LamodService", "Lamod", "LamodInit"),
-    ("covstate_service", "VcmService", "Vcm", "VcmInit"),
-    ("sighting_tools_service", "ObsOpsService", "ObsOps", "ObsOpsInit"),
-    ("station_service", "SensorService", "Sensor", "SensorInit"),
-    ("numeric_vector_service", "SpVecService", "SpVec", "SpVecInit"),
-    ("orbit_fit_service", "BatchDCService", "BatchDC", "BatchDCInit"),
-    ("elset_service", "TleService", "Tle", "TleInit"),
-    ("analytic_flight_service", "Sgp4PropService", "Sgp4Prop", "Sgp4Init"),
-    ("sat_state_service", "SatStateService", "SatState", "SatStateInit"),
+    ("orbit_math_service", "AstroFuncService", "AstroFunc"),
+    ("numeric_flight_service", "SpPropService", "SpProp"),
+    ("foreign_trajectory_service", "ExtEphemService", "ExtEphem"),
+    ("gaze_service", "LamodService", "Lamod"),
+    ("covstate_service", "VcmService", "Vcm"),
+    ("sighting_tools_service", "ObsOpsService", "ObsOps"),
+    ("station_service", "SensorService", "Sensor"),
+    ("numeric_vector_service", "SpVecService", "SpVec"),
+    ("orbit_fit_service", "BatchDCService", "BatchDC"),
+    ("elset_service", "TleService", "Tle"),
+    ("analytic_flight_service", "Sgp4PropService", "Sgp4Prop"),
+    ("sat_state_service", "SatStateService", "SatState"),
 ]
 IDS = [f[1] for f in FACADES]
 
 
 def facade(short, name):
     return getattr(importlib.import_module("vorn.services." + short), name)
+
+
+def init_and_info(library):
+    """The names of the library's init and information exports, its first two."""
+    return [export for export, _, _ in exports(library)[:2]]
 
 
 def run_child(code):
@@ -48,8 +52,8 @@ def run_child(code):
     return proc.stdout
 
 
-@pytest.mark.parametrize("short, name, lib, init", FACADES, ids=IDS)
-def test_the_class_each_module_builds(short, name, lib, init):
+@pytest.mark.parametrize("short, name, lib", FACADES, ids=IDS)
+def test_the_class_each_module_builds(short, name, lib):
     module = importlib.import_module("vorn.services." + short)
     cls = getattr(module, name)
     base = importlib.import_module("vorn.services._" + short).__dict__["_" + name]
@@ -66,8 +70,9 @@ def test_the_class_each_module_builds(short, name, lib, init):
     assert importlib.import_module(module.__name__) is module and getattr(module, name) is cls
 
 
-@pytest.mark.parametrize("short, name, lib, init", FACADES, ids=IDS)
-def test_singleton_until_deinitialized(registry, short, name, lib, init):
+@pytest.mark.parametrize("short, name, lib", FACADES, ids=IDS)
+def test_singleton_until_deinitialized(registry, short, name, lib):
+    init = init_and_info(lib)[0]
     cls = facade(short, name)
     first = cls()
     assert cls() is first and registry._service_list[-1] is first
@@ -81,11 +86,11 @@ def test_singleton_until_deinitialized(registry, short, name, lib, init):
     registry._service_list.remove(first)
 
 
-@pytest.mark.parametrize("short, name, lib, init", FACADES, ids=IDS)
-def test_each_base_is_its_library_on_the_frame(registry, short, name, lib, init):
+@pytest.mark.parametrize("short, name, lib", FACADES, ids=IDS)
+def test_each_base_is_its_library_on_the_frame(registry, short, name, lib):
     module = importlib.import_module("vorn.services._" + short)
     base = getattr(module, "_" + name)
-    info = init.replace("Init", "GetInfo")
+    init, info = init_and_info(lib)
     assert [m for m in vars(base) if not m.startswith("__")] == [
         "initialize", "deinitialize", "_load_required_services", init, info]
     svc = facade(short, name)()
@@ -97,7 +102,7 @@ def test_each_base_is_its_library_on_the_frame(registry, short, name, lib, init)
     checksum, member = re.fullmatch(r"Incompatible checksums \(1 vs (0x[0-9a-f]+) = \((\w+)\)\)",
                                     str(err.value)).groups()
     assert member == "_" + type(svc.__reduce__()[2][0]).__module__.rsplit(".", 1)[1]
-    assert int(checksum, 16) == int(hashlib.md5(member.encode()).hexdigest()[:7], 16)
+    assert int(checksum, 16) == pickle_checksum(member)
     assert type(unpickle(base, int(checksum, 16), None)) is base
 
 
@@ -113,7 +118,7 @@ def test_failing_base_deinitialize_keeps_the_instance(registry):
 
 
 def test_every_facade_up_and_down_through_the_registry(registry):
-    classes = [facade(short, name) for short, name, _, _ in FACADES]
+    classes = [facade(short, name) for short, name, _ in FACADES]
     made = [cls() for cls in classes]
     root = DllMainService()
     assert registry._service_list == [root] + made
@@ -139,7 +144,7 @@ def test_every_facade_up_and_down_through_the_registry(registry):
 def test_metasingleton_called_once_with_the_namespace_in_order():
     out = run_child(f"""
         import importlib, sys
-        FACADES = {[(s, n) for s, n, _, _ in FACADES]!r}
+        FACADES = {[(s, n) for s, n, _ in FACADES]!r}
         for short, _ in FACADES:   # everything but the facades themselves
             importlib.import_module("vorn.services._" + short)
         calls = []

@@ -194,33 +194,37 @@ def test_arrays_pickle(cls, n):
         assert getattr(b, "__dict__", None) == getattr(a, "__dict__", None)
 
 
+# The arrays keep the checksum of their member's earlier name.
+CHECKSUM = support.pickle_checksum("_obs_key_array")
+
+
 def test_reduced_forms():
     a = ThreeObsKeyArray()
     a.observation2 = 7
     fn = arrays.__pyx_unpickle_ThreeObsKeyArray
-    assert a.__reduce__() == (fn, (ThreeObsKeyArray, 0x7d967b9, ([0, 7, 0],)))
+    assert a.__reduce__() == (fn, (ThreeObsKeyArray, CHECKSUM, ([0, 7, 0],)))
     b = TwoWithDict()
     b.x = 1
-    assert b.__reduce__() == (arrays.__pyx_unpickle_TwoObsKeyArray, (TwoWithDict, 0x7d967b9, None),
+    assert b.__reduce__() == (arrays.__pyx_unpickle_TwoObsKeyArray, (TwoWithDict, CHECKSUM, None),
                               ([0, 0], {"x": 1}))
 
 
 UNPICKLE_ERRORS = [
     ((TwoObsKeyArray, 1, None), {}, pickle.PickleError,
-     "Incompatible checksums (1 vs 0x7d967b9 = (_sighting_tag_array))"),
-    ((TwoObsKeyArray, 0x7d967b9), {}, TypeError,
+     f"Incompatible checksums (1 vs {CHECKSUM:#x} = (_sighting_tag_array))"),
+    ((TwoObsKeyArray, CHECKSUM), {}, TypeError,
      "__pyx_unpickle_TwoObsKeyArray() takes exactly 3 positional arguments (2 given)"),
-    ((TwoObsKeyArray, 0x7d967b9, None, 1), {}, TypeError,
+    ((TwoObsKeyArray, CHECKSUM, None, 1), {}, TypeError,
      "__pyx_unpickle_TwoObsKeyArray() takes exactly 3 positional arguments (4 given)"),
     ((TwoObsKeyArray,), {"__pyx_state": None, "x": 1}, TypeError,
      "__pyx_unpickle_TwoObsKeyArray() takes exactly 3 positional arguments (1 given)"),
     ((TwoObsKeyArray, "1", None), {}, TypeError, "an integer is required"),
     ((TwoObsKeyArray, 2 ** 31, None), {}, OverflowError, None),
-    ((TwoObsKeyArray, 0x7d967b9, [[1, 2]]), {}, TypeError, "Expected tuple, got list"),
-    ((TwoObsKeyArray, 0x7d967b9, ([1, 2, 3],)), {}, IndexError,
+    ((TwoObsKeyArray, CHECKSUM, [[1, 2]]), {}, TypeError, "Expected tuple, got list"),
+    ((TwoObsKeyArray, CHECKSUM, ([1, 2, 3],)), {}, IndexError,
      "too many values found during array assignment, expected 2"),
-    ((ThreeObsKeyArray, 0x7d967b9, None), {}, TypeError, None),  # not a TwoObsKeyArray subtype
-    ((int, 0x7d967b9, None), {}, TypeError, None),
+    ((ThreeObsKeyArray, CHECKSUM, None), {}, TypeError, None),  # not a TwoObsKeyArray subtype
+    ((int, CHECKSUM, None), {}, TypeError, None),
 ]
 
 
@@ -233,10 +237,10 @@ def test_reconstruction_errors(args, kwargs, exc, message):
 
 
 def test_reconstruction_by_keyword_and_without_state():
-    a = arrays.__pyx_unpickle_TwoObsKeyArray(__pyx_type=TwoWithDict, __pyx_checksum=0x7d967b9,
+    a = arrays.__pyx_unpickle_TwoObsKeyArray(__pyx_type=TwoWithDict, __pyx_checksum=CHECKSUM,
                                              __pyx_state=None)
     assert type(a) is TwoWithDict and (a.observation1, a.observation2) == (0, 0)
-    b = arrays.__pyx_unpickle_ThreeObsKeyArray(ThreeObsKeyArray, 0x7d967b9, ((4, 5, 6), {"x": 1}))
+    b = arrays.__pyx_unpickle_ThreeObsKeyArray(ThreeObsKeyArray, CHECKSUM, ((4, 5, 6), {"x": 1}))
     assert (b.observation1, b.observation2, b.observation3) == (4, 5, 6)
 
 

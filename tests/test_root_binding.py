@@ -36,7 +36,7 @@ def in_standin_folder():
 def test_construction_ignores_arguments(args, kwargs):
     w = DllMainWrapper(*args, **kwargs)
     assert lib_of(w) is None
-    assert pointers(w) == [None] * 7
+    assert pointers(w) == [None] * len(NAMES)
     assert not [a for a in vars(DllMainWrapper) if not a.startswith("__") and a not in
                 ("initialize", "deinitialize", "_initialize_function_pointers")]
 
@@ -52,7 +52,7 @@ def test_initialize_deinitialize_initialize(in_standin_folder):
     assert first[0] == ctypes.cast(ctypes.CDLL(lib._name).DllMainInit, ctypes.c_void_p).value
 
     assert w.deinitialize() is None
-    assert pointers(w) == [None] * 7, "a freed library's addresses must not stay callable"
+    assert pointers(w) == [None] * len(NAMES), "a freed library's addresses must not stay callable"
     assert lib_of(w) is lib
     assert w.deinitialize() is None  # already freed: nothing to do
     with pytest.raises(AttributeError):
@@ -84,8 +84,9 @@ try:
 except OSError as e:
     print("OSError", "DllMain.dll" in str(e))
 lib = support.field(w, support.HEAD + support.PTR, ctypes.py_object).value
-ptrs = [support.field(w, support.HEAD + (2 + k) * support.PTR, ctypes.c_void_p).value for k in range(7)]
-print(lib, ptrs == [None] * 7)
+n = len(support.exports("DllMain"))
+ptrs = [support.field(w, support.HEAD + (2 + k) * support.PTR, ctypes.c_void_p).value for k in range(n)]
+print(lib, ptrs == [None] * n)
 """
     out = subprocess.run([sys.executable, "-c", code], cwd=tmp_path, capture_output=True, text=True,
                          env=dict(os.environ, PYTHONPATH=os.path.dirname(__file__)), check=True)
@@ -98,8 +99,8 @@ def test_missing_export_sets_the_pointers_before_it(tmp_path, monkeypatch):
     w = DllMainWrapper()
     with pytest.raises(AttributeError, match="GetLastErrMsg"):
         w.initialize()
-    got = pointers(w)
-    assert all(got[:5]) and got[5:] == [None, None]
+    got, missing = pointers(w), NAMES.index("GetLastErrMsg")
+    assert all(got[:missing]) and got[missing:] == [None] * (len(NAMES) - missing)
     assert lib_of(w)._name == str(tmp_path / "DllMain.dll")
     w.deinitialize()
 
@@ -112,7 +113,7 @@ def test_missing_first_export_leaves_nothing_loaded(tmp_path, monkeypatch):
         w.initialize()
     # Nothing was resolved, so nothing could call it: the load is released at
     # once rather than kept where no deinitialize would release it.
-    assert pointers(w) == [None] * 7 and lib_of(w)._name == str(path)
+    assert pointers(w) == [None] * len(NAMES) and lib_of(w)._name == str(path)
     with open("/proc/self/maps") as maps:
         assert str(path) not in maps.read()
     assert w.deinitialize() is None

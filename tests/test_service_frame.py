@@ -11,32 +11,34 @@ import re
 import pytest
 
 import support
-from support import slot, tp_clear, unraisable
+from support import pickle_checksum, slot, tp_clear, unraisable
 from vorn.data import obs
 from vorn.services.root_library_service import DllMainService
 from vorn.services.services import Services
 
-# (service module, class, library, checksum, member, facade module, facade class)
+# (service module, class, library, member, facade module, facade class)
 SERVICES = [
-    ("_earth_model_service", "_EnvConstService", "EnvConst", 0xbc45686, "_earth_model_wrapper",
+    ("_earth_model_service", "_EnvConstService", "EnvConst", "_earth_model_wrapper",
      "env_const_service", "EnvConstService"),
-    ("_clock_service", "_TimeFuncService", "TimeFunc", 0xb555a67, "_time_func_wrapper",
+    ("_clock_service", "_TimeFuncService", "TimeFunc", "_time_func_wrapper",
      "time_func_service", "TimeFuncService"),
-    ("_sighting_service", "_ObsService", "Obs", 0x3f258a7, "_obs_wrapper",
-     "obs_service", "ObsService"),
-    ("_association_service", "_RotasService", "Rotas", 0x3f34459, "_rotas_wrapper",
-     None, None),
+    ("_sighting_service", "_ObsService", "Obs", "_obs_wrapper", "obs_service", "ObsService"),
+    ("_association_service", "_RotasService", "Rotas", "_rotas_wrapper", None, None),
 ]
+# The pickle checksum is that of the member, but EnvConst's keeps that of its
+# member's earlier name.
+CHECKSUM_OF = {"_EnvConstService": "_env_const_wrapper"}
 # Methods that make no native call.
 NO_NATIVE_CALL = {"TimeConvFrTo"}
 NATIVE = ("i32", "i64", "f64")
 
 
 class Service:
-    def __init__(self, short, name, library, checksum, member, facade, facade_name):
+    def __init__(self, short, name, library, member, facade, facade_name):
         self.module = importlib.import_module("vorn.services." + short)
         self.cls = getattr(self.module, name)
-        self.library, self.checksum, self.member = library, checksum, member
+        self.library, self.member = library, member
+        self.checksum = pickle_checksum(CHECKSUM_OF.get(name, member))
         self.qual = f"vorn.services.{short}.{name}."
         self.unpickle = getattr(self.module, "__unpickle_" + name)
         self.facade = getattr(importlib.import_module("vorn.services." + facade), facade_name) \

@@ -7,7 +7,7 @@ import math
 
 import pytest
 
-from support import last_call, slot, unraisable
+from support import ADDRESS as P, check_calls, last_call, slot, unraisable
 from vorn.services._clock_service import _TimeFuncService
 from vorn.services.env_const_service import EnvConstService
 from vorn.services.time_func_service import TimeFuncService
@@ -28,7 +28,6 @@ def call_slot(obj, n, restype, *args, skip=0):
 
 # ---- every method reaches its export ---------------------------------------------
 
-P = None  # an address: only its class is checked
 # (method, arguments, keyword arguments, what the export receives)
 CALLS = [
     ("TimeFuncInit", (-(2**40) - 3,), {}, [("q", -(2**40) - 3)]),
@@ -75,13 +74,7 @@ CALLS = [
 def test_every_method_calls_its_export_with_its_arguments_in_order(tf):
     assert [c[0] for c in CALLS] == [m for m in _TimeFuncService.__dict__
                                      if not m.startswith("_") and m != "TimeConvFrTo"][2:]
-    for name, args, kwargs, native in CALLS:
-        getattr(tf, name)(*args, **kwargs)
-        seen_name, seen = last_call("TimeFunc")
-        assert seen_name == name
-        assert [k for k, _ in seen] == [k for k, _ in native], name
-        assert [v for (_, v), (_, e) in zip(seen, native) if e is not P] == \
-            [e for _, e in native if e is not P], name
+    check_calls(tf, "TimeFunc", CALLS)
 
 
 def test_slots_are_in_table_order(tf):

@@ -41,33 +41,33 @@ def operations(name):
     """(label, callable) for every operation of module `name`."""
     import importlib
 
-    from support import sweep
+    from support import instances
     mod = importlib.import_module(name)
-    sweep.registry_up()
+    instances.registry_up()
     classes = [v for v in vars(mod).values() if isinstance(v, type) and v.__module__ == name]
     for k, fn in sorted(vars(mod).items()):
         if callable(fn) and not isinstance(fn, type) and getattr(fn, "__module__", name) == name \
                 and not k.startswith("_"):
-            args, _, ok = sweep.learn(k, fn)
+            args, _, ok = instances.learn(k, fn)
             if ok:
                 yield f"{k}()", lambda fn=fn, args=args: fn(*args)
             yield f"{k}(None...)", lambda fn=fn, n=len(args): fn(*([None] * max(n, 1)))
     for cls in classes:
-        obj = sweep.make(cls)
-        args = sweep.ctor_args(cls)
+        obj = instances.make(cls)
+        args = instances.ctor_args(cls)
         q = cls.__qualname__
         if obj is None:
             continue
         yield f"{q}()", lambda cls=cls, args=args: cls(*args)
         yield f"{q}(None...)", lambda cls=cls, n=len(args): cls(*([None] * max(n, 1)))
-        if sweep.call(f"{q} pickle", pickle.dumps, obj) is not None:
+        if instances.call(f"{q} pickle", pickle.dumps, obj) is not None:
             yield f"pickle {q}", lambda obj=obj: pickle.loads(pickle.dumps(obj))
         else:
             yield f"pickle {q} (refused)", lambda obj=obj: pickle.dumps(obj)
-        for attr in sweep.public_names(cls):
-            d = sweep.attribute(cls, attr)
-            if sweep.is_property(d):
-                value = sweep.call(f"{q}.{attr}", getattr, obj, attr)
+        for attr in instances.public_names(cls):
+            d = instances.attribute(cls, attr)
+            if instances.is_property(d):
+                value = instances.call(f"{q}.{attr}", getattr, obj, attr)
                 yield f"{q}.{attr}", lambda obj=obj, attr=attr: getattr(obj, attr)
                 if getattr(d, "__set__", None) is not None:
                     yield f"{q}.{attr} = same", lambda obj=obj, a=attr, v=value: setattr(obj, a, v)
@@ -76,10 +76,10 @@ def operations(name):
                 continue
             if attr.startswith("_") and not attr.startswith("__"):
                 continue
-            bound = sweep.call(f"{q}.{attr}", getattr, obj, attr)
+            bound = instances.call(f"{q}.{attr}", getattr, obj, attr)
             if not callable(bound) or isinstance(bound, type) or attr in ("__reduce_ex__",):
                 continue
-            margs, _, ok = sweep.learn(f"{q}.{attr}", bound)
+            margs, _, ok = instances.learn(f"{q}.{attr}", bound)
             if ok:
                 yield f"{q}.{attr}()", lambda b=bound, a=margs: b(*a)
             yield f"{q}.{attr}(object()...)", lambda b=bound, n=len(margs): b(*([object()] * max(n, 1)))
@@ -147,15 +147,14 @@ def growing(traced, resident, calls):
 def child(name, out):
     import importlib
 
-    from support import sweep
+    from support import instances
     from vorn.services.services import Services
-    sweep.note = lambda case: None
     tracemalloc.start()
     results = []
     ops = list(operations(name))
-    _removers.extend(getattr(obj, m) for obj in [o for _, o in sweep._made.values() if o is not None]
+    _removers.extend(getattr(obj, m) for obj in [o for _, o in instances.made.values() if o is not None]
                      for m in dir(obj) if m.endswith("RemoveAll"))
-    _keepers.extend(o for _, o in sweep._made.values() if isinstance(getattr(o, "errors", None), list))
+    _keepers.extend(o for _, o in instances.made.values() if isinstance(getattr(o, "errors", None), list))
 
     def reimport():
         saved = sys.modules.pop(name)
@@ -166,8 +165,8 @@ def child(name, out):
         sys.modules[name] = saved
 
     def cycle():
-        sweep.registry_down()
-        sweep.registry_up()
+        instances.registry_down()
+        instances.registry_up()
     ops += [(f"re-import {name}", reimport)]
     if name == "vorn.services.services":
         ops += [("registry cycle", cycle),
@@ -181,7 +180,7 @@ def child(name, out):
             if growing(*m):
                 m = measure(op)
         results.append((label, *m))
-        os.chdir(sweep.HOME)
+        os.chdir(instances.HOME)
     with open(out, "w") as f:
         json.dump({"results": results, "seconds": time.perf_counter() - start}, f)
 

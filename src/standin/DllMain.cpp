@@ -28,10 +28,7 @@ STANDIN_EXPORT int64_t DllMainInit() {
     return root_handle;
 }
 
-STANDIN_EXPORT void DllMainGetInfo(char* infoStr) {
-    STANDIN_RECORD(infoStr);
-    standin::put_text(infoStr, 128, "Vorn stand-in DllMain - Version: 1.0 - Linux x86-64");
-}
+STANDIN_GET_INFO(DllMain)
 
 STANDIN_EXPORT int32_t OpenLogFile(const char* fileName) {
     STANDIN_RECORD(fileName);

@@ -78,15 +78,7 @@ constexpr size_t max_line = 255;  // of a settings file
 
 }  // namespace
 
-STANDIN_EXPORT int32_t EnvInit(int64_t apPtr) {
-    STANDIN_RECORD(apPtr);
-    return standin::check_root("EnvConst", apPtr);
-}
-
-STANDIN_EXPORT void EnvGetInfo(char* infoStr) {
-    STANDIN_RECORD(infoStr);
-    standin::put_text(infoStr, 128, "Vorn stand-in EnvConst - Version: 1.0 - Linux x86-64");
-}
+STANDIN_INIT_AND_INFO(EnvConst, Env)
 
 STANDIN_EXPORT int32_t EnvLoadFile(const char* envFile) try {
     STANDIN_RECORD(envFile);

@@ -286,15 +286,7 @@ const column* field_of(int32_t xf) {
 
 // ---- exports ------------------------------------------------------------
 
-STANDIN_EXPORT int32_t ObsInit(int64_t apPtr) {
-    STANDIN_RECORD(apPtr);
-    return standin::check_root("Obs", apPtr);
-}
-
-STANDIN_EXPORT void ObsGetInfo(char* infoStr) {
-    STANDIN_RECORD(infoStr);
-    standin::put_text(infoStr, 128, "Vorn stand-in Obs - Version: 1.0 - Linux x86-64");
-}
+STANDIN_INIT_AND_INFO(Obs)
 
 STANDIN_EXPORT void ObsSetTTYYear(int32_t ttyYear) {
     STANDIN_RECORD(ttyYear);

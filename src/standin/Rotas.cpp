@@ -167,15 +167,7 @@ void residuals(int64_t satKey, int64_t obsKey, double* res, double* satElts, dou
 
 }  // namespace
 
-STANDIN_EXPORT int32_t RotasInit(int64_t apPtr) {
-    STANDIN_RECORD(apPtr);
-    return standin::check_root("Rotas", apPtr);
-}
-
-STANDIN_EXPORT void RotasGetInfo(char* infoStr) {
-    STANDIN_RECORD(infoStr);
-    standin::put_text(infoStr, 128, "Vorn stand-in Rotas - Version: 1.0 - Linux x86-64");
-}
+STANDIN_INIT_AND_INFO(Rotas)
 
 STANDIN_EXPORT int32_t RotasLoadFile(const char* rotasInputFile) try {
     STANDIN_RECORD(rotasInputFile);

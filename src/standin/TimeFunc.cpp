@@ -442,15 +442,7 @@ int32_t load(const char* who, const char* file, bool take_6p) {
 
 }  // namespace
 
-STANDIN_EXPORT int32_t TimeFuncInit(int64_t apPtr) {
-    STANDIN_RECORD(apPtr);
-    return standin::check_root("TimeFunc", apPtr);
-}
-
-STANDIN_EXPORT void TimeFuncGetInfo(char* infoStr) {
-    STANDIN_RECORD(infoStr);
-    standin::put_text(infoStr, 128, "Vorn stand-in TimeFunc - Version: 1.0 - Linux x86-64");
-}
+STANDIN_INIT_AND_INFO(TimeFunc)
 
 STANDIN_EXPORT int32_t TConLoadFile(const char* tconFile) try {
     STANDIN_RECORD(tconFile);

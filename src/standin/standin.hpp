@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
@@ -121,6 +122,33 @@ inline int32_t unsupported(const char* name) {
     Standin_SetLastErrMsg(msg);
     return 1;
 }
+
+// The parts of an export's type as its table gives it, `R(A...)`.
+template <class Sig> struct export_type;
+template <class R, class... A> struct export_type<R(A...)> {
+    using result = R;
+    using params = std::tuple<A...>;
+
+    // The body of such an export that this stand-in does not model, called
+    // as not_modelled(__func__)(args...): it records the call and, where the
+    // export has a status to report, says so through the last error and fails
+    // (1 for an int32 status, 0 for a number or a handle). A void export has
+    // nothing to report.
+    template <size_t N> static auto not_modelled(const char (&name)[N]) {
+        return [&name](A... a) -> R {
+            record(name, a...);
+            if constexpr (std::is_same_v<R, int32_t>) {
+                return unsupported(name);
+            } else if constexpr (!std::is_void_v<R>) {
+                unsupported(name);
+                return R{};
+            }
+        };
+    }
+};
+
+template <class Sig> using result_of = typename export_type<Sig>::result;
+template <class Sig, size_t I> using param_of = std::tuple_element_t<I, typename export_type<Sig>::params>;
 
 // What the handler of STANDIN_CATCH does with the exception in flight.
 inline void caught(const char* who) noexcept {
@@ -271,14 +299,107 @@ private:
 #define STANDIN_CATCH(who, ...) \
     catch (...) { return standin::caught(who __VA_OPT__(, ) __VA_ARGS__); }
 
-// `<Lib>Init(apPtr)` and `<Lib>GetInfo(infoStr)` of a library that the package
-// only brings up and asks what it is.
-#define STANDIN_INIT_AND_INFO(Lib)                                                   \
-    STANDIN_EXPORT int32_t Lib##Init(int64_t apPtr) {                                \
-        STANDIN_RECORD(apPtr);                                                       \
-        return standin::check_root(#Lib, apPtr);                                     \
-    }                                                                                \
-    STANDIN_EXPORT void Lib##GetInfo(char* infoStr) {                                \
-        STANDIN_RECORD(infoStr);                                                     \
+// `<Prefix>Init(apPtr)` and `<Prefix>GetInfo(infoStr)` of library `Lib`, whose
+// exports carry its name unless another prefix is given:
+//   STANDIN_INIT_AND_INFO(Tle)            TleInit, TleGetInfo
+//   STANDIN_INIT_AND_INFO(EnvConst, Env)  EnvInit, EnvGetInfo
+// The init accepts only the root library's handle; the information text
+// names the library.
+#define STANDIN_INIT_AND_INFO(Lib, ...) \
+    STANDIN_INIT(Lib __VA_OPT__(, ) __VA_ARGS__) STANDIN_GET_INFO(Lib __VA_OPT__(, ) __VA_ARGS__)
+
+#define STANDIN_INIT(Lib, ...) STANDIN_INIT_(Lib, __VA_ARGS__ __VA_OPT__(, ) Lib)
+#define STANDIN_INIT_(Lib, Prefix, ...)                 \
+    STANDIN_EXPORT int32_t Prefix##Init(int64_t apPtr) { \
+        STANDIN_RECORD(apPtr);                           \
+        return standin::check_root(#Lib, apPtr);         \
+    }
+
+#define STANDIN_GET_INFO(Lib, ...) STANDIN_GET_INFO_(Lib, __VA_ARGS__ __VA_OPT__(, ) Lib)
+#define STANDIN_GET_INFO_(Lib, Prefix, ...)                                                  \
+    STANDIN_EXPORT void Prefix##GetInfo(char* infoStr) {                                     \
+        STANDIN_RECORD(infoStr);                                                             \
         standin::put_text(infoStr, 128, "Vorn stand-in " #Lib " - Version: 1.0 - Linux x86-64"); \
     }
+
+// The exports of a library that its stand-in does not model, written from
+// its table. The stand-in writes the exports it models and marks each:
+//   #define STANDIN_MODELLED_AofInit STANDIN_MODELLED
+// then ends with STANDIN_EXPORTS(VORN_EXPORTS_Aof): a marked export is
+// checked to have its table's type; every other export of the table gets the
+// body export_type::not_modelled gives, with the table's signature. So a new
+// export of a table needs no line here, while a mark without a body (it is
+// not declared) or a body without a mark (it meets the written one) fails the
+// build. A stand-in that models every export of its table checks them all
+// with VORN_EXPORTS_<Lib>(STANDIN_CHECK_EXPORT, _).
+#define STANDIN_MODELLED ~, 1
+#define STANDIN_EXPORTS(TABLE) TABLE(STANDIN_EXPORT_OF, _)
+
+#define STANDIN_CAT(a, b) STANDIN_CAT_(a, b)
+#define STANDIN_CAT_(a, b) a##b
+#define STANDIN_SECOND(...) STANDIN_SECOND_(__VA_ARGS__)
+#define STANDIN_SECOND_(a, b, ...) b
+// 1 for a marked export (its mark expands to "~, 1"), else 0.
+#define STANDIN_IS_MODELLED(name) STANDIN_SECOND(STANDIN_MODELLED_##name, 0, ~)
+#define STANDIN_EXPORT_OF(C, name, sig) \
+    STANDIN_CAT(STANDIN_EXPORT_MODELLED_, STANDIN_IS_MODELLED(name))(C, name, sig)
+#define STANDIN_EXPORT_MODELLED_1 STANDIN_CHECK_EXPORT
+#define STANDIN_EXPORT_MODELLED_0(C, name, sig)                                               \
+    STANDIN_EXPORT standin::result_of<sig> name(STANDIN_FOR_PARAMS(STANDIN_PARAM, sig)) {      \
+        return standin::export_type<sig>::not_modelled(__func__)(                              \
+            STANDIN_FOR_PARAMS(STANDIN_ARG, sig));                                             \
+    }
+
+// The parameters of a table signature `R(...)`, one item M(sig, k) each, named
+// a0, a1, ... by position. Their count comes from pasting the signature onto
+// STANDIN_ARITY_: `int32_t(int64_t apPtr)` becomes STANDIN_ARITY_int32_t(int64_t
+// apPtr), one macro per result type the tables use.
+#define STANDIN_FOR_PARAMS(M, sig) STANDIN_CAT(STANDIN_EACH_, STANDIN_ARITY_##sig)(M, sig)
+#define STANDIN_PARAM(sig, k) standin::param_of<sig, k> a##k
+#define STANDIN_ARG(sig, k) a##k
+#define STANDIN_ARITY_void(...) STANDIN_COUNT(__VA_ARGS__)
+#define STANDIN_ARITY_int32_t(...) STANDIN_COUNT(__VA_ARGS__)
+#define STANDIN_ARITY_int64_t(...) STANDIN_COUNT(__VA_ARGS__)
+#define STANDIN_ARITY_double(...) STANDIN_COUNT(__VA_ARGS__)
+#define STANDIN_ARITY_char(...) STANDIN_COUNT(__VA_ARGS__)
+#define STANDIN_COUNT(...)                                                                   \
+    STANDIN_COUNT_(__VA_ARGS__ __VA_OPT__(, ) 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, \
+                   20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define STANDIN_COUNT_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, \
+                       _17, _18, _19, _20, _21, _22, _23, _24, _25, _26, _27, _28, _29, _30,  \
+                       _31, _32, n, ...)                                                      \
+    n
+// Up to the 32 arguments a call record holds.
+#define STANDIN_EACH_0(M, s)
+#define STANDIN_EACH_1(M, s) M(s, 0)
+#define STANDIN_EACH_2(M, s) STANDIN_EACH_1(M, s), M(s, 1)
+#define STANDIN_EACH_3(M, s) STANDIN_EACH_2(M, s), M(s, 2)
+#define STANDIN_EACH_4(M, s) STANDIN_EACH_3(M, s), M(s, 3)
+#define STANDIN_EACH_5(M, s) STANDIN_EACH_4(M, s), M(s, 4)
+#define STANDIN_EACH_6(M, s) STANDIN_EACH_5(M, s), M(s, 5)
+#define STANDIN_EACH_7(M, s) STANDIN_EACH_6(M, s), M(s, 6)
+#define STANDIN_EACH_8(M, s) STANDIN_EACH_7(M, s), M(s, 7)
+#define STANDIN_EACH_9(M, s) STANDIN_EACH_8(M, s), M(s, 8)
+#define STANDIN_EACH_10(M, s) STANDIN_EACH_9(M, s), M(s, 9)
+#define STANDIN_EACH_11(M, s) STANDIN_EACH_10(M, s), M(s, 10)
+#define STANDIN_EACH_12(M, s) STANDIN_EACH_11(M, s), M(s, 11)
+#define STANDIN_EACH_13(M, s) STANDIN_EACH_12(M, s), M(s, 12)
+#define STANDIN_EACH_14(M, s) STANDIN_EACH_13(M, s), M(s, 13)
+#define STANDIN_EACH_15(M, s) STANDIN_EACH_14(M, s), M(s, 14)
+#define STANDIN_EACH_16(M, s) STANDIN_EACH_15(M, s), M(s, 15)
+#define STANDIN_EACH_17(M, s) STANDIN_EACH_16(M, s), M(s, 16)
+#define STANDIN_EACH_18(M, s) STANDIN_EACH_17(M, s), M(s, 17)
+#define STANDIN_EACH_19(M, s) STANDIN_EACH_18(M, s), M(s, 18)
+#define STANDIN_EACH_20(M, s) STANDIN_EACH_19(M, s), M(s, 19)
+#define STANDIN_EACH_21(M, s) STANDIN_EACH_20(M, s), M(s, 20)
+#define STANDIN_EACH_22(M, s) STANDIN_EACH_21(M, s), M(s, 21)
+#define STANDIN_EACH_23(M, s) STANDIN_EACH_22(M, s), M(s, 22)
+#define STANDIN_EACH_24(M, s) STANDIN_EACH_23(M, s), M(s, 23)
+#define STANDIN_EACH_25(M, s) STANDIN_EACH_24(M, s), M(s, 24)
+#define STANDIN_EACH_26(M, s) STANDIN_EACH_25(M, s), M(s, 25)
+#define STANDIN_EACH_27(M, s) STANDIN_EACH_26(M, s), M(s, 26)
+#define STANDIN_EACH_28(M, s) STANDIN_EACH_27(M, s), M(s, 27)
+#define STANDIN_EACH_29(M, s) STANDIN_EACH_28(M, s), M(s, 28)
+#define STANDIN_EACH_30(M, s) STANDIN_EACH_29(M, s), M(s, 29)
+#define STANDIN_EACH_31(M, s) STANDIN_EACH_30(M, s), M(s, 30)
+#define STANDIN_EACH_32(M, s) STANDIN_EACH_31(M, s), M(s, 31)

@@ -1,8 +1,10 @@
 """Shared test harness: method-table slots by number and the descriptions the
 tables publish, native entry points, struct fields at their offsets,
-unraisable capture, the stand-in libraries and their bindings' exports."""
+unraisable capture, pickle checksums, the stand-in libraries, the calls they
+see and their bindings' exports."""
 import _ctypes
 import contextlib
+import hashlib
 import importlib
 import ctypes
 import os
@@ -113,6 +115,16 @@ def unraisable():
         sys.unraisablehook = old
 
 
+# ---- pickling ------------------------------------------------------------
+
+def pickle_checksum(members):
+    """The checksum that identifies the pickled state of `members` (the member
+    names as a checksum message lists them, ", "-separated): the first seven
+    hex digits of the MD5 of the names joined by spaces."""
+    text = " ".join(members.split(", "))
+    return int(hashlib.md5(text.encode()).hexdigest()[:7], 16)
+
+
 # ---- stand-in libraries --------------------------------------------------
 
 def standin_path(library):
@@ -157,6 +169,23 @@ def last_call(library):
             value = {"d": rec.reals[k], "c": bytes([rec.ints[k] & 0xFF])}.get(kind, rec.ints[k])
             args.append((kind, value))
         return rec.name.decode(), args
+
+
+ADDRESS = None  # an expected argument of `check_calls` that is an address: its class is checked
+
+
+def check_calls(obj, library, calls):
+    """Call each (method, args, kwargs, native) of `calls` on `obj` and check
+    that `library` saw the export of the method's name, with the arguments
+    `native` lists as `last_call` reads them: their classes, and their values
+    but for an ADDRESS."""
+    for name, args, kwargs, native in calls:
+        getattr(obj, name)(*args, **kwargs)
+        seen_name, seen = last_call(library)
+        assert seen_name == name
+        assert [k for k, _ in seen] == [k for k, _ in native], name
+        assert [v for (_, v), (_, e) in zip(seen, native) if e is not ADDRESS] == \
+            [e for _, e in native if e is not ADDRESS], name
 
 
 # The binding of each native library: its module and class.
