@@ -13,6 +13,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include "vorn/runtime/kinds.hpp"
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -44,7 +45,8 @@ inline void get_text(char (&out)[N], const char* in) {
 struct call_record {
     char name[64];        // the export's name, NUL-terminated
     int32_t count;        // number of arguments
-    char kinds[32];       // per argument: 'q' int64/pointer, 'i' int32, 'c' char, 'd' double
+    char kinds[32];       // per argument, its kind's struct letter (vorn/runtime/kinds.hpp):
+                          // 'q' int64/pointer, 'i' int32, 'c' char, 'd' double
     int64_t ints[32];     // the value of every 'q', 'i' and 'c' argument
     double reals[32];     // the value of every 'd' argument
 };
@@ -53,23 +55,20 @@ namespace {
 call_record last_call;
 
 template <class A> void record_arg(int k, A a) {
-    if constexpr (std::is_pointer_v<A>) {
-        last_call.kinds[k] = 'q';
+    constexpr vorn::value_kind kind = vorn::kind_of<A>();
+    static_assert(kind == vorn::value_kind::i64 || kind == vorn::value_kind::i32 ||
+                      kind == vorn::value_kind::chr || kind == vorn::value_kind::f64 ||
+                      std::is_pointer_v<A>,
+                  "not an argument class");
+    last_call.kinds[k] = vorn::struct_letter(kind);
+    if constexpr (std::is_pointer_v<A>)
         last_call.ints[k] = reinterpret_cast<intptr_t>(a);
-    } else if constexpr (std::is_same_v<A, int64_t>) {
-        last_call.kinds[k] = 'q';
-        last_call.ints[k] = a;
-    } else if constexpr (std::is_same_v<A, int32_t>) {
-        last_call.kinds[k] = 'i';
-        last_call.ints[k] = a;
-    } else if constexpr (std::is_same_v<A, char>) {
-        last_call.kinds[k] = 'c';
+    else if constexpr (kind == vorn::value_kind::chr)
         last_call.ints[k] = static_cast<unsigned char>(a);
-    } else {
-        static_assert(std::is_same_v<A, double>, "not an argument class");
-        last_call.kinds[k] = 'd';
+    else if constexpr (kind == vorn::value_kind::f64)
         last_call.reals[k] = a;
-    }
+    else
+        last_call.ints[k] = a;
 }
 
 // Record a call; every export does this first, before it looks at anything.

@@ -236,7 +236,8 @@ def build_standin_without(library, export, folder):
     script = folder / f"{library}.map"
     script.write_text("{ global: *; local: %s; };\n" % export)
     cmd = [os.environ.get("CXX", "c++"), "-std=c++20", "-shared", "-fPIC", "-fno-gnu-unique",
-           "-I", str(REPO / "src"), str(REPO / "src" / "standin" / f"{library}.cpp"),
+           "-I", str(REPO / "src"), "-I", str(REPO / "src" / "runtime" / "include"),
+           str(REPO / "src" / "standin" / f"{library}.cpp"),
            f"-Wl,--version-script={script}", "-o", str(out)]
     if library != "DllMain":
         cmd += [standin_path("DllMain"), f"-Wl,-rpath,{vorn.standin.FOLDER}"]
