@@ -40,8 +40,8 @@ void null_pointers(const binding_spec& s, PyObject* self) {
 // shut the binding down or load it again; the resolution is told so, and
 // stops before its next store. A library let go while a resolution still
 // looks its symbols up is freed when the last such resolution ends, so that
-// no lookup runs on a closed handle. Kept on the stack, linked in the spec's
-// list; the interpreter lock orders every change.
+// no lookup runs on a closed handle. Kept on the stack, linked in the binding
+// class's list; the interpreter lock orders every change.
 struct binding_resolution {
     binding_spec& s;
     PyObject* self;

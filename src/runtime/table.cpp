@@ -25,11 +25,17 @@ int publish_table(PyTypeObject* type, void* table, describe_table describe) {
     return 0;
 }
 
-void* fetch_table(PyTypeObject* type) {
+namespace {
+// The capsule of `type`'s published table, or null with KeyError set.
+ref table_capsule(PyTypeObject* type) {
     PyObject* key = vtable_name.get();
-    ref cap = key ? ref::steal(PyObject_GetItem(type->tp_dict, key)) : ref{};
-    if (!cap) return nullptr;
-    return PyCapsule_GetPointer(cap.get(), nullptr);
+    return key ? ref::steal(PyObject_GetItem(type->tp_dict, key)) : ref{};
+}
+}  // namespace
+
+void* fetch_table(PyTypeObject* type) {
+    ref cap = table_capsule(type);
+    return cap ? PyCapsule_GetPointer(cap.get(), nullptr) : nullptr;
 }
 
 namespace {
@@ -56,14 +62,11 @@ ref native_form(PyObject* entry) {
                                     PyTuple_GET_ITEM(entry, 3)));
 }
 
-// The published description of `type`'s table against the one `id`
+// The table published in `cap` and its description, against the one `id`
 // declares: TypeError at the first slot that differs.
-bool check_table(PyTypeObject* type, const class_id& id) {
+bool check_table(PyObject* cap, const class_id& id) {
     if (!id.slots) return true;
-    PyObject* key = vtable_name.get();
-    ref cap = key ? ref::steal(PyObject_GetItem(type->tp_dict, key)) : ref{};
-    if (!cap) return false;
-    auto describe = reinterpret_cast<describe_table>(PyCapsule_GetContext(cap.get()));
+    auto describe = reinterpret_cast<describe_table>(PyCapsule_GetContext(cap));
     if (!describe && PyErr_Occurred()) return false;
     ref published = describe ? ref::steal(describe()) : ref::steal(PyTuple_New(0));
     ref expected = ref::steal(id.slots());
@@ -120,7 +123,12 @@ PyTypeObject* import_class(const class_id& id, void** table) {
                          "Expected %zd from C header, got %zd from PyObject",
                          module, name, size, actual) < 0)
         return nullptr;
-    if (table && (!(*table = fetch_table(type)) || !check_table(type, id))) return nullptr;
+    if (table) {
+        ref cap = table_capsule(type);
+        if (!cap || !(*table = PyCapsule_GetPointer(cap.get(), nullptr)) ||
+            !check_table(cap.get(), id))
+            return nullptr;
+    }
     // Imported classes are kept for the life of the process: slots and type
     // tests of the importing module use them without holding a reference.
     return reinterpret_cast<PyTypeObject*>(cls.release());

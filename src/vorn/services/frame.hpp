@@ -21,7 +21,7 @@
 //   VORN_SERVICE(_earth_model_service, METHODS)
 //
 // The description may add `imports` (further services the module imports,
-// {module, name}, in the Part's order) and `import_classes()` (the classes
+// {module, name}, in the order the package imports them) and `import_classes()` (the classes
 // its own work uses). Slot N's export must be binding slot N: checked when
 // compiling.
 //
