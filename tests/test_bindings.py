@@ -319,7 +319,7 @@ def at_first_lookup(action):
             action()
 
     def tracer(frame, event, arg):
-        if (event == "call" and frame.f_code.co_name == "__getattr__"
+        if (event == "call" and frame.f_code.co_name == "__getitem__"
                 and "ctypes" in frame.f_code.co_filename):
             once()
 

@@ -349,7 +349,76 @@ def restart_stress(seconds):
     return problems
 
 
-@pytest.mark.parametrize("stress", ["stress", "restart_stress"])
+def construction_stress(seconds):
+    """Services constructed again and again, in either order, from four
+    threads and from the collector's callbacks and finalisers (so that one
+    construction calls for another inside it), while the registry restarts
+    every few milliseconds and two threads resolve the exports of a loaded
+    library again. The problems seen (none expected)."""
+    from vorn.services.env_const_service import EnvConstService
+    from vorn.services.root_library_service import DllMainService
+    from vorn.services.time_func_service import TimeFuncService
+
+    stop = time.monotonic() + seconds
+    problems = []
+    sys.setswitchinterval(1e-6)
+    Services().initialize(vorn.standin.FOLDER)
+
+    def forward():
+        DllMainService().GetLastErrMsg()
+        TimeFuncService().UTCToTAI(25000.5)
+        ObsService().ObsGetLoaded(9)
+
+    def backward():
+        ObsService()
+        EnvConstService().EnvGetGeoIdx()
+        TimeFuncService()
+
+    def resolve():
+        binding_of(TimeFuncService())._initialize_function_pointers()
+
+    def quietly(work):
+        try:
+            work()
+        except (SystemError, MemoryError) as e:
+            problems.append(repr(e))
+        except Exception:
+            pass  # not loaded, not initialised, a wait refused: all fine here
+
+    def looping(work):
+        def run():
+            while time.monotonic() < stop:
+                quietly(work)
+        return threading.Thread(target=run)
+
+    def garbage():
+        for _ in range(20):
+            Garbage(lambda: quietly(backward))
+
+    def on_collection(phase, info):
+        if phase == "start" and time.monotonic() < stop:
+            quietly(forward)
+
+    def restart():
+        time.sleep(0.003)
+        reg = Services()
+        reg.deinitialize()
+        reg.initialize(vorn.standin.FOLDER)
+
+    threads = [looping(f) for f in (forward, forward, backward, backward, resolve, resolve,
+                                    garbage, restart)]
+    gc.callbacks.append(on_collection)
+    with unraisable() as seen:
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    gc.callbacks.remove(on_collection)
+    problems += [f"unraisable {u.exc_type.__name__}" for u in seen if u.exc_type is not RuntimeError]
+    return problems
+
+
+@pytest.mark.parametrize("stress", ["stress", "restart_stress", "construction_stress"])
 def test_threads_calling_collecting_and_restarting(stress):
     """A few seconds of threads in a process of their own (a construction cut
     short by a restart keeps its library loaded, as it would anywhere)."""

@@ -2,6 +2,7 @@
 argument messages, the singleton metaclass and the error record."""
 import gc
 import importlib
+import os
 import pickle
 import sys
 
@@ -139,6 +140,71 @@ def test_module_exec_on_a_foreign_module_object_is_refused():
     assert str(e.value) == ("Module 'llh' has already been imported. "
                             "Re-initialisation is not supported.")
     assert not hasattr(intruder, "LLH")
+
+
+# A module whose import fails after it made its classes: the first import
+# that the module's own code starts once one of them is in its namespace
+# fails (as an import error further down, Ctrl-C or a failing finder would
+# make it), holding 100 references to them; then the import is tried again.
+RETRIED_IMPORT = """
+import gc, importlib, importlib.abc, sys
+name = sys.argv[1]
+held = []
+
+class Failing(importlib.abc.MetaPathFinder):
+    def find_spec(self, fullname, path=None, target=None):
+        m = sys.modules.get(name)
+        if m is not None and not held:
+            made = [v for v in vars(m).values()
+                    if isinstance(v, type) and v.__module__ == name]
+            if made:
+                held.extend(made * 100)
+                raise ImportError("injected failure")
+        return None
+
+sys.meta_path.insert(0, Failing())
+try:
+    importlib.import_module(name)
+except ImportError:
+    pass
+sys.meta_path.pop(0)
+if not held:
+    print("no import after its classes")
+    sys.exit()
+made = list(dict.fromkeys(held))
+counts = [sys.getrefcount(c) - held.count(c) for c in made]
+module = importlib.import_module(name)
+del held[:]
+gc.collect()
+kept = [getattr(module, c.__name__, None) is c for c in made]
+drift = [sys.getrefcount(c) - n for c, n in zip(made, counts)]
+print("kept" if all(kept) and all(abs(d) <= 2 for d in drift) else f"remade {kept} {drift}")
+"""
+
+
+def test_an_import_retried_after_a_failure_keeps_the_classes_it_made():
+    import concurrent.futures
+    import pkgutil
+    import subprocess
+    import vexlib
+    import vorn
+
+    names = [m.name for pkg in (vexlib, vorn)
+             for m in pkgutil.walk_packages(pkg.__path__, pkg.__name__ + ".") if not m.ispkg]
+
+    def retry(name):
+        child = subprocess.run([sys.executable, "-c", RETRIED_IMPORT, name],
+                               capture_output=True, text=True, timeout=120)
+        return name, child.returncode, (child.stdout + child.stderr).strip()
+
+    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
+        results = list(pool.map(retry, names))
+    wrong = [r for r in results if r[1] != 0 or r[2] not in ("kept", "no import after its classes")]
+    assert not wrong, wrong
+    retried = {name for name, _, out in results if out == "kept"}
+    # The services and every module that imports others after making a class.
+    assert {"vorn.services._earth_model_service", "vorn.services._sighting_service",
+            "vorn.astro.convert", "vorn.data.lamod.gaze_look"} <= retried, sorted(retried)
 
 
 def test_reimport_costs_nothing():

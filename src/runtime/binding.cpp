@@ -155,24 +155,55 @@ ref last_path(binding_spec& s, PyObject* self) {
     return ref::borrow(Py_None);
 }
 
-// The library's path: the file in the current directory when there is one
-// (the registry makes the DLL folder current); else the file this binding
-// loaded last (it knows its path); else the file of the one library of that
-// name already loaded, as the loader the libraries were written for finds a
-// loaded library by its name from anywhere (by path, since a library need not
-// carry its file name as its soname), but never a guess among several; else
-// the bare name for the loader's own search.
+// The key of the folder a thread loads libraries from, in its state dict.
+PyObject* folder_key() {
+    static interned key{"vorn.library_folder"};
+    return key.get();
+}
+
+// The folder this thread loads libraries from (borrowed), or None for the
+// current directory; null with an error set.
+PyObject* thread_library_folder() {
+    PyObject* key = folder_key();
+    PyObject* dict = key ? PyThreadState_GetDict() : nullptr;
+    if (!dict) return key ? Py_None : nullptr;
+    PyObject* folder = PyDict_GetItemWithError(dict, key);
+    return folder || PyErr_Occurred() ? folder : Py_None;
+}
+
+// `name` in `folder` (a str), when a file of that name is there: the path
+// as a str; else None; null with an error set.
+ref file_in(PyObject* folder, const char* name) {
+    ref full = ref::steal(PyUnicode_FromFormat("%U/%s", folder, name));
+    ref bytes = full ? ref::steal(PyUnicode_EncodeFSDefault(full.get())) : ref{};
+    if (!bytes) return {};
+    struct stat st;
+    return stat(PyBytes_AS_STRING(bytes.get()), &st) == 0 ? full : ref::borrow(Py_None);
+}
+
+// The library's path: the file in the folder this thread loads from, or else
+// in the current directory, when there is one (the registry makes its
+// folder current, and names it to the thread, while a service initialises);
+// else the file this binding loaded last (it knows its path); else the file
+// of the one library of that name already loaded, as the loader the
+// libraries were written for finds a loaded library by its name from
+// anywhere (by path, since a library need not carry its file name as its
+// soname), but never a guess among several; else the bare name for the
+// loader's own search.
 ref library_path(binding_spec& s, PyObject* self) {
     const char* dll_name = s.dll_name;
-    c_string cwd{getcwd(nullptr, 0), &std::free};
-    if (!cwd && errno == ENOMEM) return ref::steal(PyErr_NoMemory());
-    if (cwd) {
-        ref full = ref::steal(PyBytes_FromFormat("%s/%s", cwd.get(), dll_name));
-        if (!full) return {};
-        struct stat st;
-        if (stat(PyBytes_AS_STRING(full.get()), &st) == 0)
-            return ref::steal(PyUnicode_DecodeFSDefaultAndSize(PyBytes_AS_STRING(full.get()),
-                                                               PyBytes_GET_SIZE(full.get())));
+    PyObject* folder = thread_library_folder();
+    if (!folder) return {};
+    ref dir = ref::borrow(folder);
+    if (folder == Py_None) {
+        c_string cwd{getcwd(nullptr, 0), &std::free};
+        if (!cwd && errno == ENOMEM) return ref::steal(PyErr_NoMemory());
+        dir = cwd ? fs_path(cwd.get()) : ref::borrow(Py_None);
+        if (!dir) return {};
+    }
+    if (dir.get() != Py_None) {
+        ref in_dir = file_in(dir.get(), dll_name);
+        if (!in_dir || in_dir.get() != Py_None) return in_dir;
     }
     ref last = last_path(s, self);
     if (!last || last.get() != Py_None) return last;
@@ -297,8 +328,15 @@ bool resolve_exports(binding_resolution& here) {
     if (!ctypes) return false;
     ref addressof = ref::steal(PyObject_GetAttrString(ctypes.get(), "addressof"));
     if (!addressof) return false;
+    // A ctypes library is read by item, which makes a new function object
+    // each time: its attribute lookup caches by setting attributes, which
+    // threads resolving at once corrupt on some interpreters. Anything else
+    // is read as attributes are.
+    int by_item = PyObject_IsInstance(lib, s.cdll_type);
+    if (by_item < 0) return false;
     for (size_t k = 0; k < s.count; ++k) {
-        ref fn = ref::steal(PyObject_GetAttr(lib, s.export_names[k]));
+        ref fn = ref::steal(by_item ? PyObject_GetItem(lib, s.export_names[k])
+                                    : PyObject_GetAttr(lib, s.export_names[k]));
         if (!fn) return false;
         void* address;
         if (!function_address(s, s.export_names[k], fn.get(), addressof.get(), address))
@@ -319,6 +357,26 @@ bool binding_loaded(const void* fp, const char* dll_name) {
     if (fp) return true;
     PyErr_Format(PyExc_RuntimeError, "%s is not loaded: initialise its service first", dll_name);
     return false;
+}
+
+PyObject* swap_library_folder(PyObject* folder) {
+    if (folder != Py_None && !PyUnicode_Check(folder)) {
+        PyErr_Format(PyExc_TypeError, "the library folder must be a str or None, not %.200s",
+                     Py_TYPE(folder)->tp_name);
+        return nullptr;
+    }
+    PyObject* key = folder_key();
+    PyObject* dict = key ? PyThreadState_GetDict() : nullptr;
+    if (!dict) {
+        if (key) PyErr_SetString(PyExc_RuntimeError, "this thread has no state to keep a folder in");
+        return nullptr;
+    }
+    PyObject* old = PyDict_GetItemWithError(dict, key);
+    if (!old && PyErr_Occurred()) return nullptr;
+    ref replaced = ref::borrow(old ? old : Py_None);
+    int r = folder == Py_None ? (old ? PyDict_DelItem(dict, key) : 0)
+                              : PyDict_SetItem(dict, key, folder);
+    return r < 0 ? nullptr : replaced.release();
 }
 
 PyObject* binding_new(binding_spec& s, PyTypeObject* t) {

@@ -9,7 +9,10 @@
 
 namespace vorn {
 
-int define_class(PyObject* module, PyTypeObject& type, const class_spec& spec) {
+namespace {
+
+// A blank class filled from its description, not yet ready.
+int fill_class(PyTypeObject& type, const class_spec& spec) {
     unsigned long flags = Py_TPFLAGS_DEFAULT;
     if (spec.subclassable) flags |= Py_TPFLAGS_BASETYPE;
     if (spec.traverse) flags |= Py_TPFLAGS_HAVE_GC;
@@ -39,6 +42,17 @@ int define_class(PyObject* module, PyTypeObject& type, const class_spec& spec) {
     type.tp_str = spec.str;
     type.tp_call = spec.call;
     type.tp_setattro = spec.setattro;
+    return 0;
+}
+
+}  // namespace
+
+int define_class(PyObject* module, PyTypeObject& type, const class_spec& spec) {
+    // Made already, by an earlier execution of the module that failed after
+    // it: references to the class and its instances may be held, so it stays
+    // as it is and goes into the module again (the steps after making it are
+    // run again too: the failure may have come from one of them).
+    if (!(type.tp_flags & Py_TPFLAGS_READY) && fill_class(type, spec) < 0) return -1;
     if (add_type(module, &type) < 0) return -1;
     if (spec.table && publish_table(&type, spec.table, spec.describe) < 0) return -1;
     if (spec.refuse_pickling && refuse_pickling(&type, spec.refuse_pickling) < 0) return -1;

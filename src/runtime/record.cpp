@@ -419,6 +419,32 @@ void make_attributes(record_class& c, const record_spec& s, PyMethodDef* pickle_
     c.methods.push_back({nullptr, nullptr, 0, nullptr});
 }
 
+// Forget what an earlier, failed build left (what the build sets whole it
+// sets again).
+void clear_built(record_class& c) {
+    c.params.clear();
+    c.nparams = 0;
+    c.slots.clear();
+    c.param_fields.clear();
+    c.defaults.clear();
+    c.names.clear();
+    c.sig.reset();
+    c.inits.clear();
+    c.init_param.clear();
+    c.inits_can_fail = false;
+    c.members.clear();
+    c.getset.clear();
+    c.methods.clear();
+    c.pickle_members.clear();
+    c.inherited_signature.clear();
+}
+
+bool is_defined(const record_class& c) {
+    for (const record_class* r = defined; r; r = r->next)
+        if (r == &c) return true;
+    return false;
+}
+
 // A record built by its base's construction has the base class's signature.
 bool inherit_signature(record_class& c, PyTypeObject* base) {
     ref text = ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(base),
@@ -447,8 +473,12 @@ int make_record(PyObject* module, record_class& c, const record_spec& s, PyTypeO
     PyTypeObject* base = c.base ? c.base->type : s.base_type ? *s.base_type : nullptr;
     bool inherited = s.construct == construction::inherited;
     if (inherited && !(base && base->tp_vectorcall)) vc = nullptr;
-    if (inherited && base && !inherit_signature(c, base)) return -1;
-    bool made = guarded(
+    // Built once: the class made from it points into it. A build that
+    // failed before its class was made starts afresh.
+    bool built = type.tp_flags & Py_TPFLAGS_READY;
+    if (!built) clear_built(c);
+    if (!built && inherited && base && !inherit_signature(c, base)) return -1;
+    bool made = built || guarded(
         [&] {
             if (!make_params(c, s)) return false;
             make_inits(c, s);
@@ -484,8 +514,10 @@ int make_record(PyObject* module, record_class& c, const record_spec& s, PyTypeO
                                                                                    : nullptr};
     if (define_class(module, type, cls) < 0) return -1;
     c.type = &type;
-    c.next = defined;
-    defined = &c;
+    if (!is_defined(c)) {
+        c.next = defined;
+        defined = &c;
+    }
     if (s.unpickle) return add_unpickle_function(module, c.pickle, &type, unpickle_def);
     return 0;
 }

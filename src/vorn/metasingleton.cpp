@@ -6,6 +6,12 @@
 // try again themselves; a construction that calls its own class again from
 // the constructing thread gets a construction of its own, as without threads.
 //
+// Every wait ends. A wait that would close a cycle (the constructing thread
+// waits, through others, for a construction of the caller's) is refused with
+// RuntimeError, as is one begun while the interpreter finalises (a daemon
+// thread's construction never ends then); after a fork the child forgets the
+// constructions of threads it does not have.
+//
 // `Service()` is how users reach a service, on every call, so it is made as
 // cheap as a call can be: each class keeps its instance in its own object,
 // and carries a vectorcall entry that answers the call without arguments of
@@ -25,20 +31,37 @@ namespace {
 PyTypeObject Metasingleton_Type;
 
 // A construction under way, shared by the thread making it and those
-// waiting for it; the last of them frees it. `owner` and `users` change
-// under the interpreter lock, `done` under the mutex.
+// waiting for it; the last of them frees it. Everything but `done` changes
+// under the interpreter lock; `done` under `waits.mutex`.
 struct construction {
+    PyObject* cls;  // the class, whose `building` this is
     unsigned long owner;
     int users = 1;
     bool done = false;
-    std::mutex m;
-    std::condition_variable cv;
+    construction* next = nullptr;  // in the list of constructions under way
 
-    explicit construction(unsigned long thread) : owner(thread) {}
+    construction(PyObject* c, unsigned long thread) : cls(c), owner(thread) {}
     void leave() {
         if (--users == 0) delete this;
     }
 };
+
+// A thread waiting for a construction (its node lives on the heap: a thread
+// that the interpreter ends while it waits leaves it behind, harmlessly).
+struct waiter {
+    unsigned long thread;
+    construction* on;
+    waiter* next;
+};
+
+// The state all waits share. The mutex and the condition are made anew in a
+// child after a fork: a thread of the parent may have held them.
+struct wait_state {
+    std::mutex* mutex = new std::mutex;
+    std::condition_variable* cv = new std::condition_variable;
+    construction* building = nullptr;  // constructions under way
+    waiter* waiting = nullptr;
+} waits;
 
 // A class made by the metaclass: the class, then its one instance (null
 // while it has none) and the construction under way (null when none is).
@@ -50,6 +73,8 @@ struct singleton_class {
 
 singleton_class* as_singleton(PyObject* cls) { return reinterpret_cast<singleton_class*>(cls); }
 
+const char* name_of(PyObject* cls) { return reinterpret_cast<PyTypeObject*>(cls)->tp_name; }
+
 PyObject* make_instance(PyObject* cls, PyObject* args, PyObject* kwds) {
     vorn::ref made = vorn::ref::steal(PyType_Type.tp_call(cls, args, kwds));
     if (!made) return nullptr;
@@ -59,20 +84,91 @@ PyObject* make_instance(PyObject* cls, PyObject* args, PyObject* kwds) {
     return Py_NewRef(kept);
 }
 
-// Wait, without the interpreter lock, until `c` is done; signals are handled
-// between short waits, so that a waiting main thread still takes Ctrl-C.
-bool wait_for(construction* c) {
+// Whether the interpreter is finalising: 1, 0, or -1 with an error set.
+#if PY_VERSION_HEX >= 0x030D0000
+int finalizing() { return Py_IsFinalizing(); }
+#else
+PyObject* sys_is_finalizing = nullptr;  // kept from the module's first load
+int finalizing() {
+    vorn::ref r = vorn::ref::steal(PyObject_CallNoArgs(sys_is_finalizing));
+    return r ? PyObject_IsTrue(r.get()) : -1;
+}
+#endif
+
+// The construction `thread` waits for, or null.
+construction* awaited_by(unsigned long thread) {
+    for (waiter* w = waits.waiting; w; w = w->next)
+        if (w->thread == thread) return w->on;
+    return nullptr;
+}
+
+// Whether waiting for `c` would close a cycle: following its owner to what
+// that owner waits for, and so on, leads back to a construction of `me`.
+// Then RuntimeError names the chain. -1: an error is set.
+int refuse_cycle(construction* c, unsigned long me) {
+    construction* last = c;
+    size_t steps = 0;
+    while (last->owner != me) {
+        last = awaited_by(last->owner);
+        if (!last || ++steps > 10000) return 0;  // the chain ends (a cycle without us cannot be)
+    }
+    vorn::ref text = vorn::ref::steal(PyUnicode_FromFormat(
+        "waiting for %s() would deadlock: its construction in another thread waits for ",
+        name_of(c->cls)));
+    for (construction* k = awaited_by(c->owner); text; k = awaited_by(k->owner)) {
+        bool mine = k->owner == me;
+        text = vorn::ref::steal(PyUnicode_FromFormat(
+            "%U%s(), %s", text.get(), name_of(k->cls),
+            mine ? "which this thread is constructing" : "whose construction waits for "));
+        if (mine) break;
+    }
+    if (text) PyErr_SetObject(PyExc_RuntimeError, text.get());
+    return -1;
+}
+
+// No wait starts, nor goes on, once the interpreter finalises.
+bool refuse_if_finalizing(construction* c) {
+    int f = finalizing();
+    if (f > 0)
+        PyErr_Format(PyExc_RuntimeError,
+                     "%s() is under construction in another thread and the interpreter is "
+                     "finalizing",
+                     name_of(c->cls));
+    return f != 0;
+}
+
+// Wait, without the interpreter lock, until `c` is done: false with an error
+// set when the wait is refused or cut short. Signals are handled between
+// short waits, so that a waiting main thread still takes Ctrl-C.
+bool wait_for(construction* c, unsigned long me) {
+    if (refuse_if_finalizing(c) || refuse_cycle(c, me)) return false;
+    auto* w = new (std::nothrow) waiter{me, c, waits.waiting};
+    if (!w) return PyErr_NoMemory(), false;
+    waits.waiting = w;
+    ++c->users;
+    bool ok = true;
     for (;;) {
         bool done;
         Py_BEGIN_ALLOW_THREADS
         {  // the mutex goes before the interpreter lock is taken again
-            std::unique_lock<std::mutex> lock(c->m);
-            done = c->cv.wait_for(lock, std::chrono::milliseconds(50), [c] { return c->done; });
+            std::unique_lock<std::mutex> lock(*waits.mutex);
+            done = waits.cv->wait_for(lock, std::chrono::milliseconds(50), [c] { return c->done; });
         }
         Py_END_ALLOW_THREADS
-        if (done) return true;
-        if (PyErr_CheckSignals() < 0) return false;
+        if (done) break;
+        if (PyErr_CheckSignals() < 0 || refuse_if_finalizing(c)) {
+            ok = false;
+            break;
+        }
     }
+    for (waiter** p = &waits.waiting; *p; p = &(*p)->next)
+        if (*p == w) {
+            *p = w->next;
+            break;
+        }
+    delete w;
+    c->leave();
+    return ok;
 }
 
 // The first construction of `cls`, or one after a failed one.
@@ -84,23 +180,72 @@ PyObject* construct(PyObject* cls, PyObject* args, PyObject* kwds) {
         construction* other = c->building;
         if (!other) break;
         if (other->owner == me) return make_instance(cls, args, kwds);
-        ++other->users;
-        bool waited = wait_for(other);
-        other->leave();
-        if (!waited) return nullptr;
+        if (!wait_for(other, me)) return nullptr;
     }
-    auto* mine = new (std::nothrow) construction(me);
+    auto* mine = new (std::nothrow) construction(cls, me);
     if (!mine) return PyErr_NoMemory();
+    mine->next = waits.building;
+    waits.building = mine;
     c->building = mine;
     PyObject* r = make_instance(cls, args, kwds);
-    c->building = nullptr;
+    if (c->building == mine) c->building = nullptr;
+    for (construction** p = &waits.building; *p; p = &(*p)->next)
+        if (*p == mine) {
+            *p = mine->next;
+            break;
+        }
     {
-        std::lock_guard<std::mutex> lock(mine->m);
+        std::lock_guard<std::mutex> lock(*waits.mutex);
         mine->done = true;
     }
-    mine->cv.notify_all();
+    waits.cv->notify_all();
     mine->leave();
     return r;
+}
+
+// In a child after a fork, where only the forking thread runs: the other
+// threads' constructions never end there, and no one waits.
+PyObject* after_fork_in_child(PyObject*, PyObject*) {
+    waits.mutex = new std::mutex;  // the old ones are dropped as they are
+    waits.cv = new std::condition_variable;
+    waits.waiting = nullptr;
+    unsigned long me = PyThread_get_thread_ident();
+    for (construction** p = &waits.building; *p;) {
+        construction* k = *p;
+        if (k->owner == me) {
+            p = &k->next;
+            continue;
+        }
+        as_singleton(k->cls)->building = nullptr;
+        *p = k->next;
+    }
+    Py_RETURN_NONE;
+}
+
+PyMethodDef after_fork_def = {"_forget_other_threads", after_fork_in_child, METH_NOARGS, nullptr};
+
+// Once per process: the fork hook, and what tells that the interpreter
+// finalises.
+int watch_forks_and_exits() {
+    static bool done = false;
+    if (done) return 0;
+    vorn::ref os = vorn::import_module("os");
+    vorn::ref reg = os ? vorn::ref::steal(PyObject_GetAttrString(os.get(), "register_at_fork"))
+                       : vorn::ref{};
+    vorn::ref hook = vorn::ref::steal(PyCFunction_New(&after_fork_def, nullptr));
+    vorn::ref kw = vorn::ref::steal(PyDict_New());
+    if (!reg || !hook || !kw || PyDict_SetItemString(kw.get(), "after_in_child", hook.get()) < 0)
+        return -1;
+    vorn::ref no_args = vorn::ref::steal(PyTuple_New(0));
+    if (!no_args || !vorn::ref::steal(PyObject_Call(reg.get(), no_args.get(), kw.get())))
+        return -1;
+#if PY_VERSION_HEX < 0x030D0000
+    vorn::ref is_finalizing = vorn::import_from("sys", "is_finalizing");
+    if (!is_finalizing) return -1;
+    sys_is_finalizing = is_finalizing.release();
+#endif
+    done = true;
+    return 0;
 }
 
 PyObject* meta_call(PyObject* cls, PyObject* args, PyObject* kwds) {
@@ -271,6 +416,7 @@ int exec(PyObject* m) {
     // vectorcall flag; the classes' entry sits where the type's does.
     Metasingleton_Type.tp_vectorcall_offset = offsetof(PyTypeObject, tp_vectorcall);
     Metasingleton_Type.tp_flags |= Py_TPFLAGS_HAVE_VECTORCALL;
+    if (watch_forks_and_exits() < 0) return -1;
     return add_class_signature();
 }
 

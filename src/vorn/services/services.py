@@ -38,12 +38,17 @@ class Services(object, metaclass=Metasingleton):
         if not self._is_initialized:
             raise Exception("Services is not initialized, Call Services().initialize(...) first")
         self._set_service_bin_path()
+        # Its library loads from the folder whatever other threads do to the
+        # current directory meanwhile.
+        replaced = _load_from(self._service_bin_path)
         try:
             service.initialize()
         except BaseException:
             # Later relative paths of the caller must not land in the DLL folder.
             self._reset_current_path()
             raise
+        finally:
+            _load_from(replaced)
         self._reset_current_path()
         self._register_service(service)
 

@@ -3,8 +3,15 @@
 // runtime generates runs its C++ work through `guarded`; a failed allocation
 // becomes MemoryError, any other exception a SystemError, and the entry
 // returns its failure value.
+//
+// The one thing that passes is forced unwinding: the interpreter ends a
+// daemon thread that takes its lock back while it finalises by unwinding its
+// stack, and that must reach the thread's start (a catch that swallows it
+// aborts the process). So nothing on a path that can take the interpreter
+// lock is `noexcept`.
 #pragma once
 #include <Python.h>
+#include <cxxabi.h>
 #include <exception>
 #include <new>
 #include <utility>
@@ -17,9 +24,11 @@ void raise_from_cpp_exception() noexcept;
 // (Inlined: a method's body is mostly a native call, a separate frame around
 // it would cost as much.)
 template <class F, class R>
-[[gnu::always_inline]] inline R guarded(F&& work, R on_error) noexcept {
+[[gnu::always_inline]] inline R guarded(F&& work, R on_error) {
     try {
         return std::forward<F>(work)();
+    } catch (abi::__forced_unwind&) {
+        throw;
     } catch (...) {
         raise_from_cpp_exception();
         return on_error;

@@ -100,6 +100,13 @@ struct binding_spec {
 // resolved, else RuntimeError (the library was never loaded, or was freed).
 bool binding_loaded(const void* fp, const char* dll_name);
 
+// Make `folder` (a str, or None for the current directory) the folder this
+// thread's bindings load their libraries from; the one it replaces comes
+// back (a new reference), or null with an error set. A registry names its
+// folder so while it brings a service up: other threads may change the
+// current directory meanwhile.
+PyObject* swap_library_folder(PyObject* folder);
+
 PyObject* binding_new(binding_spec& s, PyTypeObject* t);
 PyObject* binding_initialize(binding_spec& s, PyObject* self);
 PyObject* binding_deinitialize(binding_spec& s, PyObject* self);

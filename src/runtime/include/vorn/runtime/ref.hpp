@@ -11,8 +11,10 @@ public:
     ref() = default;
     ref(const ref& o) : p_(o.p_) { Py_XINCREF(p_); }
     ref(ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-    ~ref() { Py_XDECREF(p_); }
-    ref& operator=(ref o) noexcept { std::swap(p_, o.p_); return *this; }
+    // Not noexcept: a drop can run Python code, which can take the
+    // interpreter lock back and so be unwound (barrier.hpp).
+    ~ref() noexcept(false) { Py_XDECREF(p_); }
+    ref& operator=(ref o) { std::swap(p_, o.p_); return *this; }
 
     // Take ownership of a new reference (possibly null after an error).
     static ref steal(PyObject* p) { ref r; r.p_ = p; return r; }

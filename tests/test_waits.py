@@ -1,0 +1,323 @@
+"""Waits for a singleton construction under way in another thread: they never
+close a cycle, never outlive a fork and never hold up an interpreter that is
+finalising; threads that start services at once all get them; an import
+retried after a failure keeps the classes it made. Each case runs in a
+process of its own, which must end in time."""
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def run(code, timeout=60, env=None):
+    """`code` in a new interpreter (with the tests' folder importable): its
+    return code and output; a hang fails the test."""
+    try:
+        child = subprocess.run(
+            [sys.executable, "-X", "faulthandler", "-c", textwrap.dedent(code)],
+            cwd=HERE, capture_output=True, text=True, timeout=timeout,
+            env=dict(os.environ, **(env or {}),
+                     PYTHONPATH=os.pathsep.join([HERE, os.environ.get("PYTHONPATH", "")])))
+    except subprocess.TimeoutExpired as e:
+        out = (e.stdout or b"").decode(errors="replace") + (e.stderr or b"").decode(errors="replace")
+        pytest.fail(f"hung for {timeout} s:\n{out[-3000:]}")
+    return child.returncode, child.stdout + child.stderr
+
+
+# ---- crossed constructions --------------------------------------------------------
+
+CROSSED = """
+import threading
+from vorn.metasingleton import Metasingleton
+
+N = {n}
+gate = threading.Barrier(N)
+refused = []
+
+def make(k):
+    # The k-th class, once built by thread k, calls the next one; built by any
+    # other thread (after a refusal) it calls nothing.
+    def __init__(self):
+        if threading.current_thread().name == str(k):
+            gate.wait()
+            classes[(k + 1) % N]()
+    return Metasingleton(f"C{{k}}", (), {{"__init__": __init__}})
+
+classes = [make(k) for k in range(N)]
+
+def build(k):
+    try:
+        classes[k]()
+    except RuntimeError as e:
+        refused.append(str(e))
+
+threads = [threading.Thread(target=build, args=(k,), name=str(k)) for k in range(N)]
+for t in threads:
+    t.start()
+for t in threads:
+    t.join()
+print(len(refused), all(c() is c() for c in classes))
+print(refused[0] if refused else "")
+"""
+
+
+@pytest.mark.parametrize("n", [2, 3])
+def test_constructions_that_wait_for_each_other_in_a_ring_end(n):
+    """Thread k builds class k, which calls class k+1: the thread whose wait
+    would close the ring is refused, naming the classes; the others finish
+    and every class keeps one instance."""
+    code, out = run(CROSSED.format(n=n), timeout=30)
+    assert code == 0, out
+    first, message = out.splitlines()[:2]
+    assert first == "1 True"
+    assert message.startswith("waiting for C") and "would deadlock" in message
+    assert all(f"C{k}" in message for k in range(n)), message
+
+
+SERVICES_CROSSED = """
+import threading, time
+import vorn.standin
+from vorn.services.services import Services
+from vorn.services.obs_service import ObsService
+from vorn.services.time_func_service import TimeFuncService
+
+Services().initialize(vorn.standin.FOLDER)
+obs_started = threading.Event()
+refused = []
+plain = Services.initialize_service
+
+def initialize_service(self, service):
+    # What a collector's callback run inside TimeFuncService's construction
+    # does: call ObsService, which another thread is building and which
+    # waits for TimeFuncService.
+    if type(service).__name__ == "TimeFuncService" and threading.current_thread().name == "time":
+        obs_started.wait()
+        time.sleep(0.3)
+        try:
+            ObsService()
+        except RuntimeError as e:
+            refused.append(str(e))
+    return plain(self, service)
+
+Services.initialize_service = initialize_service
+
+def obs():
+    obs_started.set()
+    ObsService()
+
+threads = [threading.Thread(target=TimeFuncService, name="time"), threading.Thread(target=obs)]
+for t in threads:
+    t.start()
+for t in threads:
+    t.join()
+names = [type(s).__name__ for s in Services()._service_list]
+print(refused)
+print(ObsService() is ObsService(), TimeFuncService() is TimeFuncService(),
+      names.count("ObsService"), names.count("TimeFuncService"))
+"""
+
+
+def test_a_service_called_inside_the_construction_of_one_it_needs_ends():
+    code, out = run(SERVICES_CROSSED, timeout=30)
+    assert code == 0, out
+    refused, counts = out.splitlines()[:2]
+    assert "would deadlock" in refused and "ObsService" in refused and "TimeFuncService" in refused
+    assert counts == "True True 1 1"
+
+
+# ---- forks --------------------------------------------------------------------------
+
+FORKED = """
+import os, sys, threading, time, warnings
+from vorn.metasingleton import Metasingleton
+
+warnings.simplefilter("ignore", DeprecationWarning)  # fork with threads running
+inside = threading.Event()
+
+class Slow(metaclass=Metasingleton):
+    def __init__(self):
+        inside.set()
+        time.sleep(1.0)
+
+threading.Thread(target=Slow, daemon=True).start()
+inside.wait()
+# Waiters too: a fork can land while one holds what waits are made of.
+for _ in range(6):
+    threading.Thread(target=Slow, daemon=True).start()
+for round in range(20):
+    time.sleep(0.005)
+    pid = os.fork()
+    if pid == 0:
+        # Only this thread exists here: the construction under way is forgotten.
+        made = Slow()
+        os._exit(0 if made is Slow() else 3)
+    _, status = os.waitpid(pid, 0)
+    if status != 0:
+        print("child", round, "status", status)
+        sys.exit(1)
+print("ok", Slow() is Slow())
+"""
+
+
+def test_a_fork_during_a_construction_leaves_the_child_free_to_construct():
+    code, out = run(FORKED, timeout=30)
+    assert (code, out.strip()) == (0, "ok True"), out
+
+
+POOL = """
+import multiprocessing, threading, time, warnings
+import vorn.standin
+from vorn.services.services import Services
+from vorn.services.time_func_service import TimeFuncService
+
+warnings.simplefilter("ignore", DeprecationWarning)
+Services().initialize(vorn.standin.FOLDER)
+inside = threading.Event()
+plain = Services.initialize_service
+
+def initialize_service(self, service):
+    if type(service).__name__ == "TimeFuncService" and threading.current_thread().name == "slow":
+        inside.set()
+        time.sleep(1.0)
+    return plain(self, service)
+
+Services.initialize_service = initialize_service
+
+def tai(utc):
+    return TimeFuncService().UTCToTAI(utc)
+
+threading.Thread(target=TimeFuncService, name="slow", daemon=True).start()
+inside.wait()
+with multiprocessing.get_context("fork").Pool(2) as pool:
+    print(pool.map(tai, [25000.5, 25001.5]))
+"""
+
+
+def test_a_fork_based_pool_started_during_a_construction_gets_the_service():
+    code, out = run(POOL, timeout=30)
+    assert code == 0 and out.strip() == "[25000.5, 25001.5]", out
+
+
+# ---- exits ----------------------------------------------------------------------------
+
+EXIT_WAITING = """
+import sys, threading, time, types
+import vorn.standin
+from vorn.services.services import Services
+from vorn.services.obs_service import ObsService
+from vorn.services.time_func_service import TimeFuncService
+
+Services().initialize(vorn.standin.FOLDER)
+inside = threading.Event()
+plain = Services.initialize_service
+
+def initialize_service(self, service):
+    if type(service).__name__ == "TimeFuncService" and threading.current_thread().name == "slow":
+        inside.set()
+        time.sleep({sleep})
+    return plain(self, service)
+
+Services.initialize_service = initialize_service
+threading.Thread(target=TimeFuncService, name="slow", daemon=True).start()
+inside.wait()
+for _ in range(3):  # they wait for TimeFuncService as the interpreter exits
+    threading.Thread(target=ObsService, daemon=True).start()
+time.sleep(0.1)
+
+class Late:
+    # A finaliser that lets other threads run while the interpreter finalises.
+    def __del__(self, sleep=time.sleep):
+        sleep(0.2)
+
+sys.modules["holder"] = types.ModuleType("holder")
+sys.modules["holder"].late = Late()
+"""
+
+
+@pytest.mark.parametrize("sleep", [0.2, 5.0])
+def test_exit_while_daemon_threads_wait_for_a_construction(sleep):
+    """The interpreter ends daemon threads as they take its lock back while it
+    finalises (the constructing one too, when its sleep ends then): by
+    unwinding them, which must pass through every frame of the package."""
+    for _ in range(10):
+        code, out = run(EXIT_WAITING.format(sleep=sleep), timeout=30)
+        assert (code, out) == (0, ""), out
+
+
+FINALISER = """
+import os, sys, threading, time, types
+from vorn.metasingleton import Metasingleton
+
+inside = threading.Event()
+
+class Slow(metaclass=Metasingleton):
+    def __init__(self):
+        inside.set()
+        time.sleep(60)
+
+class Late:
+    def __del__(self, Slow=Slow, write=os.write):
+        try:
+            Slow()
+            write(1, b"constructed")
+        except RuntimeError as e:
+            write(1, str(e).encode())
+
+threading.Thread(target=Slow, daemon=True).start()
+inside.wait()
+# Finalised as the interpreter clears its modules (this one's stays: the
+# daemon thread's frame holds it).
+sys.modules["holder"] = types.ModuleType("holder")
+sys.modules["holder"].late = Late()
+"""
+
+
+def test_a_finaliser_at_exit_does_not_wait_for_a_construction():
+    code, out = run(FINALISER, timeout=30)
+    assert code == 0, out
+    assert out == ("Slow() is under construction in another thread and the interpreter is "
+                   "finalizing"), out
+
+
+# ---- the registry ---------------------------------------------------------------------
+
+STARTS = """
+import os, sys, tempfile, threading
+import vorn.standin
+from vorn.services.env_const_service import EnvConstService
+from vorn.services.gaze_service import LamodService
+from vorn.services.services import Services
+from vorn.services.station_service import SensorService
+from vorn.services.time_func_service import TimeFuncService
+
+sys.setswitchinterval(1e-6)
+elsewhere = tempfile.mkdtemp()
+os.chdir(elsewhere)
+failures = []
+
+def start(cls):
+    try:
+        cls()
+    except Exception as e:
+        failures.append(repr(e))
+
+for round in range(200):
+    Services().initialize(vorn.standin.FOLDER)
+    threads = [threading.Thread(target=start, args=(cls,))
+               for cls in (TimeFuncService, EnvConstService, SensorService, LamodService)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    Services().deinitialize()
+print(len(failures), sorted(set(failures))[:3], os.getcwd() == elsewhere)
+"""
+
+
+def test_services_started_from_several_threads_load_from_the_registry_folder():
+    code, out = run(STARTS, timeout=120)
+    assert (code, out.strip()) == (0, "0 [] True"), out
