@@ -172,12 +172,15 @@ if not held:
     print("no import after its classes")
     sys.exit()
 made = list(dict.fromkeys(held))
+dicts = [gc.get_referents(c.__dict__)[0] for c in made]
 counts = [sys.getrefcount(c) - held.count(c) for c in made]
 module = importlib.import_module(name)
 del held[:]
 gc.collect()
-kept = [getattr(module, c.__name__, None) is c for c in made]
-drift = [sys.getrefcount(c) - n for c, n in zip(made, counts)]
+kept = [getattr(module, c.__name__, None) is c and gc.get_referents(c.__dict__)[0] is d
+        for c, d in zip(made, dicts)]
+# (Immortal classes, from 3.12 on some, keep a count that does not move.)
+drift = [sys.getrefcount(c) - n for c, n in zip(made, counts) if n < 2 ** 30]
 print("kept" if all(kept) and all(abs(d) <= 2 for d in drift) else f"remade {kept} {drift}")
 """
 

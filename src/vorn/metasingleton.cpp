@@ -31,8 +31,9 @@ namespace {
 PyTypeObject Metasingleton_Type;
 
 // A construction under way, shared by the thread making it and those
-// waiting for it; the last of them frees it. Everything but `done` changes
-// under the interpreter lock; `done` under `waits.mutex`.
+// waiting for it; the last of them frees it. Everything changes under the
+// interpreter lock; `done` under `waits.mutex` too, for the waiters that
+// read it without the interpreter lock.
 struct construction {
     PyObject* cls;  // the class, whose `building` this is
     unsigned long owner;
@@ -95,10 +96,11 @@ int finalizing() {
 }
 #endif
 
-// The construction `thread` waits for, or null.
+// The construction `thread` waits for, or null (one that is done is waited
+// for no longer: its waiter only has to take the interpreter lock back).
 construction* awaited_by(unsigned long thread) {
     for (waiter* w = waits.waiting; w; w = w->next)
-        if (w->thread == thread) return w->on;
+        if (w->thread == thread && !w->on->done) return w->on;
     return nullptr;
 }
 
