@@ -11,7 +11,7 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 from support import capi, slot, tp_clear
-from support.kepler import MU, PYKEP_MISSING, propagate, pykep
+from support.kepler import MU, PYKEP_MISSING, miss, propagate, pykep
 from vexlib.vector3 import Vector3
 from vorn.astro import lambert
 from vorn.astro.lambert import lambert_battin, lambert_omfes, lambert_u
@@ -235,6 +235,72 @@ NEAR_180 = [
 def test_battin_near_180_degrees_matches_mpmath(eps, prograde, v1, v2):
     d, a = lambert_battin(*nearly_opposite(eps), 6000.0, prograde)
     assert xyz(d) == pytest.approx(v1, abs=1e-12) and xyz(a) == pytest.approx(v2, abs=1e-12)
+
+
+# ---- next to 0, 180 and 360 degrees ----------------------------------------
+# The residual: how far a solution's departure velocity, flown for the time
+# of flight by the 50-digit propagator, lands from r2, relative to |r2|.
+
+def tilted(p):
+    """p turned by 0.7 rad about x, then 0.4 rad about z: an inclined plane."""
+    x, y, z = p
+    y, z = y * math.cos(0.7) - z * math.sin(0.7), y * math.sin(0.7) + z * math.cos(0.7)
+    return (x * math.cos(0.4) - y * math.sin(0.4), x * math.sin(0.4) + y * math.cos(0.4), z)
+
+
+def at_angle(theta, ratio, inclined, prograde):
+    """r1 and r2 with the transfer angle theta (rad) in the direction of motion,
+    |r2| = ratio |r1|, in the equator or an inclined plane."""
+    side = 1 if prograde else -1
+    r1 = (7000.0, 0.0, 0.0)
+    r2 = (7000.0 * ratio * math.cos(theta), side * 7000.0 * ratio * math.sin(theta), 0.0)
+    return (tilted(r1), tilted(r2)) if inclined else (r1, r2)
+
+
+def residuals(r1, r2, tof, velocities):
+    return [miss(r1, xyz(v), r2, tof) for v in velocities]
+
+
+# Transfer angles next to 180 degrees on both sides, and next to 0 and 360.
+NEXT_TO_180 = [(f"180 {sign}{eps:g}", math.pi + (1 if sign == "+" else -1) * eps)
+               for eps in (1e-3, 1e-5, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11) for sign in "-+"]
+NEXT_TO_0_AND_360 = [(name, theta) for eps in (1e-3, 1e-5, 1e-7, 1e-8, 1e-9)
+                     for name, theta in [(f"0 +{eps:g}", eps), (f"360 -{eps:g}", 2 * math.pi - eps)]]
+EDGE_ANGLES = NEXT_TO_180 + NEXT_TO_0_AND_360
+# (|r2| / |r1|, inclined, prograde): sigma^2 = 1 - rho^2 cancels with unequal
+# radii, lambda^2 = 1 - c/s next to 180 degrees and with nearly equal ones.
+EDGE_GEOMETRIES = {
+    "unequal radii": (1.5, False, True),
+    "unequal radii, inclined, retrograde": (1.5, True, False),
+    "nearly equal radii, inclined": (1.0001, True, True),
+    "equal radii, retrograde": (1.0, False, False),
+}
+
+
+@pytest.mark.parametrize("ratio, inclined, prograde", EDGE_GEOMETRIES.values(),
+                         ids=EDGE_GEOMETRIES.keys())
+@pytest.mark.parametrize("theta", [a for _, a in EDGE_ANGLES], ids=[n for n, _ in EDGE_ANGLES])
+def test_izzo_lands_next_to_0_180_and_360_degrees(theta, ratio, inclined, prograde):
+    r1, r2 = at_angle(theta, ratio, inclined, prograde)
+    p1, p2 = Vector3(*r1), Vector3(*r2)
+    # Zero revolutions (about a Hohmann transfer at 180 degrees), then the
+    # two branches of one and of two revolutions.
+    for tof, revs, count in [(4072.8, 0, 1), (30000.0, 2, 5)]:
+        problem = LambertProblem(p1, p2, tof, MU, prograde, revs)
+        assert len(problem.departure_velocities) == count
+        assert max(residuals(r1, r2, tof, problem.departure_velocities)) <= 1e-11
+        if prograde:
+            assert max(residuals(r1, r2, tof, [lambert_omfes(p1, p2, tof)[0]])) <= 1e-11
+
+
+@pytest.mark.parametrize("eps", [1e-14, 5e-13])
+def test_izzo_refuses_where_the_plane_is_undefined(eps):
+    for theta in (eps, math.pi - eps, math.pi + eps, 2 * math.pi - eps):
+        p1, p2 = (Vector3(*r) for r in at_angle(theta, 1.5, False, True))
+        for call in (lambda: LambertProblem(p1, p2, 4072.8, MU, True, 2),
+                     lambda: lambert_omfes(p1, p2, 4072.8)):
+            with pytest.raises(ValueError, match="collinear with the centre"):
+                call()
 
 
 def test_refusals_next_to_180_degrees_say_why():
