@@ -6,6 +6,7 @@ import gc
 import math
 import os
 import pickle
+import random
 
 import pytest
 from hypothesis import given, settings, strategies as st
@@ -301,6 +302,69 @@ def test_izzo_refuses_where_the_plane_is_undefined(eps):
                      lambda: lambert_omfes(p1, p2, 4072.8)):
             with pytest.raises(ValueError, match="collinear with the centre"):
                 call()
+
+
+UNIVERSAL_SINGULAR = ("^no transfer orbit could be resolved: the transfer angle is within 1e-6 rad "
+                      "of 180 degrees, where the universal-variable method is singular$")
+
+
+@pytest.mark.parametrize("side", [-1, 1], ids=["below", "above"])
+@pytest.mark.parametrize("eps", [1e-3, 1e-5, 3e-6, 1.5e-6, 1.01e-6, 9.9e-7, 5e-7, 1e-8, 1e-10])
+def test_universal_next_to_180_degrees_lands_or_refuses(eps, side):
+    r1, r2 = at_angle(math.pi + side * eps, 1.0001, True, True)
+    p1, p2 = Vector3(*r1), Vector3(*r2)
+    if eps < 1e-6:
+        with pytest.raises(ValueError, match=UNIVERSAL_SINGULAR):
+            lambert_u(p1, p2, 5829.0)
+    else:
+        assert residuals(r1, r2, 5829.0, [lambert_u(p1, p2, 5829.0)[0]])[0] <= 1e-9
+
+
+# Just short of 360 degrees with nearly equal radii the root lies next to
+# z = 4 pi^2; a long flight the long way lies near there too.
+@pytest.mark.parametrize("degrees", [359.0, 359.9, 359.99, 359.999])
+@pytest.mark.parametrize("tof", [5000.0, 5500.0, 6000.0, 6500.0])
+def test_universal_solves_next_to_360_degrees(degrees, tof):
+    r1, r2 = at_angle(math.radians(degrees), 1.0001, tof > 5700, True)
+    assert residuals(r1, r2, tof, [lambert_u(Vector3(*r1), Vector3(*r2), tof)[0]])[0] <= 1e-9
+
+
+@pytest.mark.parametrize("ratio", [0.5, 1.0, 2.0])
+@pytest.mark.parametrize("periods", [3.0, 10.6, 30.0])
+@pytest.mark.parametrize("degrees", [350.0, 355.0, 358.0])
+def test_universal_lands_long_flights_the_long_way(ratio, periods, degrees):
+    # Retrograde; the time of flight in periods of a circular orbit at r1.
+    r1, r2 = at_angle(math.radians(degrees), ratio, True, False)
+    tof = periods * 2 * math.pi * math.sqrt(7000.0 ** 3 / MU)
+    v1, _ = lambert_u(Vector3(*r1), Vector3(*r2), tof, False)
+    assert residuals(r1, r2, tof, [v1])[0] <= 1e-9
+
+
+def test_universal_lands_random_problems():
+    # From a minute to a few days; below a minute the hyperbolas that go the
+    # long way pass so close to the centre that one ulp of the velocity
+    # moves the arrival by more than 1e-9.
+    def position():
+        while not 6500 < math.hypot(*(p := [rng.uniform(-50000, 50000) for _ in "xyz"])) < 50000:
+            pass
+        return p
+
+    rng = random.Random(37)
+    worst = 0.0
+    for _ in range(150):
+        r1, r2 = position(), position()
+        tof, prograde = math.exp(rng.uniform(math.log(60), math.log(200000))), rng.random() < 0.5
+        v1, _ = lambert_u(Vector3(*r1), Vector3(*r2), tof, prograde)
+        worst = max(worst, residuals(r1, r2, tof, [v1])[0])
+    assert worst <= 1e-9
+
+
+def test_universal_says_when_it_gives_up():
+    # A hyperbola flown in a tenth of a second: the bracket of the time
+    # equation ends where cosh would overflow. The orbit exists.
+    with pytest.raises(ValueError, match="^the universal-variable method gave up"):
+        lambert_u(A, B, 0.1)
+    assert lands(A, lambert_battin(A, B, 0.1)[0], B, 0.1)
 
 
 def test_refusals_next_to_180_degrees_say_why():

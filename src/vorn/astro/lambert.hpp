@@ -67,10 +67,13 @@ struct geometry {
     // Transfer angle in (0, 2 pi): the short way unless the direction of
     // motion about +z asks for the long one.
     double transfer_angle(bool prograde) const {
-        double a = std::atan2(hn, dot(r1, r2));
-        bool short_way = (h.z >= 0) == prograde;
-        return short_way ? a : 2 * M_PI - a;
+        double a = short_angle();
+        return short_way(prograde) ? a : 2 * M_PI - a;
     }
+    // The angle between the positions, in [0, pi], and whether the direction
+    // of motion about +z goes that way.
+    double short_angle() const { return std::atan2(hn, dot(r1, r2)); }
+    bool short_way(bool prograde) const { return (h.z >= 0) == prograde; }
 
     bool check(const Vector3* p1, const Vector3* p2, double tof, double mu) {
         r1 = {p1->x, p1->y, p1->z};
