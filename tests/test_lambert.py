@@ -268,8 +268,9 @@ NEXT_TO_180 = [(f"180 {sign}{eps:g}", math.pi + (1 if sign == "+" else -1) * eps
 NEXT_TO_0_AND_360 = [(name, theta) for eps in (1e-3, 1e-5, 1e-7, 1e-8, 1e-9)
                      for name, theta in [(f"0 +{eps:g}", eps), (f"360 -{eps:g}", 2 * math.pi - eps)]]
 EDGE_ANGLES = NEXT_TO_180 + NEXT_TO_0_AND_360
-# (|r2| / |r1|, inclined, prograde): sigma^2 = 1 - rho^2 cancels with unequal
-# radii, lambda^2 = 1 - c/s next to 180 degrees and with nearly equal ones.
+# (|r2| / |r1|, inclined, prograde). Next to 180 degrees lambda^2 = 1 - c/s
+# cancels; next to 0 and 360, sigma^2 = 1 - rho^2 with unequal radii, and
+# 1 - lambda^2 is rounded away with equal or nearly equal ones.
 EDGE_GEOMETRIES = {
     "unequal radii": (1.5, False, True),
     "unequal radii, inclined, retrograde": (1.5, True, False),
@@ -369,9 +370,7 @@ def test_universal_says_when_it_gives_up():
 
 def test_refusals_next_to_180_degrees_say_why():
     # Universal variables divide by a g that vanishes at 180 degrees.
-    with pytest.raises(ValueError, match="^no transfer orbit could be resolved: the transfer angle "
-                                         "is within 1e-6 rad of 180 degrees, where the "
-                                         "universal-variable method is singular$"):
+    with pytest.raises(ValueError, match=UNIVERSAL_SINGULAR):
         lambert_u(*nearly_opposite(1e-10), 6000.0)
     # Where the plane is rounding noise no solver has an answer.
     for f in (lambert_u, lambert_battin):

@@ -92,7 +92,7 @@ stumpff below_top(double d) {
 // the last factor from the two half-versines: next to 0 and 360 degrees y is
 // small beside r1 + r2.
 struct universal {
-    double r1n, r2n, A, sqrt_mu;
+    double A, sqrt_mu;
     double root, gap;  // sqrt(r1 r2), (sqrt(r1) - sqrt(r2))^2
     double sign, w;    // cos(dnu / 2) = sign (1 - w)
     double y(const stumpff& v) const {
@@ -107,8 +107,8 @@ struct universal {
     }
 };
 
-// At 180 degrees A = 0: the method has no transfer plane to work in, and
-// next to it the time equation loses the digits that fix the orbit.
+// At 180 degrees A vanishes, and with it Lagrange's g: within this band the
+// method is refused rather than trusted.
 constexpr double universal_singular_band = 1e-6;  // rad
 constexpr char universal_singular[] =
     "no transfer orbit could be resolved: the transfer angle is within 1e-6 rad of 180 "
@@ -117,8 +117,8 @@ constexpr char universal_gave_up[] =
     "the universal-variable method gave up: its time equation could not be solved in double "
     "precision for these positions and time of flight";
 
-// The last bisection of [lo, hi] on the sign of f, which is negative at lo
-// and not at hi.
+// Bisects [lo, hi] on the sign of f (negative at lo, not at hi) until the
+// bracket holds adjacent doubles; the middle of the last bracket.
 template <class F> double bisected(double lo, double hi, F f) {
     for (int i = 0; i < 1100; ++i) {
         double mid = lo + (hi - lo) / 2;
@@ -140,10 +140,9 @@ PyObject* solve_universal(Vector3* p1, Vector3* p2, double tof, bool prograde) {
     double sign = short_way ? 1 : -1;
     double ch = sign * std::cos(angle / 2), sh = std::sin(angle / 2);  // of dnu / 2
     double root = std::sqrt(g.r1n * g.r2n);
-    double diff = dot(g.r1 - g.r2, g.r1 + g.r2) / (g.r1n + g.r2n);  // r1 - r2, as LambertProblem
-    double sum = std::sqrt(g.r1n) + std::sqrt(g.r2n);
-    universal u{g.r1n, g.r2n, M_SQRT2 * root * ch, std::sqrt(mu), root,
-                diff * diff / (sum * sum), sign, half_versine(angle / 2)};
+    double diff = g.length_difference(), sum = std::sqrt(g.r1n) + std::sqrt(g.r2n);
+    universal u{M_SQRT2 * root * ch, std::sqrt(mu), root, diff * diff / (sum * sum), sign,
+                half_versine(angle / 2)};
     // The time of flight grows with z on (-inf, 4 pi^2). Above z = 0 the
     // root is bisected for d = 2 pi - sqrt(z), below for z, bracketed down
     // to where cosh would overflow.

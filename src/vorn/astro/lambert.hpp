@@ -75,6 +75,11 @@ struct geometry {
     double short_angle() const { return std::atan2(hn, dot(r1, r2)); }
     bool short_way(bool prograde) const { return (h.z >= 0) == prograde; }
 
+    // r1n - r2n as (r1 - r2).(r1 + r2) / (r1n + r2n): the difference of the
+    // rounded lengths is off by their rounding, which next to 0 and 360
+    // degrees is no longer small beside the chord.
+    double length_difference() const { return dot(r1 - r2, r1 + r2) / (r1n + r2n); }
+
     bool check(const Vector3* p1, const Vector3* p2, double tof, double mu) {
         r1 = {p1->x, p1->y, p1->z};
         r2 = {p2->x, p2->y, p2->z};

@@ -229,7 +229,7 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
     //   lambda = sqrt(r1 r2) cos(theta/2) / s,  sigma = 2 sqrt(r1 r2) sin(theta/2) / c,
     // the short-way angle's halves serving the long way too (with lambda's
     // sign turned below).
-    double half = std::atan2(g.hn, dot(g.r1, g.r2)) / 2;
+    double half = g.short_angle() / 2;
     double root = std::sqrt(g.r1n * g.r2n);
     double cs = g.c / g.s;
     double lambda = cs <= 0.5 ? std::sqrt(1 - cs) : root * std::cos(half) / g.s;
@@ -275,10 +275,7 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
     out.reserve(out.size() + 1 + 2 * nmax);
 
     double gamma = std::sqrt(mu * g.s / 2);
-    // r1 - r2 as (r1 - r2).(r1 + r2) / (r1 + r2): the difference of the two
-    // rounded lengths would be off by their rounding, which next to 0 and
-    // 360 degrees with unequal radii is no longer small beside the chord.
-    double rho = dot(g.r1 - g.r2, g.r1 + g.r2) / (g.r1n + g.r2n) / g.c;
+    double rho = g.length_difference() / g.c;
     double sigma = rho * rho <= 0.5 ? std::sqrt(1 - rho * rho) : 2 * root * std::sin(half) / g.c;
     // The velocities of root x, when x is a root and they make one conic.
     auto add = [&](double x) {
