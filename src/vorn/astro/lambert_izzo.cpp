@@ -98,9 +98,9 @@ struct problem {
         double e = (x - 1) * (x + 1);
         double rho = std::fabs(e);
         double z = std::sqrt(m + l2 * x * x);
-        double eta = z_less(x, z);
         if (dist < 0.01) {
             // Battin's series: exact at the parabola x = 1.
+            double eta = z_less(x, z);
             double less = lambda > 0 ? m / (1 + lambda) : 1 - lambda;  // 1 - lambda
             double s1 = (less - x * eta) / 2;
             double q = 4.0 / 3 * hypergeometric(s1);
@@ -108,13 +108,14 @@ struct problem {
         }
         double y = std::sqrt(rho);
         double g = x * z - lambda * e;
-        double f = y * eta;  // sin (cosh on a hyperbola) of the angle whose cosine is g
+        // The sine (sinh on a hyperbola) of the angle whose cosine is g.
+        auto f = [&] { return y * z_less(x, z); };
         double d;
         if (e < 0) {
             // acos loses the angle where g nears +-1; atan2 of its sine keeps it.
-            d = n * M_PI + (std::fabs(g) < 0.7 ? std::acos(g) : std::atan2(f, g));
+            d = n * M_PI + (std::fabs(g) < 0.7 ? std::acos(g) : std::atan2(f(), g));
         } else {
-            d = std::log(f + g);
+            d = std::log(f() + g);
         }
         return (x - lambda * z - d / y) / e;
     }
