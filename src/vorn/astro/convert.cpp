@@ -105,7 +105,8 @@ bool magnitude(Vector3* v, double& out) {
 }
 
 // Vector3.magnitude as the class defines it: its name, its descriptor and
-// its entry, to tell an override from it.
+// its entry, to tell an override from it. The class is immutable: what the
+// import finds stays.
 PyObject* magnitude_name;
 PyObject* own_magnitude;
 PyCFunction own_magnitude_entry;
