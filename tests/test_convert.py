@@ -7,6 +7,7 @@ import math
 import pickle
 
 import erfa
+import mpmath
 import numpy as np
 import pymap3d
 import pytest
@@ -409,8 +410,7 @@ def test_override_results_are_used_and_checked():
         def subtract(self, other):
             return self.result
 
-    # The range is the override's; the angles come from the components.
-    assert cv._sez_to_az_el_rng(Scaled(0, 0, 3)) == pytest.approx((PI, PI / 2, 6.0), abs=1e-15)
+    assert cv._sez_to_az_el_rng(Scaled(0, 0, 3)) == pytest.approx((PI, PI / 6, 6.0), abs=1e-15)
     odd = Odd(1, 2, 3)
     with pytest.raises(TypeError, match="^Cannot convert NoneType to vexlib.vector3.Vector3$"):
         cv._eci_to_efg(odd, 0.1)
@@ -425,6 +425,81 @@ def test_override_results_are_used_and_checked():
             raise KeyError("boom")
     with pytest.raises(KeyError, match="boom"):
         cv._efg_to_llh(Broken(1, 2, 3))
+
+
+class Doubled(Vector3):
+    """Reports twice its length, and keeps its class through subtraction and
+    transformation, so that the override reaches the angles computed from
+    what those give."""
+
+    def magnitude(self):
+        return 2 * super().magnitude()
+
+    def subtract(self, other):
+        return Doubled(*xyz(super().subtract(other)))
+
+    def transform(self, m):
+        return Doubled(*xyz(super().transform(m)))
+
+
+class Halved(Vector3):
+    def magnitude(self):
+        return super().magnitude() / 2
+
+
+class Plain(Vector3):
+    pass
+
+
+def asin_of(z, rng):
+    """asin(z / rng) at 50 digits, rounded."""
+    with mpmath.workdps(50):
+        return float(mpmath.asin(mpmath.mpf(z) / mpmath.mpf(rng)))
+
+
+def relative_sez(eci, mat, site_eci):
+    q = Vector3(*xyz(eci)).subtract(site_eci).transform(mat)
+    return q.z, 2 * q.magnitude()
+
+
+def relative_eci(eci, site, theta_g):
+    d = Vector3(*xyz(eci)).subtract(cv._efg_to_eci(cv._llh_to_efg(site), theta_g))
+    return d.z, 2 * d.magnitude()
+
+
+SITE = LLH(38.8, -104.5, 1.9)
+SEZ_MATRIX = cv._create_eci_sez_matrix_from_llh(SITE, 0.3)
+SITE_ECI = cv._efg_to_eci(cv._llh_to_efg(SITE), 0.3)
+TARGET = Doubled(-1200.0, -5200.0, 4300.0)
+
+# Under an override of magnitude() the elevation and the declination are
+# asin(Z / rng) with the override's rng: (angle, Z and rng of the reference).
+OVERRIDDEN = {
+    "elevation at the zenith": (lambda: cv._sez_to_az_el_rng(Doubled(0, 0, 3))[1], (3, 6)),
+    "elevation": (lambda: cv._sez_to_az_el_rng(Doubled(1, 2, 2))[1], (2, 6)),
+    "elevation below the horizon": (lambda: cv._sez_to_az_el_rng(Doubled(-3, 1, -0.5))[1],
+                                    (-0.5, 2 * math.hypot(3, 1, 0.5))),
+    "elevation, shorter range": (lambda: cv._sez_to_az_el_rng(Halved(3, 4, 1))[1],
+                                 (1, math.hypot(3, 4, 1) / 2)),
+    "elevation from eci": (lambda: cv._eci_matrix_eci_to_az_el_rng(TARGET, SEZ_MATRIX, SITE_ECI,
+                                                                   0.0).y,
+                           relative_sez(TARGET, SEZ_MATRIX, SITE_ECI)),
+    "declination": (lambda: cv._eci_to_ra_dec(TARGET, SITE, 0.3)[1],
+                    relative_eci(TARGET, SITE, 0.3)),
+}
+
+
+@pytest.mark.parametrize("angle, reference", OVERRIDDEN.values(), ids=OVERRIDDEN.keys())
+def test_elevation_and_declination_under_a_magnitude_override(angle, reference):
+    assert angle() == pytest.approx(asin_of(*reference), rel=4e-16, abs=1e-16)
+
+
+def test_angles_beyond_an_overridden_range_and_without_an_override():
+    # Z above the override's range: asin has no value, and nothing raises.
+    assert math.isnan(cv._sez_to_az_el_rng(Halved(0, 0, 1))[1])
+    # A subclass that keeps magnitude() keeps the atan2 form's digits next to
+    # the zenith (mpmath's atan2(z, hypot(x, y)) at 40 digits, rounded).
+    assert abs(cv._sez_to_az_el_rng(Plain(1e-8, 0, 1))[1] - 1.5707963167948966) < 1e-15
 
 
 # ---- native entry points -------------------------------------------------

@@ -6,12 +6,13 @@ import gc
 import math
 import os
 import pickle
+import random
 
 import pytest
 from hypothesis import given, settings, strategies as st
 
 from support import capi, slot, tp_clear
-from support.kepler import MU, PYKEP_MISSING, propagate, pykep
+from support.kepler import MU, PYKEP_MISSING, miss, propagate, pykep
 from vexlib.vector3 import Vector3
 from vorn.astro import lambert
 from vorn.astro.lambert import lambert_battin, lambert_omfes, lambert_u
@@ -237,11 +238,139 @@ def test_battin_near_180_degrees_matches_mpmath(eps, prograde, v1, v2):
     assert xyz(d) == pytest.approx(v1, abs=1e-12) and xyz(a) == pytest.approx(v2, abs=1e-12)
 
 
+# ---- next to 0, 180 and 360 degrees ----------------------------------------
+# The residual: how far a solution's departure velocity, flown for the time
+# of flight by the 50-digit propagator, lands from r2, relative to |r2|.
+
+def tilted(p):
+    """p turned by 0.7 rad about x, then 0.4 rad about z: an inclined plane."""
+    x, y, z = p
+    y, z = y * math.cos(0.7) - z * math.sin(0.7), y * math.sin(0.7) + z * math.cos(0.7)
+    return (x * math.cos(0.4) - y * math.sin(0.4), x * math.sin(0.4) + y * math.cos(0.4), z)
+
+
+def at_angle(theta, ratio, inclined, prograde):
+    """r1 and r2 with the transfer angle theta (rad) in the direction of motion,
+    |r2| = ratio |r1|, in the equator or an inclined plane."""
+    side = 1 if prograde else -1
+    r1 = (7000.0, 0.0, 0.0)
+    r2 = (7000.0 * ratio * math.cos(theta), side * 7000.0 * ratio * math.sin(theta), 0.0)
+    return (tilted(r1), tilted(r2)) if inclined else (r1, r2)
+
+
+def residuals(r1, r2, tof, velocities):
+    return [miss(r1, xyz(v), r2, tof) for v in velocities]
+
+
+# Transfer angles next to 180 degrees on both sides, and next to 0 and 360.
+NEXT_TO_180 = [(f"180 {sign}{eps:g}", math.pi + (1 if sign == "+" else -1) * eps)
+               for eps in (1e-3, 1e-5, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11) for sign in "-+"]
+NEXT_TO_0_AND_360 = [(name, theta) for eps in (1e-3, 1e-5, 1e-7, 1e-8, 1e-9)
+                     for name, theta in [(f"0 +{eps:g}", eps), (f"360 -{eps:g}", 2 * math.pi - eps)]]
+EDGE_ANGLES = NEXT_TO_180 + NEXT_TO_0_AND_360
+# (|r2| / |r1|, inclined, prograde). Next to 180 degrees lambda^2 = 1 - c/s
+# cancels; next to 0 and 360, sigma^2 = 1 - rho^2 with unequal radii, and
+# 1 - lambda^2 is rounded away with equal or nearly equal ones.
+EDGE_GEOMETRIES = {
+    "unequal radii": (1.5, False, True),
+    "unequal radii, inclined, retrograde": (1.5, True, False),
+    "nearly equal radii, inclined": (1.0001, True, True),
+    "equal radii, retrograde": (1.0, False, False),
+}
+
+
+@pytest.mark.parametrize("ratio, inclined, prograde", EDGE_GEOMETRIES.values(),
+                         ids=EDGE_GEOMETRIES.keys())
+@pytest.mark.parametrize("theta", [a for _, a in EDGE_ANGLES], ids=[n for n, _ in EDGE_ANGLES])
+def test_izzo_lands_next_to_0_180_and_360_degrees(theta, ratio, inclined, prograde):
+    r1, r2 = at_angle(theta, ratio, inclined, prograde)
+    p1, p2 = Vector3(*r1), Vector3(*r2)
+    # Zero revolutions (about a Hohmann transfer at 180 degrees), then the
+    # two branches of one and of two revolutions.
+    for tof, revs, count in [(4072.8, 0, 1), (30000.0, 2, 5)]:
+        problem = LambertProblem(p1, p2, tof, MU, prograde, revs)
+        assert len(problem.departure_velocities) == count
+        assert max(residuals(r1, r2, tof, problem.departure_velocities)) <= 1e-11
+        if prograde:
+            assert max(residuals(r1, r2, tof, [lambert_omfes(p1, p2, tof)[0]])) <= 1e-11
+
+
+@pytest.mark.parametrize("eps", [1e-14, 5e-13])
+def test_izzo_refuses_where_the_plane_is_undefined(eps):
+    for theta in (eps, math.pi - eps, math.pi + eps, 2 * math.pi - eps):
+        p1, p2 = (Vector3(*r) for r in at_angle(theta, 1.5, False, True))
+        for call in (lambda: LambertProblem(p1, p2, 4072.8, MU, True, 2),
+                     lambda: lambert_omfes(p1, p2, 4072.8)):
+            with pytest.raises(ValueError, match="collinear with the centre"):
+                call()
+
+
+UNIVERSAL_SINGULAR = ("^no transfer orbit could be resolved: the transfer angle is within 1e-6 rad "
+                      "of 180 degrees, where the universal-variable method is singular$")
+
+
+@pytest.mark.parametrize("side", [-1, 1], ids=["below", "above"])
+@pytest.mark.parametrize("eps", [1e-3, 1e-5, 3e-6, 1.5e-6, 1.01e-6, 9.9e-7, 5e-7, 1e-8, 1e-10])
+def test_universal_next_to_180_degrees_lands_or_refuses(eps, side):
+    r1, r2 = at_angle(math.pi + side * eps, 1.0001, True, True)
+    p1, p2 = Vector3(*r1), Vector3(*r2)
+    if eps < 1e-6:
+        with pytest.raises(ValueError, match=UNIVERSAL_SINGULAR):
+            lambert_u(p1, p2, 5829.0)
+    else:
+        assert residuals(r1, r2, 5829.0, [lambert_u(p1, p2, 5829.0)[0]])[0] <= 1e-9
+
+
+# Just short of 360 degrees with nearly equal radii the root lies next to
+# z = 4 pi^2; a long flight the long way lies near there too.
+@pytest.mark.parametrize("degrees", [359.0, 359.9, 359.99, 359.999])
+@pytest.mark.parametrize("tof", [5000.0, 5500.0, 6000.0, 6500.0])
+def test_universal_solves_next_to_360_degrees(degrees, tof):
+    r1, r2 = at_angle(math.radians(degrees), 1.0001, tof > 5700, True)
+    assert residuals(r1, r2, tof, [lambert_u(Vector3(*r1), Vector3(*r2), tof)[0]])[0] <= 1e-9
+
+
+@pytest.mark.parametrize("ratio", [0.5, 1.0, 2.0])
+@pytest.mark.parametrize("periods", [3.0, 10.6, 30.0])
+@pytest.mark.parametrize("degrees", [350.0, 355.0, 358.0])
+def test_universal_lands_long_flights_the_long_way(ratio, periods, degrees):
+    # Retrograde; the time of flight in periods of a circular orbit at r1.
+    r1, r2 = at_angle(math.radians(degrees), ratio, True, False)
+    tof = periods * 2 * math.pi * math.sqrt(7000.0 ** 3 / MU)
+    v1, _ = lambert_u(Vector3(*r1), Vector3(*r2), tof, False)
+    assert residuals(r1, r2, tof, [v1])[0] <= 1e-9
+
+
+def test_universal_lands_random_problems():
+    # From a minute to a few days; below a minute the hyperbolas that go the
+    # long way pass so close to the centre that one ulp of the velocity
+    # moves the arrival by more than 1e-9.
+    def position():
+        while not 6500 < math.hypot(*(p := [rng.uniform(-50000, 50000) for _ in "xyz"])) < 50000:
+            pass
+        return p
+
+    rng = random.Random(37)
+    worst = 0.0
+    for _ in range(150):
+        r1, r2 = position(), position()
+        tof, prograde = math.exp(rng.uniform(math.log(60), math.log(200000))), rng.random() < 0.5
+        v1, _ = lambert_u(Vector3(*r1), Vector3(*r2), tof, prograde)
+        worst = max(worst, residuals(r1, r2, tof, [v1])[0])
+    assert worst <= 1e-9
+
+
+def test_universal_says_when_it_gives_up():
+    # A hyperbola flown in a tenth of a second: the bracket of the time
+    # equation ends where cosh would overflow. The orbit exists.
+    with pytest.raises(ValueError, match="^the universal-variable method gave up"):
+        lambert_u(A, B, 0.1)
+    assert lands(A, lambert_battin(A, B, 0.1)[0], B, 0.1)
+
+
 def test_refusals_next_to_180_degrees_say_why():
     # Universal variables divide by a g that vanishes at 180 degrees.
-    with pytest.raises(ValueError, match="^no transfer orbit could be resolved: the transfer angle "
-                                         "is within 1e-6 rad of 180 degrees, where the "
-                                         "universal-variable method is singular$"):
+    with pytest.raises(ValueError, match=UNIVERSAL_SINGULAR):
         lambert_u(*nearly_opposite(1e-10), 6000.0)
     # Where the plane is rounding noise no solver has an answer.
     for f in (lambert_u, lambert_battin):

@@ -9,45 +9,58 @@ import os
 MU = 398600.4418  # km^3/s^2
 
 
-def _stumpff(z):
-    if abs(z) < 1e-6:
-        return 1 / 2 - z / 24 + z * z / 720, 1 / 6 - z / 120 + z * z / 5040
+class _Doubles:
+    """The arithmetic of `propagate`: doubles, as `math` gives them."""
+    number = float
+    sqrt, cos, sin, cosh, sinh, fmod, pi = (math.sqrt, math.cos, math.sin, math.cosh, math.sinh,
+                                            math.fmod, math.pi)
+    series_below, series_terms, tolerance = 1e-6, 3, 1e-15
+
+
+def _stumpff(z, m):
+    """C(z) and S(z), by their series near zero, where the closed forms cancel."""
+    if abs(z) < m.series_below:
+        return (sum((-z) ** k / math.factorial(2 * k + 2) for k in range(m.series_terms)),
+                sum((-z) ** k / math.factorial(2 * k + 3) for k in range(m.series_terms)))
     if z > 0:
-        q = math.sqrt(z)
-        return (1 - math.cos(q)) / z, (q - math.sin(q)) / q ** 3
-    q = math.sqrt(-z)
-    return (math.cosh(q) - 1) / -z, (math.sinh(q) - q) / q ** 3
+        q = m.sqrt(z)
+        return (1 - m.cos(q)) / z, (q - m.sin(q)) / q ** 3
+    q = m.sqrt(-z)
+    return (m.cosh(q) - 1) / -z, (m.sinh(q) - q) / q ** 3
 
 
 def _dot(a, b):
     return sum(x * y for x, y in zip(a, b))
 
 
-def propagate(r0, v0, t, mu=MU):
-    """Position (km) after t seconds on the two-body orbit through r0, v0."""
-    r0n = math.sqrt(_dot(r0, r0))
+def _flown(r0, v0, t, mu, m):
+    """Position after t seconds on the two-body orbit through r0, v0, in the
+    arithmetic m."""
+    r0, v0 = [m.number(c) for c in r0], [m.number(c) for c in v0]
+    t, mu = m.number(t), m.number(mu)
+    r0n = m.sqrt(_dot(r0, r0))
     vr0 = _dot(r0, v0) / r0n
     alpha = 2 / r0n - _dot(v0, v0) / mu
-    smu = math.sqrt(mu)
+    smu = m.sqrt(mu)
     if alpha > 1e-12:
         # Whole periods change nothing; dropping them keeps the root near home.
-        t = math.fmod(t, 2 * math.pi / (smu * alpha ** 1.5))
+        t = m.fmod(t, 2 * m.pi / (smu * alpha ** 1.5))
 
     def kepler(chi):  # time equation and its derivative (the radius, > 0)
         z = alpha * chi * chi
-        c, s = _stumpff(z)
+        c, s = _stumpff(z, m)
         f = (r0n * vr0 / smu * chi * chi * c + (1 - alpha * r0n) * chi ** 3 * s
              + r0n * chi - smu * t)
         return f, r0n * vr0 / smu * chi * (1 - z * s) + (1 - alpha * r0n) * chi * chi * c + r0n
 
     # The time grows with chi: bracket the root, then Newton kept inside it.
-    lo, hi = -1.0, 1.0
+    lo, hi = m.number(-1), m.number(1)
     while kepler(lo)[0] > 0:
         lo *= 2
     while kepler(hi)[0] < 0:
         hi *= 2
     chi = (lo + hi) / 2
-    for _ in range(500):
+    for _ in range(2000):
         f, df = kepler(chi)
         if f == 0:
             break
@@ -58,16 +71,21 @@ def propagate(r0, v0, t, mu=MU):
         nxt = chi - f / df
         if not lo < nxt < hi:
             nxt = (lo + hi) / 2
-        if abs(nxt - chi) <= 1e-15 * max(1.0, abs(chi)):
+        if abs(nxt - chi) <= m.tolerance * max(1, abs(chi)):
             chi = nxt
             break
         chi = nxt
     else:
         raise AssertionError("Kepler's equation did not converge")
-    c, s = _stumpff(alpha * chi * chi)
+    c, s = _stumpff(alpha * chi * chi, m)
     f = 1 - chi * chi / r0n * c
     g = t - chi ** 3 * s / smu
     return [f * p + g * v for p, v in zip(r0, v0)]
+
+
+def propagate(r0, v0, t, mu=MU):
+    """Position (km) after t seconds on the two-body orbit through r0, v0."""
+    return _flown(r0, v0, t, mu, _Doubles)
 
 
 def _load_pykep_core():
@@ -91,3 +109,36 @@ def _load_pykep_core():
 
 # pykep is None where it cannot be used; PYKEP_MISSING then says why.
 pykep, PYKEP_MISSING = _load_pykep_core()
+
+
+# ---- a high-precision reference ---------------------------------------------
+
+def propagate_exact(r0, v0, t, mu=MU, digits=50):
+    """Position (km, as mpmath numbers) after t seconds on the two-body orbit
+    through r0, v0, the inputs taken as the exact binary numbers they are and
+    Kepler's equation solved at `digits` digits: the truth that a solver's
+    answer is held against, independent of the double-precision solvers."""
+    import mpmath
+
+    class Digits:
+        number = mpmath.mpf
+        sqrt, cos, sin, cosh, sinh, fmod = (mpmath.sqrt, mpmath.cos, mpmath.sin, mpmath.cosh,
+                                            mpmath.sinh, mpmath.fmod)
+        series_below, series_terms = mpmath.mpf(10) ** -8, 12
+        tolerance = mpmath.mpf(10) ** -(digits + 5)
+
+    with mpmath.workdps(digits + 10):
+        Digits.pi = +mpmath.pi
+        return _flown(r0, v0, t, mu, Digits)
+
+
+def miss(r1, v1, r2, tof, mu=MU):
+    """How far v1 at r1, flown for tof seconds, lands from r2, relative to
+    |r2|: the residual of a Lambert solution, by the high-precision
+    propagator (a float)."""
+    import mpmath
+    with mpmath.workdps(60):
+        end = propagate_exact(r1, v1, tof, mu)
+        r2 = [mpmath.mpf(c) for c in r2]
+        return float(mpmath.sqrt(sum((a - b) ** 2 for a, b in zip(end, r2)))
+                     / mpmath.sqrt(sum(c * c for c in r2)))

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <utility>
 #include "vexlib/import_all.hpp"
+#include "vorn/runtime/dispatch.hpp"
 #include "vorn/runtime/function.hpp"
 #include "vorn/runtime/runtime.hpp"
 
@@ -101,6 +102,34 @@ double wrapped(double angle, double turn) {
 bool magnitude(Vector3* v, double& out) {
     out = v->__pyx_vtab->magnitude(v, 0);
     return !(out == -1.0 && PyErr_Occurred());
+}
+
+// Vector3.magnitude as the class defines it: its name, its descriptor and
+// its entry, to tell an override from it. The class is immutable: what the
+// import finds stays.
+PyObject* magnitude_name;
+PyObject* own_magnitude;
+PyCFunction own_magnitude_entry;
+
+// The angle above the plane of x and y of a vector of length `length`:
+// asin(z / length) where the vector overrides magnitude(), as that is what
+// its length means there; otherwise atan2 of the vertical and horizontal
+// parts, as asin loses up to 1e-8 rad next to +-90 degrees. A zero length
+// has no direction. False with the exception set.
+bool angle_above(Vector3* v, double length, double& out) {
+    auto* o = obj(v);
+    if (vorn::may_override(o)) {
+        PyObject* found = nullptr;
+        int k = vorn::lookup_override(o, magnitude_name, own_magnitude, own_magnitude_entry, &found);
+        Py_XDECREF(found);
+        if (k < 0) return false;
+        if (k > 0) {
+            out = std::asin(v->z / length);
+            return true;
+        }
+    }
+    out = length == 0 ? NAN : std::atan2(v->z, std::hypot(v->x, v->y));
+    return true;
 }
 
 // ---- earth model (geodetic <-> earth-fixed) ----------------------------------
@@ -215,10 +244,7 @@ ref site_eci_of(LLH* site, double theta_g) {
 }
 
 // Azimuth (from north through east), elevation and range of a SEZ vector.
-// The wrap tests the east component, so E = -0.0 keeps atan2's -pi. The
-// elevation (like the declination below) is atan2 of the vertical and
-// horizontal parts: asin(Z / rng) loses up to 1e-8 rad next to the zenith.
-// A zero range has no direction.
+// The wrap tests the east component, so E = -0.0 keeps atan2's -pi.
 struct horizontal {
     double az, el, rng;
 };
@@ -228,7 +254,7 @@ bool horizontal_of(Vector3* q, horizontal& out, bool zero_raises = false) {
         PyErr_SetString(PyExc_ZeroDivisionError, "float division");
         return false;
     }
-    out.el = out.rng == 0 ? NAN : std::atan2(q->z, std::hypot(q->x, q->y));
+    if (!angle_above(q, out.rng, out.el)) return false;
     out.az = std::atan2(q->y, -q->x);
     if (q->y < 0) out.az = wrapped(out.az, TWO_PI);
     return true;
@@ -240,7 +266,8 @@ PyObject* sky_of(const ref& d) {
     double m;
     if (!magnitude(vec(d), m)) return nullptr;
     Vector3* v = vec(d);
-    double dec = m == 0 ? NAN : std::atan2(v->z, std::hypot(v->x, v->y));
+    double dec;
+    if (!angle_above(v, m, dec)) return nullptr;
     double ra = std::atan2(v->y, v->x);
     if (v->y < 0) ra = wrapped(ra, TWO_PI);
     return tuple_of({ra, dec});
@@ -503,6 +530,14 @@ int exec(PyObject* m) {
 
     if (!(Vector3_Type = vexlib::import_vector_classes())) return -1;
     if (!(vector_table = static_cast<Vector3_table*>(vorn::fetch_table(Vector3_Type)))) return -1;
+    if (!(magnitude_name = PyUnicode_InternFromString("magnitude"))) return -1;
+    own_magnitude = PyDict_GetItemWithError(Vector3_Type->tp_dict, magnitude_name);
+    if (!own_magnitude || !PyObject_TypeCheck(own_magnitude, &PyMethodDescr_Type)) {
+        if (!PyErr_Occurred())
+            PyErr_SetString(PyExc_TypeError, "vexlib.vector3.Vector3 has no method magnitude");
+        return -1;
+    }
+    own_magnitude_entry = reinterpret_cast<PyMethodDescrObject*>(own_magnitude)->d_method->ml_meth;
     Matrix4_Type = vorn::import_class<Matrix4>(matrix_table);
     LLH_Type = vorn::import_class<LLH>(llh_table);
     if (!Matrix4_Type || !LLH_Type) return -1;

@@ -36,82 +36,150 @@ PyObject* checked_pair(const lambert::geometry& g, vec v1, vec v2, const char* w
 
 // ---- universal variables --------------------------------------------------
 
-// Stumpff functions C(z) and S(z); series near zero, where the closed forms
-// cancel.
-void stumpff(double z, double& c, double& s) {
-    if (std::fabs(z) < 1e-3) {
-        c = 1.0 / 2 - z / 24 + z * z / 720 - z * z * z / 40320;
-        s = 1.0 / 6 - z / 120 + z * z / 5040 - z * z * z / 362880;
-    } else if (z > 0) {
-        double q = std::sqrt(z);
-        c = (1 - std::cos(q)) / z;
-        s = (q - std::sin(q)) / (z * q);
-    } else {
-        double q = std::sqrt(-z);
-        c = (std::cosh(q) - 1) / -z;
-        s = (std::sinh(q) - q) / (-z * q);
-    }
+// The Stumpff functions C and S at z, and cos(sqrt(z) / 2) (cosh below zero)
+// as sign (1 - w): w = 2 sin^2 of half the angle to the nearer of 0 and pi
+// (-2 sinh^2(sqrt(-z) / 4) below zero), kept apart so that y(z) keeps its
+// digits where it nears zero.
+struct stumpff {
+    double c, s, sign, w;
+    double k() const { return -M_SQRT2 * sign * (1 - w); }  // (zS - 1) / sqrt(C)
+};
+
+double half_versine(double angle) {  // 1 - cos(angle), without the cancellation
+    double h = std::sin(angle / 2);
+    return 2 * h * h;
 }
 
-// The time of flight for z, or a negative value where y(z) < 0 (no orbit;
-// such z lie below the solution).
-struct universal {
-    double r1n, r2n, A, sqrt_mu;
-    double y(double z) const {
-        double c, s;
-        stumpff(z, c, s);
-        return r1n + r2n + A * (z * s - 1) / std::sqrt(c);
+// At z; series near zero, where the closed forms cancel. 1 - cos q is taken
+// as 2 sin^2(q / 2), which keeps more digits next to q = 2 pi.
+stumpff at_z(double z) {
+    stumpff v;
+    double q = std::sqrt(std::fabs(z));
+    if (std::fabs(z) < 1e-3) {
+        v.c = 1.0 / 2 - z / 24 + z * z / 720 - z * z * z / 40320;
+        v.s = 1.0 / 6 - z / 120 + z * z / 5040 - z * z * z / 362880;
+    } else if (z > 0) {
+        v.c = half_versine(q) / z;
+        v.s = (q - std::sin(q)) / (z * q);
+    } else {
+        v.c = (std::cosh(q) - 1) / -z;
+        v.s = (std::sinh(q) - q) / (-z * q);
     }
-    double tof(double z) const {
-        double c, s;
-        stumpff(z, c, s);
-        double yz = r1n + r2n + A * (z * s - 1) / std::sqrt(c);
+    if (z < 0) {
+        double h = std::sinh(q / 4);
+        v.sign = 1, v.w = -2 * h * h;
+    } else if (q <= M_PI) {
+        v.sign = 1, v.w = half_versine(q / 2);
+    } else {
+        v.sign = -1, v.w = half_versine(M_PI - q / 2);
+    }
+    return v;
+}
+
+// At z = (2 pi - d)^2, 0 < d <= 2 pi. Next to z = 4 pi^2, where C vanishes
+// and the time grows without bound, one ulp of z moves the time by more than
+// the solution may be off: d keeps the digits there.
+stumpff below_top(double d) {
+    double q = 2 * M_PI - d, z = q * q;
+    if (d > M_PI) return at_z(z);  // away from the top, where q - sin(q) would cancel
+    return {half_versine(d) / z, (q + std::sin(d)) / (z * q), -1, half_versine(d / 2)};
+}
+
+// y(z) and the time of flight, or a negative time where y < 0 (no orbit;
+// such z lie below the solution). With A = sqrt(2 r1 r2) cos(dnu / 2),
+//   y = r1 + r2 + A (zS - 1) / sqrt(C)
+//     = (sqrt(r1) - sqrt(r2))^2 + 2 sqrt(r1 r2) (1 - cos(dnu / 2) cos(sqrt(z) / 2)),
+// the last factor from the two half-versines: next to 0 and 360 degrees y is
+// small beside r1 + r2.
+struct universal {
+    double A, sqrt_mu;
+    double root, gap;  // sqrt(r1 r2), (sqrt(r1) - sqrt(r2))^2
+    double sign, w;    // cos(dnu / 2) = sign (1 - w)
+    double y(const stumpff& v) const {
+        double cross = sign * v.sign > 0 ? w + v.w - w * v.w : 1 + (1 - w) * (1 - v.w);
+        return gap + 2 * root * cross;
+    }
+    double tof(const stumpff& v) const {
+        double yz = y(v);
         if (yz < 0) return -1;
-        double chi = std::sqrt(yz / c);
-        return (chi * chi * chi * s + A * std::sqrt(yz)) / sqrt_mu;
+        double chi = std::sqrt(yz / v.c);
+        return (chi * chi * chi * v.s + A * std::sqrt(yz)) / sqrt_mu;
     }
 };
 
-// At 180 degrees A = 0 and with it g, which the velocities are divided by:
-// next to it rounding leaves no orbit, and the refusal says why.
-constexpr double universal_singular_band = 1e-6;  // rad, 30 times the widest seen
+// At 180 degrees A vanishes, and with it Lagrange's g: within this band the
+// method is refused rather than trusted.
+constexpr double universal_singular_band = 1e-6;  // rad
 constexpr char universal_singular[] =
     "no transfer orbit could be resolved: the transfer angle is within 1e-6 rad of 180 "
     "degrees, where the universal-variable method is singular";
+constexpr char universal_gave_up[] =
+    "the universal-variable method gave up: its time equation could not be solved in double "
+    "precision for these positions and time of flight";
+
+// Bisects [lo, hi] on the sign of f (negative at lo, not at hi) until the
+// bracket holds adjacent doubles; the middle of the last bracket.
+template <class F> double bisected(double lo, double hi, F f) {
+    for (int i = 0; i < 1100; ++i) {
+        double mid = lo + (hi - lo) / 2;
+        if (mid <= lo || mid >= hi) break;
+        (f(mid) < 0 ? lo : hi) = mid;
+    }
+    return lo + (hi - lo) / 2;
+}
 
 PyObject* solve_universal(Vector3* p1, Vector3* p2, double tof, bool prograde) {
     lambert::geometry g;
-    if (!g.check(p1, p2, tof, lambert::mu_earth)) return nullptr;
-    double dnu = g.transfer_angle(prograde);
-    const char* why = std::fabs(dnu - M_PI) < universal_singular_band ? universal_singular
-                                                                     : lambert::unresolved;
-    // sin(dnu) / sqrt(1 - cos(dnu)) without the cancellation near 0 and 2 pi.
-    double half = std::sin(dnu / 2);
-    universal u{g.r1n, g.r2n,
-                std::sin(dnu) * std::sqrt(g.r1n * g.r2n / 2) / std::fabs(half),
-                std::sqrt(lambert::mu_earth)};
-    // The time of flight grows with z on (-inf, 4 pi^2): bracket, then bisect.
-    // The lower end stops where cosh would overflow.
-    const double z_top = 4 * M_PI * M_PI;
-    double lo = -z_top, hi = z_top;
-    while (u.tof(lo) > tof) {
-        if (lo < -4e5) {
-            return no_orbit(why);
+    const double mu = lambert::mu_earth;
+    if (!g.check(p1, p2, tof, mu)) return nullptr;
+    // The angle between the positions and its halves, taken directly: dnu
+    // = 2 pi - angle would round away most of a small one.
+    double angle = g.short_angle();
+    if (std::fabs(angle - M_PI) < universal_singular_band) return no_orbit(universal_singular);
+    bool short_way = g.short_way(prograde);
+    double sign = short_way ? 1 : -1;
+    double ch = sign * std::cos(angle / 2), sh = std::sin(angle / 2);  // of dnu / 2
+    double root = std::sqrt(g.r1n * g.r2n);
+    double diff = g.length_difference(), sum = std::sqrt(g.r1n) + std::sqrt(g.r2n);
+    universal u{M_SQRT2 * root * ch, std::sqrt(mu), root, diff * diff / (sum * sum), sign,
+                half_versine(angle / 2)};
+    // The time of flight grows with z on (-inf, 4 pi^2). Above z = 0 the
+    // root is bisected for d = 2 pi - sqrt(z), below for z, bracketed down
+    // to where cosh would overflow.
+    stumpff v;
+    if (u.tof(at_z(0)) < tof) {
+        v = below_top(bisected(0, 2 * M_PI, [&](double d) { return tof - u.tof(below_top(d)); }));
+    } else {
+        double lo = -4 * M_PI * M_PI;
+        while (u.tof(at_z(lo)) > tof) {
+            if (lo < -4e5) return no_orbit(universal_gave_up);
+            lo *= 2;
         }
-        lo *= 2;
+        v = at_z(bisected(lo, 0, [&](double z) { return u.tof(at_z(z)) - tof; }));
     }
-    for (int i = 0; i < 200; ++i) {
-        double mid = (lo + hi) / 2;
-        if (mid <= lo || mid >= hi) break;
-        (u.tof(mid) < tof ? lo : hi) = mid;
-    }
-    double z = (lo + hi) / 2;
     // Where y(z) meets zero too steeply the bracket closes off the time.
-    if (!(std::fabs(u.tof(z) - tof) <= 1e-9 * tof)) return no_orbit(why);
-    // The Lagrange coefficients f, g and gdot.
-    double y = u.y(z);
-    double f = 1 - y / g.r1n, gg = u.A * std::sqrt(y / lambert::mu_earth), gdot = 1 - y / g.r2n;
-    return checked_pair(g, (1 / gg) * (g.r2 - f * g.r1), (1 / gg) * (gdot * g.r2 - g.r1), why);
+    if (!(std::fabs(u.tof(v) - tof) <= 1e-9 * tof)) return no_orbit(universal_gave_up);
+    double y = u.y(v);
+    vec v1, v2;
+    if (std::fabs(ch) < 0.5) {
+        // Next to 180 degrees r2 - f r1 and g both vanish: the radial and
+        // transverse parts instead, with g divided out.
+        double scale = std::sqrt(mu / y), out = std::sqrt(2 * g.r2n / g.r1n);
+        double in = std::sqrt(2 * g.r1n / g.r2n);
+        vec n = (sign / g.hn) * g.h;
+        vec u1 = (1 / g.r1n) * g.r1, u2 = (1 / g.r2n) * g.r2;
+        v1 = scale * (v.k() + ch * out) * u1 + scale * sh * out * lambert::cross(n, u1);
+        v2 = -scale * (v.k() + ch * in) * u2 + scale * sh * in * lambert::cross(n, u2);
+    } else {
+        // By the Lagrange coefficients f = 1 - y / r1, g and gdot = 1 - y / r2:
+        // v1 = (r2 - f r1) / g, v2 = (gdot r2 - r1) / g, the 1 of f and gdot
+        // taken out, as it cancels where y is small.
+        double gg = u.A * std::sqrt(y / mu);
+        vec chord = g.r2 - g.r1;
+        v1 = (1 / gg) * (chord + (y / g.r1n) * g.r1);
+        v2 = (1 / gg) * (chord - (y / g.r2n) * g.r2);
+    }
+    return checked_pair(g, v1, v2, universal_gave_up);
 }
 
 // ---- Battin's method -----------------------------------------------------

@@ -39,6 +39,20 @@ inline vec cross(vec a, vec b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
+// a b - c d to within about an ulp (Kahan's way, with fused multiply-adds).
+inline double products_less(double a, double b, double c, double d) {
+    double w = c * d;
+    return std::fma(a, b, -w) + std::fma(-c, d, w);
+}
+
+// a x b with each component to within about an ulp: where a and b are nearly
+// parallel or opposite, the plain products cancel and leave the plane and
+// the angle between them with few digits.
+inline vec exact_cross(vec a, vec b) {
+    return {products_less(a.y, b.z, a.z, b.y), products_less(a.z, b.x, a.x, b.z),
+            products_less(a.x, b.y, a.y, b.x)};
+}
+
 // What every solver needs of the two positions: lengths, chord, the angular
 // momentum direction of the short way. `check` refuses, with a ValueError,
 // the inputs for which Lambert's problem has no transfer plane or no
@@ -47,16 +61,24 @@ struct geometry {
     vec r1, r2;
     double r1n, r2n;  // lengths
     double c, s;      // chord and semi-perimeter
-    vec h;            // r1 x r2
+    vec h;            // r1 x r2, each component to about an ulp
     double hn;        // |r1 x r2|
 
     // Transfer angle in (0, 2 pi): the short way unless the direction of
     // motion about +z asks for the long one.
     double transfer_angle(bool prograde) const {
-        double a = std::atan2(hn, dot(r1, r2));
-        bool short_way = (h.z >= 0) == prograde;
-        return short_way ? a : 2 * M_PI - a;
+        double a = short_angle();
+        return short_way(prograde) ? a : 2 * M_PI - a;
     }
+    // The angle between the positions, in [0, pi], and whether the direction
+    // of motion about +z goes that way.
+    double short_angle() const { return std::atan2(hn, dot(r1, r2)); }
+    bool short_way(bool prograde) const { return (h.z >= 0) == prograde; }
+
+    // r1n - r2n as (r1 - r2).(r1 + r2) / (r1n + r2n): the difference of the
+    // rounded lengths is off by their rounding, which next to 0 and 360
+    // degrees is no longer small beside the chord.
+    double length_difference() const { return dot(r1 - r2, r1 + r2) / (r1n + r2n); }
 
     bool check(const Vector3* p1, const Vector3* p2, double tof, double mu) {
         r1 = {p1->x, p1->y, p1->z};
@@ -65,7 +87,7 @@ struct geometry {
         r2n = norm(r2);
         c = norm(r2 - r1);
         s = (r1n + r2n + c) / 2;
-        h = cross(r1, r2);
+        h = exact_cross(r1, r2);
         hn = norm(h);
         if (!(r1n < 1e150) || !(r2n < 1e150))
             return fail("the positions must be finite and below 1e150 km");

@@ -55,14 +55,24 @@ struct search {
 };
 
 struct problem {
-    double lambda, T;  // geometry parameter and non-dimensional time
+    // Geometry parameter, 1 - lambda^2 (which lambda * lambda rounds away
+    // next to lambda = +-1: it is kept from c / s there) and non-dimensional
+    // time.
+    double lambda, m, T;
     // Powers of lambda that every evaluation uses, each rounded as the
     // expressions that use them would round it.
     double l2, l3, c1, c2, c3;
 
-    problem(double lambda, double T)
-        : lambda(lambda), T(T), l2(lambda * lambda), l3(l2 * lambda), c1(2 * l3),
-          c2(2 * (1 - l2) * l3), c3(6 * (1 - l2) * l3 * l2) {}
+    problem(double lambda, double m, double T)
+        : lambda(lambda), m(m), T(T), l2(lambda * lambda), l3(l2 * lambda), c1(2 * l3),
+          c2(2 * m * l3), c3(6 * m * l3 * l2) {}
+
+    // z - lambda x for z = sqrt(1 + lambda^2 (x^2 - 1)), without the
+    // cancellation where lambda x nears 1.
+    double z_less(double x, double z) const {
+        double lx = lambda * x;
+        return lx > 0 ? m / (z + lx) : z - lx;
+    }
 
     // Time of flight for x on revolution count n.
     double tof(double x, long n) const {
@@ -83,24 +93,29 @@ struct problem {
             if (lambda < 0) beta = -beta;
             return -a * std::sqrt(-a) * ((beta - std::sinh(beta)) - (alpha - std::sinh(alpha))) / 2;
         }
-        double e = x * x - 1;
+        // x^2 - 1 exactly as far as the factors go, and
+        // 1 + lambda^2 (x^2 - 1) = (1 - lambda^2) + lambda^2 x^2.
+        double e = (x - 1) * (x + 1);
         double rho = std::fabs(e);
-        double z = std::sqrt(1 + l2 * e);
+        double z = std::sqrt(m + l2 * x * x);
         if (dist < 0.01) {
             // Battin's series: exact at the parabola x = 1.
-            double eta = z - lambda * x;
-            double s1 = (1 - lambda - x * eta) / 2;
+            double eta = z_less(x, z);
+            double less = lambda > 0 ? m / (1 + lambda) : 1 - lambda;  // 1 - lambda
+            double s1 = (less - x * eta) / 2;
             double q = 4.0 / 3 * hypergeometric(s1);
             return (eta * eta * eta * q + 4 * lambda * eta) / 2 + n * M_PI / std::pow(rho, 1.5);
         }
         double y = std::sqrt(rho);
         double g = x * z - lambda * e;
+        // The sine (sinh on a hyperbola) of the angle whose cosine is g.
+        auto f = [&] { return y * z_less(x, z); };
         double d;
         if (e < 0) {
-            d = n * M_PI + std::acos(std::clamp(g, -1.0, 1.0));
+            // acos loses the angle where g nears +-1; atan2 of its sine keeps it.
+            d = n * M_PI + (std::fabs(g) < 0.7 ? std::acos(g) : std::atan2(f(), g));
         } else {
-            double f = y * (z - lambda * x);
-            d = std::log(f + g);
+            d = std::log(f() + g);
         }
         return (x - lambda * z - d / y) / e;
     }
@@ -108,8 +123,8 @@ struct problem {
     // First three derivatives of the time of flight t at x, for one x or a
     // pair.
     template <class V> void derivatives(V x, V t, V& d1, V& d2, V& d3) const {
-        V umx2 = 1 - x * x;
-        V y = sqrt_each(1 - l2 * umx2);
+        V umx2 = (1 - x) * (1 + x);
+        V y = sqrt_each(m + l2 * x * x);
         V y2 = y * y, y3 = y2 * y;
         d1 = (3 * t * x - 2 + c1 * x / y) / umx2;
         d2 = (3 * t + 5 * x * d1 + c2 / y3) / umx2;
@@ -209,7 +224,17 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
           std::vector<solution>& out) {
     vec ir1 = (1 / g.r1n) * g.r1, ir2 = (1 / g.r2n) * g.r2;
     vec ih = (1 / g.hn) * g.h;
-    double lambda = std::sqrt(std::max(0.0, 1 - g.c / g.s));
+    // lambda^2 = 1 - c/s and sigma^2 = 1 - rho^2 cancel where c/s and |rho|
+    // near 1 (next to 180 degrees, and to 0 and 360 with unequal radii):
+    // there they come from the half of the transfer angle,
+    //   lambda = sqrt(r1 r2) cos(theta/2) / s,  sigma = 2 sqrt(r1 r2) sin(theta/2) / c,
+    // the short-way angle's halves serving the long way too (with lambda's
+    // sign turned below).
+    double half = g.short_angle() / 2;
+    double root = std::sqrt(g.r1n * g.r2n);
+    double cs = g.c / g.s;
+    double lambda = cs <= 0.5 ? std::sqrt(1 - cs) : root * std::cos(half) / g.s;
+    double m = cs <= 0.5 ? cs : 1 - lambda * lambda;
     vec it1, it2;
     if (g.h.z < 0) {
         // The short way is retrograde about +z: lambda < 0 is the long way.
@@ -225,12 +250,12 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
         it1 = -1 * it1;
         it2 = -1 * it2;
     }
-    problem p(lambda, std::sqrt(2 * mu / (g.s * g.s * g.s)) * tof);
+    problem p(lambda, m, std::sqrt(2 * mu / (g.s * g.s * g.s)) * tof);
     double T = p.T;
 
     // Revolution counts that fit: at most T / pi, one fewer when the minimum
     // time of the last count is above T.
-    double t00 = std::acos(lambda) + lambda * std::sqrt(1 - lambda * lambda);
+    double t00 = std::atan2(std::sqrt(m), lambda) + lambda * std::sqrt(m);
     double fit = std::floor(T / M_PI);
     long nmax = 0;
     if (fit >= 1) {
@@ -251,12 +276,12 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
     out.reserve(out.size() + 1 + 2 * nmax);
 
     double gamma = std::sqrt(mu * g.s / 2);
-    double rho = (g.r1n - g.r2n) / g.c;
-    double sigma = std::sqrt(std::max(0.0, 1 - rho * rho));
+    double rho = g.length_difference() / g.c;
+    double sigma = rho * rho <= 0.5 ? std::sqrt(1 - rho * rho) : 2 * root * std::sin(half) / g.c;
     // The velocities of root x, when x is a root and they make one conic.
     auto add = [&](double x) {
         if (std::isnan(x)) return false;
-        double y = std::sqrt(1 - lambda * lambda + lambda * lambda * x * x);
+        double y = std::sqrt(m + lambda * lambda * x * x);
         double vr1 = gamma * ((lambda * y - x) - rho * (lambda * y + x)) / g.r1n;
         double vr2 = -gamma * ((lambda * y - x) + rho * (lambda * y + x)) / g.r2n;
         double vt = gamma * sigma * (y + lambda * x);
