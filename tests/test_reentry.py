@@ -221,7 +221,6 @@ def test_shut_down_while_the_new_key_is_made(registry, kind):
 def stress(seconds):
     """Listing, adding and removing, making garbage with finalisers and
     restarting the registry, all at once: the problems seen (none expected)."""
-    stop = time.monotonic() + seconds
     problems = []
     sys.setswitchinterval(1e-6)
     Services().initialize(vorn.standin.FOLDER)
@@ -231,17 +230,6 @@ def stress(seconds):
             return ObsService()
         except Exception:
             return None
-
-    def guarded(work):
-        def run():
-            while time.monotonic() < stop:
-                try:
-                    work()
-                except (SystemError, MemoryError) as e:
-                    problems.append(repr(e))
-                except Exception:
-                    pass  # not loaded, not initialised, a key refused: all fine here
-        return threading.Thread(target=run)
 
     def lister():
         s = service()
@@ -261,22 +249,58 @@ def stress(seconds):
                 s.ObsLoadCard(card(s, next(sats) % 9000))
             s.ObsRemove(s.ObsAddFrB3Card(card(s, next(sats) % 9000)))
 
-    def garbage():
-        for _ in range(100):
-            Garbage(lambda: None)
-
     def admin():
         time.sleep(0.02)
         reg = Services()
         reg.deinitialize()
         reg.initialize(vorn.standin.FOLDER)
 
-    threads = [guarded(f) for f in (lister, lister, adder, adder, garbage, admin)]
-    with unraisable() as seen:  # status methods report a library shut down meanwhile
+    return problems + from_everywhere(seconds, (lister, lister, adder, adder, admin),
+                                      None, lambda: None, 50)
+
+
+def from_everywhere(seconds, loops, collected, finalised, garbage):
+    """Each of `loops` repeated in a thread of its own for `seconds`; two more
+    threads making `garbage` cycles at a time whose finalisers run
+    `finalised`, while the collector's callbacks run `collected` (if any). The
+    problems seen: a SystemError or MemoryError raised, an unraisable report
+    other than a RuntimeError (a status method reports a library shut down
+    meanwhile)."""
+    stop = time.monotonic() + seconds
+    problems = []
+
+    def quietly(work):
+        try:
+            work()
+        except (SystemError, MemoryError) as e:
+            problems.append(repr(e))
+        except Exception:
+            pass  # not loaded, not initialised, a wait refused: all fine here
+
+    def looping(work):
+        def run():
+            while time.monotonic() < stop:
+                quietly(work)
+        return threading.Thread(target=run)
+
+    def make_garbage():
+        for _ in range(garbage):
+            Garbage(lambda: quietly(finalised))
+
+    def on_collection(phase, info):
+        if phase == "start" and time.monotonic() < stop:
+            quietly(collected)
+
+    threads = [looping(f) for f in (*loops, make_garbage, make_garbage)]
+    if collected:
+        gc.callbacks.append(on_collection)
+    with unraisable() as seen:
         for t in threads:
             t.start()
         for t in threads:
             t.join()
+    if collected:
+        gc.callbacks.remove(on_collection)
     problems += [f"unraisable {u.exc_type.__name__}" for u in seen if u.exc_type is not RuntimeError]
     return problems
 
@@ -291,8 +315,6 @@ def restart_stress(seconds):
     from vorn.services.root_library_service import DllMainService
     from vorn.services.time_func_service import TimeFuncService
 
-    stop = time.monotonic() + seconds
-    problems = []
     sys.setswitchinterval(1e-6)
     Services().initialize(vorn.standin.FOLDER)
 
@@ -301,28 +323,6 @@ def restart_stress(seconds):
         EnvConstService().EnvGetGeoIdx()
         DllMainService().GetLastErrMsg()
         ObsService().ObsGetLoaded(9)
-
-    def quietly(work):
-        try:
-            work()
-        except (SystemError, MemoryError) as e:
-            problems.append(repr(e))
-        except Exception:
-            pass  # not loaded, not initialised: all fine here
-
-    def looping(work):
-        def run():
-            while time.monotonic() < stop:
-                quietly(work)
-        return threading.Thread(target=run)
-
-    def garbage():
-        for _ in range(50):
-            Garbage(lambda: quietly(calls))
-
-    def on_collection(phase, info):
-        if phase == "start" and time.monotonic() < stop:
-            quietly(calls)
 
     rounds = iter(range(1, 10 ** 9))
 
@@ -336,17 +336,8 @@ def restart_stress(seconds):
             type(s).__mro__[-2].deinitialize(s)
             type(s).__mro__[-2].initialize(s)
 
-    threads = [looping(f) for f in (calls, calls, calls, calls, garbage, garbage,
-                                    restart, restart)]
-    gc.callbacks.append(on_collection)
-    with unraisable() as seen:  # status methods report a library shut down meanwhile
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-    gc.callbacks.remove(on_collection)
-    problems += [f"unraisable {u.exc_type.__name__}" for u in seen if u.exc_type is not RuntimeError]
-    return problems
+    return from_everywhere(seconds, (calls, calls, calls, calls, restart, restart),
+                           calls, calls, 50)
 
 
 def construction_stress(seconds):
@@ -359,8 +350,6 @@ def construction_stress(seconds):
     from vorn.services.root_library_service import DllMainService
     from vorn.services.time_func_service import TimeFuncService
 
-    stop = time.monotonic() + seconds
-    problems = []
     sys.setswitchinterval(1e-6)
     Services().initialize(vorn.standin.FOLDER)
 
@@ -377,45 +366,14 @@ def construction_stress(seconds):
     def resolve():
         binding_of(TimeFuncService())._initialize_function_pointers()
 
-    def quietly(work):
-        try:
-            work()
-        except (SystemError, MemoryError) as e:
-            problems.append(repr(e))
-        except Exception:
-            pass  # not loaded, not initialised, a wait refused: all fine here
-
-    def looping(work):
-        def run():
-            while time.monotonic() < stop:
-                quietly(work)
-        return threading.Thread(target=run)
-
-    def garbage():
-        for _ in range(20):
-            Garbage(lambda: quietly(backward))
-
-    def on_collection(phase, info):
-        if phase == "start" and time.monotonic() < stop:
-            quietly(forward)
-
     def restart():
         time.sleep(0.003)
         reg = Services()
         reg.deinitialize()
         reg.initialize(vorn.standin.FOLDER)
 
-    threads = [looping(f) for f in (forward, forward, backward, backward, resolve, resolve,
-                                    garbage, restart)]
-    gc.callbacks.append(on_collection)
-    with unraisable() as seen:
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-    gc.callbacks.remove(on_collection)
-    problems += [f"unraisable {u.exc_type.__name__}" for u in seen if u.exc_type is not RuntimeError]
-    return problems
+    return from_everywhere(seconds, (forward, forward, backward, backward, resolve, resolve,
+                                     restart), forward, backward, 10)
 
 
 @pytest.mark.parametrize("stress", ["stress", "restart_stress", "construction_stress"])

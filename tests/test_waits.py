@@ -11,6 +11,12 @@ import textwrap
 import pytest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The address sanitizer's runtime (GCC 12's) stops on a thread that the
+# interpreter unwinds at exit: a check of its own fails as it unpoisons the
+# stack (PlatformUnpoisonStacks), whatever the code unwound.
+UNWOUND_AT_EXIT = pytest.mark.skipif(
+    "libasan" in os.environ.get("LD_PRELOAD", ""),
+    reason="the address sanitizer's runtime cannot follow a thread unwound at exit")
 
 
 def run(code, timeout=60, env=None):
@@ -143,11 +149,11 @@ class Slow(metaclass=Metasingleton):
         inside.set()
         time.sleep(1.0)
 
-threading.Thread(target=Slow, daemon=True).start()
+threading.Thread(target=Slow).start()
 inside.wait()
 # Waiters too: a fork can land while one holds what waits are made of.
 for _ in range(6):
-    threading.Thread(target=Slow, daemon=True).start()
+    threading.Thread(target=Slow).start()
 for round in range(20):
     time.sleep(0.005)
     pid = os.fork()
@@ -168,13 +174,16 @@ def test_a_fork_during_a_construction_leaves_the_child_free_to_construct():
     assert (code, out.strip()) == (0, "ok True"), out
 
 
-POOL = """
-import multiprocessing, threading, time, warnings
+# A thread builds TimeFuncService, taking `slow` seconds over it; the script
+# goes on once it has begun.
+SLOW_TIME_FUNC = """
+import sys, threading, time, types, warnings
 import vorn.standin
 from vorn.services.services import Services
+from vorn.services.obs_service import ObsService
 from vorn.services.time_func_service import TimeFuncService
 
-warnings.simplefilter("ignore", DeprecationWarning)
+warnings.simplefilter("ignore", DeprecationWarning)  # fork with threads running
 Services().initialize(vorn.standin.FOLDER)
 inside = threading.Event()
 plain = Services.initialize_service
@@ -182,16 +191,20 @@ plain = Services.initialize_service
 def initialize_service(self, service):
     if type(service).__name__ == "TimeFuncService" and threading.current_thread().name == "slow":
         inside.set()
-        time.sleep(1.0)
+        time.sleep({slow})
     return plain(self, service)
 
 Services.initialize_service = initialize_service
+threading.Thread(target=TimeFuncService, name="slow", daemon={daemon}).start()
+inside.wait()
+"""
+
+POOL = SLOW_TIME_FUNC.format(slow=1.0, daemon=False) + """
+import multiprocessing
 
 def tai(utc):
     return TimeFuncService().UTCToTAI(utc)
 
-threading.Thread(target=TimeFuncService, name="slow", daemon=True).start()
-inside.wait()
 with multiprocessing.get_context("fork").Pool(2) as pool:
     print(pool.map(tai, [25000.5, 25001.5]))
 """
@@ -204,26 +217,7 @@ def test_a_fork_based_pool_started_during_a_construction_gets_the_service():
 
 # ---- exits ----------------------------------------------------------------------------
 
-EXIT_WAITING = """
-import sys, threading, time, types
-import vorn.standin
-from vorn.services.services import Services
-from vorn.services.obs_service import ObsService
-from vorn.services.time_func_service import TimeFuncService
-
-Services().initialize(vorn.standin.FOLDER)
-inside = threading.Event()
-plain = Services.initialize_service
-
-def initialize_service(self, service):
-    if type(service).__name__ == "TimeFuncService" and threading.current_thread().name == "slow":
-        inside.set()
-        time.sleep({sleep})
-    return plain(self, service)
-
-Services.initialize_service = initialize_service
-threading.Thread(target=TimeFuncService, name="slow", daemon=True).start()
-inside.wait()
+EXIT_WAITING = SLOW_TIME_FUNC + """
 for _ in range(3):  # they wait for TimeFuncService as the interpreter exits
     threading.Thread(target=ObsService, daemon=True).start()
 time.sleep(0.1)
@@ -238,13 +232,14 @@ sys.modules["holder"].late = Late()
 """
 
 
-@pytest.mark.parametrize("sleep", [0.2, 5.0])
-def test_exit_while_daemon_threads_wait_for_a_construction(sleep):
+@UNWOUND_AT_EXIT
+@pytest.mark.parametrize("slow", [0.2, 5.0])
+def test_exit_while_daemon_threads_wait_for_a_construction(slow):
     """The interpreter ends daemon threads as they take its lock back while it
     finalises (the constructing one too, when its sleep ends then): by
     unwinding them, which must pass through every frame of the package."""
     for _ in range(10):
-        code, out = run(EXIT_WAITING.format(sleep=sleep), timeout=30)
+        code, out = run(EXIT_WAITING.format(slow=slow, daemon=True), timeout=30)
         assert (code, out) == (0, ""), out
 
 

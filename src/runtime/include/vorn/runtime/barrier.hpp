@@ -8,10 +8,11 @@
 // daemon thread that takes its lock back while it finalises by unwinding its
 // stack, and that must reach the thread's start (a catch that swallows it
 // aborts the process). So nothing on a path that can take the interpreter
-// lock is `noexcept`.
+// lock is `noexcept`. Forced unwinding is no C++ exception: it is told by
+// having no exception_ptr (catching it as abi::__forced_unwind& binds a
+// reference to nothing, which the sanitizers rightly report).
 #pragma once
 #include <Python.h>
-#include <cxxabi.h>
 #include <exception>
 #include <new>
 #include <utility>
@@ -27,9 +28,8 @@ template <class F, class R>
 [[gnu::always_inline]] inline R guarded(F&& work, R on_error) {
     try {
         return std::forward<F>(work)();
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        if (!std::current_exception()) throw;
         raise_from_cpp_exception();
         return on_error;
     }
