@@ -234,10 +234,66 @@ def test_initialize_elsewhere_raises_the_loaders_error(library, tmp_path, monkey
         pytest.skip("already loaded, so the loader finds it by name")
     monkeypatch.chdir(tmp_path)
     binding = binding_class(library)()
-    with pytest.raises(OSError, match=library + ".dll"):
+    with pytest.raises(OSError) as e:
         binding.initialize()
+    assert str(e.value).startswith(f"{library}.dll: not in {tmp_path}, and the loader's own "
+                                   f"search did not find it: {library}.dll: cannot open")
     assert lib_of(binding) is None
     assert pointers(binding, library) == [None] * len(support.exports(library))
+
+
+# What stands in the folder under a library's name, made in `folder`.
+NOT_FILES = {
+    "a FIFO": lambda path: os.mkfifo(path),
+    "a folder": lambda path: os.mkdir(path),
+    "a link to a FIFO": lambda path: (os.mkfifo(path.with_name("fifo")),
+                                      os.symlink(path.with_name("fifo"), path)),
+}
+
+
+@pytest.mark.parametrize("what", list(NOT_FILES))
+def test_a_library_name_that_is_no_file_is_refused_before_loading(what, tmp_path):
+    """Opening a FIFO would block the process (with the interpreter lock held)
+    until a writer came. In a process of its own, under a time limit."""
+    NOT_FILES[what](tmp_path / "EnvConst.dll")
+    code = f"""
+import os, vorn.standin
+from vorn.services.services import Services
+from vorn.services.env_const_service import EnvConstService
+from vorn.wrappers.earth_model_wrapper import EnvConstWrapper
+os.chdir({str(tmp_path)!r})
+for load in (lambda: EnvConstWrapper().initialize(),
+             lambda: (Services().initialize({str(tmp_path)!r}), EnvConstService())):
+    try:
+        load()
+    except OSError as e:
+        print(e)
+"""
+    # The root library, which the registry brings up first, loads from the stand-ins.
+    shutil.copy(support.standin_path("DllMain"), tmp_path)
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                         timeout=60)
+    refused = f"{tmp_path / 'EnvConst.dll'}: not a regular file, so not loaded as a library"
+    assert out.stdout.splitlines() == [refused, refused], out.stderr
+
+
+def test_a_library_that_needs_one_not_found_says_which_needs_which(tmp_path):
+    # A fresh process, where no library of the root library's name is loaded.
+    path = private_copy(tmp_path, "EnvConst")
+    os.remove(tmp_path / "DllMain.dll")
+    code = f"""
+import os
+from vorn.wrappers.earth_model_wrapper import EnvConstWrapper
+os.chdir({str(tmp_path)!r})
+try:
+    EnvConstWrapper().initialize()
+except OSError as e:
+    print(e)
+"""
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                         timeout=60)
+    assert out.stdout.startswith(f"{path} needs a library that could not be loaded: "
+                                 "DllMain.dll: cannot open shared object file"), out
 
 
 @each_library

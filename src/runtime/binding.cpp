@@ -181,6 +181,13 @@ ref file_in(PyObject* folder, const char* name) {
     return stat(PyBytes_AS_STRING(bytes.get()), &st) == 0 ? full : ref::borrow(Py_None);
 }
 
+// Where a binding loads its library from, and where it looked first.
+struct library_choice {
+    ref path;       // a path, or the bare name for the loader's own search
+    ref looked_in;  // the folder looked in first (None: no current directory)
+    bool bare = false;
+};
+
 // The library's path: the file in the folder this thread loads from, or else
 // in the current directory, when there is one (the registry makes its
 // folder current, and names it to the thread, while a service initialises);
@@ -190,28 +197,34 @@ ref file_in(PyObject* folder, const char* name) {
 // anywhere (by path, since a library need not carry its file name as its
 // soname), but never a guess among several; else the bare name for the
 // loader's own search.
-ref library_path(binding_spec& s, PyObject* self) {
+// Null `path`: an error is set.
+library_choice library_path(binding_spec& s, PyObject* self) {
     const char* dll_name = s.dll_name;
+    library_choice c;
     PyObject* folder = thread_library_folder();
-    if (!folder) return {};
-    ref dir = ref::borrow(folder);
+    if (!folder) return c;
+    c.looked_in = ref::borrow(folder);
     if (folder == Py_None) {
         c_string cwd{getcwd(nullptr, 0), &std::free};
-        if (!cwd && errno == ENOMEM) return ref::steal(PyErr_NoMemory());
-        dir = cwd ? fs_path(cwd.get()) : ref::borrow(Py_None);
-        if (!dir) return {};
+        if (!cwd && errno == ENOMEM) return PyErr_NoMemory(), c;
+        c.looked_in = cwd ? fs_path(cwd.get()) : ref::borrow(Py_None);
+        if (!c.looked_in) return c;
     }
-    if (dir.get() != Py_None) {
-        ref in_dir = file_in(dir.get(), dll_name);
-        if (!in_dir || in_dir.get() != Py_None) return in_dir;
+    if (c.looked_in.get() != Py_None) {
+        c.path = file_in(c.looked_in.get(), dll_name);
+        if (!c.path || c.path.get() != Py_None) return c;
     }
-    ref last = last_path(s, self);
-    if (!last || last.get() != Py_None) return last;
+    if (!(c.path = last_path(s, self)) || c.path.get() != Py_None) return c;
     loaded_search search{dll_name};
     dl_iterate_phdr(find_loaded, &search);
-    if (search.out_of_memory) return ref::steal(PyErr_NoMemory());
-    if (search.count == 1) return fs_path(search.paths[0]);
-    if (search.count == 0) return fs_path(dll_name);
+    if (search.out_of_memory) return c.path = ref::steal(PyErr_NoMemory()), c;
+    if (search.count == 1) return c.path = fs_path(search.paths[0]), c;
+    if (search.count == 0) {
+        c.bare = true;
+        c.path = fs_path(dll_name);
+        return c;
+    }
+    c.path = {};
     ref names = ref::steal(PyUnicode_FromString(""));
     for (size_t k = 0; names && k < std::size(search.paths) && search.paths[k]; ++k) {
         ref one = fs_path(search.paths[k]);
@@ -219,12 +232,61 @@ ref library_path(binding_spec& s, PyObject* self) {
                                                       one.get()))
                     : ref{};
     }
-    if (!names) return {};
+    if (!names) return c;
     PyErr_Format(PyExc_OSError,
                  "%s: %zu loaded libraries have this name (%U%s); make the folder of the one "
                  "to load current",
                  dll_name, search.count, names.get(),
                  search.count > std::size(search.paths) ? ", ..." : "");
+    return c;
+}
+
+// Load the library chosen, through ctypes. A file that is no regular file
+// is refused first (opening a FIFO would block until a writer came); a
+// failure of the loader says where the library was looked for, or which
+// library needed the one it could not load.
+ref load_library(binding_spec& s, PyObject* cdll, const library_choice& c) {
+    if (!c.bare) {
+        ref bytes = ref::steal(PyUnicode_EncodeFSDefault(c.path.get()));
+        if (!bytes) return {};
+        struct stat st;
+        if (stat(PyBytes_AS_STRING(bytes.get()), &st) == 0 && !S_ISREG(st.st_mode)) {
+            PyErr_Format(PyExc_OSError, "%U: not a regular file, so not loaded as a library",
+                         c.path.get());
+            return {};
+        }
+    }
+    ref lib = ref::steal(PyObject_CallMethodOneArg(cdll, load_name, c.path.get()));
+    if (lib || !PyErr_ExceptionMatches(PyExc_OSError)) return lib;
+    PyObject *type, *value, *tb;
+    PyErr_Fetch(&type, &value, &tb);
+    PyErr_NormalizeException(&type, &value, &tb);
+    ref type_ref = ref::steal(type), cause = ref::steal(value), tb_ref = ref::steal(tb);
+    ref text = ref::steal(PyObject_Str(cause.get()));
+    if (!text) return {};
+    // The loader names the file it failed on: another than ours is one that
+    // ours needs.
+    int ours = c.bare ? 0 : PyUnicode_Tailmatch(text.get(), c.path.get(), 0, PY_SSIZE_T_MAX, -1);
+    if (ours < 0) return {};
+    if (ours) {
+        PyErr_Restore(type_ref.release(), cause.release(), tb_ref.release());
+        return {};
+    }
+    if (!c.bare)
+        PyErr_Format(PyExc_OSError, "%U needs a library that could not be loaded: %U",
+                     c.path.get(), text.get());
+    else if (c.looked_in.get() == Py_None)
+        PyErr_Format(PyExc_OSError,
+                     "%s: no current directory, and the loader's own search did not find it: %U",
+                     s.dll_name, text.get());
+    else
+        PyErr_Format(PyExc_OSError,
+                     "%s: not in %U, and the loader's own search did not find it: %U",
+                     s.dll_name, c.looked_in.get(), text.get());
+    PyErr_Fetch(&type, &value, &tb);
+    PyErr_NormalizeException(&type, &value, &tb);
+    PyException_SetCause(value, cause.release());
+    PyErr_Restore(type, value, tb);
     return {};
 }
 
@@ -392,9 +454,9 @@ PyObject* binding_initialize(binding_spec& s, PyObject* self) {
     if (!ctypes) return nullptr;
     ref cdll = ref::steal(PyObject_GetAttrString(ctypes.get(), "cdll"));
     if (!cdll) return nullptr;
-    ref path = library_path(s, self);
-    if (!path) return nullptr;
-    ref lib = ref::steal(PyObject_CallMethodOneArg(cdll.get(), load_name, path.get()));
+    library_choice choice = library_path(s, self);
+    if (!choice.path) return nullptr;
+    ref lib = load_library(s, cdll.get(), choice);
     if (!lib) return nullptr;
 
     // A library still held from an earlier load is ours to free once the new
