@@ -1,8 +1,8 @@
 // Test-only: declarations the compiler must refuse, each naming what is
 // wrong, compiled with -fsyntax-only by tests/test_service_frame.py. Without
 // FAULTS everything here is right and compiles; with it, each of the
-// methods Kind, Count, Name, Doc and Result of the service, and the slot of
-// the hand-written class, has one fault.
+// methods Kind, Count, Name, Doc and Result of the service, a call of the
+// service's own work and the slot of the hand-written class has one fault.
 #include "vorn/services/frame.hpp"
 
 #define PROBE_EXPORTS(X, C)                                   \
@@ -67,6 +67,15 @@ VORN_SERVICE(probe_service, METHODS)
 
 // The hole takes its export's place, and only that.
 static_assert(offsetof(probe_service_frame::table, Kind) == 5 * sizeof(void*));
+
+// A service's own work calls its exports with their own types.
+[[maybe_unused]] static double own_call(const vorn::services::held_binding<probe_service>& lib) {
+#ifdef FAULTS
+    return lib.call<&ProbeWrapper_table::Kind>(int32_t{1}).value_or(0.0);
+#else
+    return lib.call<&ProbeWrapper_table::Kind>(1.0).value_or(0.0);
+#endif
+}
 
 // A hand-written class's table and methods.
 struct Probe;

@@ -32,7 +32,8 @@
 // inputs' names are the export's in its .def; the docstring names them, in
 // order, under "Parameters:"; the result kind reads the export's result.
 // (Methods with work of their own, `own` and `local`, make their own calls:
-// their place and docstring are checked.)
+// their place and docstring are checked, and every call through a held
+// binding passes the export exactly the types it takes.)
 //
 // Parameters: i32, i64, f64, chr (numbers, converted), text<name, width> (a
 // str or None, passed as ASCII; text the library would read cut is
@@ -343,6 +344,12 @@ public:
     // the result; false or empty with RuntimeError set otherwise.
     template <auto Slot, class... A> auto call(A... a) const {
         using R = typename slot_signature<decltype(Slot)>::result;
+        // The arguments are the export's own types: nothing converts on the way.
+        static_assert([]<size_t... I>(std::index_sequence<I...>) {
+            using taken = typename slot_signature<decltype(Slot)>::params;
+            return sizeof...(A) == std::tuple_size_v<taken> &&
+                   (native_fits<A, std::tuple_element_t<I, taken>> && ...);
+        }(std::index_sequence_for<A...>{}), "a call passes its export other types than it takes");
         bool ready = loaded<Slot>();
         if constexpr (std::is_void_v<R>) {
             if (ready) (get()->__pyx_vtab->*Slot)(get(), a...);
