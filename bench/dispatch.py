@@ -59,7 +59,7 @@ def measure():
     untouched.label, untouched.weight = "probe", 2.0
     transform, magnitude = _ctimer.slot_address(Vector3, 12), _ctimer.slot_address(Vector3, 1)
     verify = _ctimer.slot_address(ObsKey, 1)
-    geo_idx = _ctimer.slot_address(_EnvConstService, 9)
+    geo_idx = _ctimer.slot_address(_EnvConstService, "EnvGetGeoIdx")
 
     Services().initialize(vorn.standin.FOLDER)
     try:

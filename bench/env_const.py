@@ -72,7 +72,7 @@ def main():
         t_export = _ctimer.best(native.loop_ptr, address(lib.EnvGetGeoIdx), None,
                                 number=300_000, repeat=25)
 
-        slot = _ctimer.slot_address(_EnvConstService, 9)
+        slot = _ctimer.slot_address(_EnvConstService, "EnvGetGeoIdx")
         t_slot, t_slot_sub, t_slot_facade = _ctimer.interleaved([
             lambda: _ctimer.best(native.loop_i32_flag, slot, sub_free, 0, number=300_000, repeat=5),
             lambda: _ctimer.best(native.loop_i32_flag, slot, sub, 0, number=300_000, repeat=5),

@@ -58,7 +58,7 @@ def main():
             return buf.raw[:128].decode().rstrip()
 
         get_last = svc.GetLastErrMsg
-        slot = _ctimer.slot_address(_DllMainService, 2)
+        slot = _ctimer.slot_address(_DllMainService, "GetLastErrMsg")
         rows = [
             ("DllMainService()", _ctimer.best(DllMainService), "plain Python singleton", _ctimer.best(Plain)),
             ("svc.GetLastErrMsg()", _ctimer.best(lambda: svc.GetLastErrMsg()),

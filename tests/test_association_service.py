@@ -173,10 +173,10 @@ def test_every_method_calls_its_export_with_its_arguments_in_order(svc):
 
 
 def test_slots_are_in_table_order(svc):
-    assert call_slot(svc, 9, OBJ)[:15] == DEFAULTS
+    assert call_slot(svc, "RotasGetPAll", OBJ)[:15] == DEFAULTS
     assert last_call("Rotas")[0] == "RotasGetPAll"
-    assert call_slot(svc, 15, I32, sat_key(), obs_key(), argtypes=[OBJ, OBJ]) == 1
-    assert call_slot(svc, 18, OBJ) == " " * 512
+    assert call_slot(svc, "RotasHasASTAT", I32, sat_key(), obs_key(), argtypes=[OBJ, OBJ]) == 1
+    assert call_slot(svc, "RotasGetRetagObsFile", OBJ) == " " * 512
     assert last_call("Rotas")[0] == "RotasGetRetagObsFile"
 
 
@@ -410,18 +410,18 @@ def test_overrides(registry):
     svc = Overrides()
     with pytest.raises(TypeError, match=r"^Cannot convert vorn.data.double_data_buffer."
                                         r"DoubleDataBuffer128 to vorn.data.rotas."):
-        call_slot(svc, 13, OBJ)
+        call_slot(svc, "RotasGetAssocMultipliers", OBJ)
     with pytest.raises(TypeError, match=r"^Expected str, got int$"):
-        call_slot(svc, 8, OBJ)
+        call_slot(svc, "RotasGetPCard", OBJ)
     with unraisable() as seen:
-        assert call_slot(svc, 15, I32, sat_key(), obs_key(), argtypes=[OBJ, OBJ]) == 0
+        assert call_slot(svc, "RotasHasASTAT", I32, sat_key(), obs_key(), argtypes=[OBJ, OBJ]) == 0
     assert [(u.object, u.exc_type) for u in seen] == [(QUAL + "RotasHasASTAT", TypeError)]
-    assert call_slot(svc, 17, OBJ, key_list(1), 0, 1, sat_key(),
+    assert call_slot(svc, "RotasComputeTrackResiduals", OBJ, key_list(1), 0, 1, sat_key(),
                      argtypes=[OBJ, I32, I32, OBJ]) == ("seen", 0, 1)
-    assert call_slot(svc, 6, I32, "RP", argtypes=[OBJ]) == 3
+    assert call_slot(svc, "RotasLoadCard", I32, "RP", argtypes=[OBJ]) == 3
     # the class's own body, through the table without dispatch
-    assert call_slot(svc, 15, I32, sat_key(), obs_key(), argtypes=[OBJ, OBJ], skip=1) == 1
-    assert type(call_slot(svc, 13, OBJ, skip=1)) is AssociationMultiplierArray
+    assert call_slot(svc, "RotasHasASTAT", I32, sat_key(), obs_key(), argtypes=[OBJ, OBJ], skip=1) == 1
+    assert type(call_slot(svc, "RotasGetAssocMultipliers", OBJ, skip=1)) is AssociationMultiplierArray
 
 
 # ---- the module -------------------------------------------------------------------------
@@ -432,4 +432,4 @@ def test_module_namespace():
     assert module.__test__ == {} and module.DllMainService is DllMainService
     assert module.ObsService is ObsService and module.SatStateService is SatStateService
     assert [n for n in REQUIRED if hasattr(module, n)] == REQUIRED
-    assert len(support.slots(_RotasService)) == 20
+    assert len(support.slots(_RotasService)) == 3 + len(support.exports("Rotas"))

@@ -17,8 +17,8 @@ from vorn.services.root_library_service import DllMainService
 QUAL = "vorn.services._earth_model_service._EnvConstService."
 
 
-def call_slot(obj, n, *args, skip=0):
-    return slot_of(_EnvConstService, n)(obj, *args, skip)
+def call_slot(obj, name, *args, skip=0):
+    return slot_of(_EnvConstService, name)(obj, *args, skip)
 
 
 @pytest.fixture
@@ -179,10 +179,11 @@ def test_unknown_constant(env, export, index):
 # ---- every slot, arguments ---------------------------------------------------
 
 def test_every_slot_calls_its_export(env, tmp_path):
-    args = {3: (DllMainService().apptr,), 5: (str(tmp_path / "x"),),
-            6: (str(tmp_path / "y"), 0, 0), 8: (5,), 10: (72,), 12: ("WGS-72",), 13: (1,), 14: (1,)}
-    for n, s in enumerate(slots(_EnvConstService)[3:], 3):
-        call_slot(env, n, *args.get(n, ()))
+    args = {"EnvInit": (DllMainService().apptr,), "EnvLoadFile": (str(tmp_path / "x"),),
+            "EnvSaveFile": (str(tmp_path / "y"), 0, 0), "EnvSetFkIdx": (5,), "EnvSetGeoIdx": (72,),
+            "EnvSetGeoStr": ("WGS-72",), "EnvGetGeoConst": (1,), "EnvGetFkConst": (1,)}
+    for s in slots(_EnvConstService)[3:]:
+        call_slot(env, s.name, *args.get(s.name, ()))
         assert last_call("EnvConst")[0] == s.name
 
 
@@ -258,12 +259,12 @@ class Overrides(_EnvConstService):
 def test_overrides_run_through_the_table(registry):
     svc = Overrides()
     assert Overrides.loaded == [svc]  # initialize called slot 2 with dispatch
-    assert call_slot(svc, 13, 3) == 6.0
-    assert call_slot(svc, 10, 96) == ("set", 96)
+    assert call_slot(svc, "EnvGetGeoConst", 3) == 6.0
+    assert call_slot(svc, "EnvSetGeoIdx", 96) == ("set", 96)
     assert svc.EnvGetGeoStr() == 5  # a Python call reaches the override itself
     with pytest.raises(TypeError, match="^Expected str, got int$"):
-        call_slot(svc, 11)
-    assert call_slot(svc, 11, skip=1) == "WGS-72"
+        call_slot(svc, "EnvGetGeoStr")
+    assert call_slot(svc, "EnvGetGeoStr", skip=1) == "WGS-72"
 
 
 def test_registry_shutdown_forgets_the_facade(registry):

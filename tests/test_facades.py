@@ -12,7 +12,7 @@ import time
 
 import pytest
 
-from support import exports, last_call, pickle_checksum
+from support import exports, last_call, pickle_checksum, slots
 from vorn.metasingleton import Metasingleton
 from vorn.services.root_library_service import DllMainService
 
@@ -91,8 +91,10 @@ def test_each_base_is_its_library_on_the_frame(registry, short, name, lib):
     module = importlib.import_module("vorn.services._" + short)
     base = getattr(module, "_" + name)
     init, info = init_and_info(lib)
+    # init and information first; any later export it binds, holes skipped
+    later = [s.name for s in slots(base)[5:] if s.result != "hole"]
     assert [m for m in vars(base) if not m.startswith("__")] == [
-        "initialize", "deinitialize", "_load_required_services", init, info]
+        "initialize", "deinitialize", "_load_required_services", init, info, *later]
     svc = facade(short, name)()
     assert getattr(svc, info)().startswith(f"Vorn stand-in {lib} - Version")
     # The pickle checksum identifies the member list, as the frame's others do.

@@ -40,7 +40,7 @@ def as_override_result(value):
         def EnvGetGeoIdx(self):
             return value
     EnvConstService()  # the registry's root service first
-    return slot(_EnvConstService, 9, ctypes.c_int32, ctypes.c_int)(Env(), 0)
+    return slot(_EnvConstService, "EnvGetGeoIdx", ctypes.c_int32, ctypes.c_int)(Env(), 0)
 
 
 def as_record_field(value):

@@ -32,8 +32,8 @@ def svc(registry):
     return s
 
 
-def call_slot(obj, n, restype, *args, argtypes=(), skip=0):
-    return slot(_ObsService, n, restype, *argtypes, ctypes.c_int)(obj, *args, skip)
+def call_slot(obj, name, restype, *args, argtypes=(), skip=0):
+    return slot(_ObsService, name, restype, *argtypes, ctypes.c_int)(obj, *args, skip)
 
 
 # Loose fields of a card; `typ` is the observation type character.
@@ -458,24 +458,28 @@ def test_every_slot_reaches_its_export(svc, tmp_path):
     loose = [ctypes.c_char] + [I32] * 2 + [ctypes.c_double] * 8 + [ctypes.c_char]
     values = [85, 1, 2] + [25000.5] * 8 + [52]
     cases = {
-        3: (I32, [I64], [DllMainService().apptr]), 4: (OBJ, [], []), 5: (OBJ, [I32], [19]),
-        6: (I32, text(1), [f]), 7: (I32, [OBJ, I32, I32], [f, 1, 0]), 8: (OBJ, [OBJ], [ObsKey()]),
-        10: (I32, [], []), 11: (OBJ, [I32], [9]), 12: (I32, text(1), ["x"]),
-        13: (OBJ, text(1), ["x"]), 14: (OBJ, [OBJ], [rec]), 15: (OBJ, [OBJ], [key]),
-        16: (OBJ, [OBJ], [rec]), 17: (OBJ, [OBJ, I32], [key, 2]), 18: (OBJ, [OBJ, I32, OBJ], [key, 5, "1"]),
-        19: (OBJ, [OBJ], [key]), 20: (OBJ, [OBJ], [key]),
-        21: (OBJ, loose + [I32] * 4 + [OBJ], values + [3, 0, 0, 0, pos]),
-        22: (OBJ, loose + [OBJ], values + [pos]), 23: (I64, [I32, I32, ctypes.c_double], [1, 2, 3.0]),
-        24: (OBJ, text(1), ["x"]), 25: (I32, [OBJ, I32], [str(g), 3]),
-        26: (I32, [OBJ, I32, I32, I32], [f, 3, 1, 0]), 28: (I32, [I32], [3]),
-        29: (OBJ, [I32, I32], [3, 9]), 27: (I32, [I32], [3]), 30: (I32, [OBJ], ["M"]),
-        31: (OBJ, [I32], [18]), 9: (I32, [], []),
+        "ObsInit": (I32, [I64], [DllMainService().apptr]), "ObsGetInfo": (OBJ, [], []),
+        "ObsSetTTYYear": (OBJ, [I32], [19]), "ObsLoadFile": (I32, text(1), [f]),
+        "ObsSaveFile": (I32, [OBJ, I32, I32], [f, 1, 0]), "ObsRemove": (OBJ, [OBJ], [ObsKey()]),
+        "ObsGetCount": (I32, [], []), "ObsGetLoaded": (OBJ, [I32], [9]),
+        "ObsLoadCard": (I32, text(1), ["x"]), "ObsAddFrB3Card": (OBJ, text(1), ["x"]),
+        "ObsAddFrFields": (OBJ, [OBJ], [rec]), "ObsGetAllFields": (OBJ, [OBJ], [key]),
+        "ObsUpdateFrFields": (OBJ, [OBJ], [rec]), "ObsGetField": (OBJ, [OBJ, I32], [key, 2]),
+        "ObsSetField": (OBJ, [OBJ, I32, OBJ], [key, 5, "1"]), "ObsGetB3Card": (OBJ, [OBJ], [key]),
+        "ObsGetTTYCard": (OBJ, [OBJ], [key]),
+        "ObsFieldsToB3Card": (OBJ, loose + [I32] * 4 + [OBJ], values + [3, 0, 0, 0, pos]),
+        "ObsFieldsToTTYCard": (OBJ, loose + [OBJ], values + [pos]),
+        "ObsFieldsToObsKey": (I64, [I32, I32, ctypes.c_double], [1, 2, 3.0]),
+        "ObsB3Parse": (OBJ, text(1), ["x"]), "ObsLoadFileGID": (I32, [OBJ, I32], [str(g), 3]),
+        "ObsSaveFileGID": (I32, [OBJ, I32, I32, I32], [f, 3, 1, 0]),
+        "ObsGetCountGID": (I32, [I32], [3]), "ObsGetLoadedGID": (OBJ, [I32, I32], [3, 9]),
+        "ObsRemoveGID": (I32, [I32], [3]), "ObsTypeCToI": (I32, [OBJ], ["M"]),
+        "ObsTypeIToC": (OBJ, [I32], [18]), "ObsRemoveAll": (I32, [], []),
     }
-    names = [m for m in _ObsService.__dict__ if m.startswith("Obs")]
-    for n, (res, argtypes, args) in cases.items():
+    for name, (res, argtypes, args) in cases.items():
         args = [bytes([a]) if t is ctypes.c_char else a for a, t in zip(args, argtypes)]
-        call_slot(svc, n, res, *args, argtypes=argtypes)
-        assert last_call("Obs")[0] == names[n - 3], n
+        call_slot(svc, name, res, *args, argtypes=argtypes)
+        assert last_call("Obs")[0] == name
 
 
 # ---- pickling -----------------------------------------------------------------------------
@@ -488,7 +492,7 @@ def test_module_namespace():
     assert module.__test__ == {} and module.DllMainService is DllMainService
     assert (module.TimeFuncService, module.EnvConstService, module.SensorService,
             module.AstroFuncService) == (TimeFuncService, EnvConstService, SensorService, AstroFuncService)
-    assert len(support.slots(_ObsService)) == 32
+    assert len(support.slots(_ObsService)) == 3 + len(support.exports("Obs"))
 
 
 CAPSULE = """

@@ -60,7 +60,7 @@ def test_initialize_deinitialize_initialize(in_standin_folder):
 
     assert w.initialize() is None
     assert all(pointers(w))
-    slot = support.slot(DllMainWrapper, 3, ctypes.c_int64)
+    slot = support.slot(DllMainWrapper, "DllMainInit", ctypes.c_int64)
     assert slot(w) == support.standin("DllMain").Standin_RootHandle()
     w.deinitialize()
 

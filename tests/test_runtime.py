@@ -306,7 +306,7 @@ def test_native_frames_end_the_tracebacks(registry):
     qual = "vorn.services._earth_model_service._EnvConstService."
     source = "vorn/services/_earth_model_service.cpp"
     with unraisable() as seen:
-        assert slot(_EnvConstService, 9, ctypes.c_int32, ctypes.c_int)(Failing(), 0) == 0
+        assert slot(_EnvConstService, "EnvGetGeoIdx", ctypes.c_int32, ctypes.c_int)(Failing(), 0) == 0
         assert Failing().EnvLoadFile(None) == -1
     frames = [[(f.filename, f.lineno, f.name) for f in traceback.extract_tb(u.exc_traceback)]
               for u in seen]

@@ -5,13 +5,16 @@ collector, the module and the facade. What each service's methods do is in
 its own test file."""
 import ctypes
 import importlib
+import os
 import pickle
 import re
+import subprocess
+import sysconfig
 
 import pytest
 
 import support
-from support import pickle_checksum, slot, tp_clear, unraisable
+from support import REPO, pickle_checksum, slot, tp_clear, unraisable
 from vorn.data import obs
 from vorn.services.root_library_service import DllMainService
 from vorn.services.services import Services
@@ -70,7 +73,8 @@ def argument(kind):
 
 def exports(service):
     """(slot number, slot) of every export method that calls its library."""
-    return [(n, s) for n, s in enumerate(service.slots()) if n >= 3 and s.name not in NO_NATIVE_CALL]
+    return [(n, s) for n, s in enumerate(service.slots())
+            if n >= 3 and s.name not in NO_NATIVE_CALL and s.result != "hole"]
 
 
 # ---- the class and its table --------------------------------------------------------
@@ -80,10 +84,40 @@ def test_table_is_the_bindings_in_order(service):
     binding = support.slots(support.binding_class(service.library))
     assert [s.name for s in slots[:3]] == ["initialize", "deinitialize", "_load_required_services"]
     assert [s.name for s in slots[3:]] == [s.name for s in binding[3:]]
-    assert all(s.flagged for s in slots)
+    methods = [s for s in slots if s.result != "hole"]  # a hole: a null slot, no method
+    assert all(s.flagged for s in methods)
+    assert all(support.slot_address(service.cls, n) == 0
+               for n, s in enumerate(slots) if s.result == "hole")
     names = [m for m in service.cls.__dict__ if not m.startswith("__")]
-    assert names == [s.name for s in slots]  # the Python methods in slot order
+    assert names == [s.name for s in methods]  # the Python methods in slot order
     assert service.cls.__doc__ is None and service.cls.initialize.__doc__ is None
+
+
+def test_a_method_unlike_its_export_does_not_compile():
+    """A method line whose parameter kind, parameter count, name, docstring or
+    result is not its export's fails the build naming the method, so does a
+    call of a service's own work with another type than its export takes, and
+    a hand-written class's slot out of place names the slot; put right, the
+    same lines compile (a hole among them)."""
+    def compile(*defines):
+        return subprocess.run(
+            [os.environ.get("CXX", "c++"), "-std=c++20", "-fsyntax-only", *defines,
+             "-I", sysconfig.get_paths()["include"], "-I", str(REPO / "src" / "runtime" / "include"),
+             "-I", str(REPO / "src"), str(REPO / "tests" / "support" / "compile_checks.cpp")],
+            capture_output=True, text=True)
+    right = compile()
+    assert right.returncode == 0, right.stderr
+    wrong = compile("-DFAULTS")
+    assert wrong.returncode != 0
+    for message in ["a parameter kind of Kind passes another native type than its export takes",
+                    "a parameter kind of Count passes another native type than its export takes",
+                    "a parameter of Name is named otherwise than its export's in the .def",
+                    "the docstring of Doc does not name its parameters in order",
+                    "the result kind of Result does not read its export's result type",
+                    "a call passes its export other types than it takes",
+                    "a slot out of place"]:
+        assert message in wrong.stderr
+    assert re.search(r'slot_in_place<.*"first".*"firstly"', wrong.stderr)
 
 
 # ---- construction and registration ------------------------------------------------
@@ -271,21 +305,21 @@ def test_override_results_are_taken_as_the_result_kind_says(registry):
     svc = type("Overrides", (TimeOverrides, _TimeFuncService), {})()
     qual = "vorn.services._clock_service._TimeFuncService."
 
-    def call(n, *args, skip=0):
-        return support.slot_of(_TimeFuncService, n)(svc, *args, skip)
+    def call(name, *args, skip=0):
+        return support.slot_of(_TimeFuncService, name)(svc, *args, skip)
     assert svc.TConRemoveAll() == "removed"  # a Python call reaches the override itself
     with unraisable() as seen:
-        assert call(12) == -1         # a status must be an integer
-        assert call(19, 1.0) == 0.0   # so must a value
+        assert call("TConRemoveAll") == -1       # a status must be an integer
+        assert call("UTCToUT1", 1.0) == 0.0      # so must a value
     assert [(u.object, u.exc_type) for u in seen] == [(qual + "TConRemoveAll", TypeError),
                                                       (qual + "UTCToUT1", TypeError)]
     with pytest.raises(TypeError, match="^Expected str, got int$"):
-        call(13, 1.0)                 # a text output must be a str or None
-    assert call(16, 1.0) is None
-    assert call(18, 1.0) == 2.0
-    assert call(28, 5.0) == ["any", 5.0]  # several outputs: anything
-    assert call(32, 2, 0.5) == 2.5
-    assert call(13, 18263.5, skip=1) == "2000/001 1200 00.000"
+        call("UTCToDTG20", 1.0)                 # a text output must be a str or None
+    assert call("UTCToDTG15", 1.0) is None
+    assert call("UTCToTAI", 1.0) == 2.0
+    assert call("UTCToTimeComps2", 5.0) == ["any", 5.0]  # several outputs: anything
+    assert call("TimeConvFrTo", 2, 0.5) == 2.5
+    assert call("UTCToDTG20", 18263.5, skip=1) == "2000/001 1200 00.000"
 
 
 # ---- pickling ------------------------------------------------------------------------

@@ -21,9 +21,9 @@ def tf(registry):
     return TimeFuncService()
 
 
-def call_slot(obj, n, restype, *args, skip=0):
+def call_slot(obj, name, restype, *args, skip=0):
     argtypes = [I32 if type(a) is int else F64 if type(a) is float else OBJ for a in args]
-    return slot(_TimeFuncService, n, restype, *argtypes, ctypes.c_int)(obj, *args, skip)
+    return slot(_TimeFuncService, name, restype, *argtypes, ctypes.c_int)(obj, *args, skip)
 
 
 # ---- every method reaches its export ---------------------------------------------
@@ -79,11 +79,11 @@ def test_every_method_calls_its_export_with_its_arguments_in_order(tf):
 
 def test_slots_are_in_table_order(tf):
     # The table reaches the same export as the method of that name.
-    assert call_slot(tf, 18, ctypes.c_double, 18263.5) == tf.UTCToTAI(18263.5)
+    assert call_slot(tf, "UTCToTAI", ctypes.c_double, 18263.5) == tf.UTCToTAI(18263.5)
     assert last_call("TimeFunc")[0] == "UTCToTAI"
-    assert call_slot(tf, 13, OBJ, 18263.5) == "2000/001 1200 00.000"
-    assert call_slot(tf, 28, OBJ, 18263.5) == (2000, 1, 1, 12, 0, 0.0)
-    assert call_slot(tf, 35, OBJ)[:3] == "6P "
+    assert call_slot(tf, "UTCToDTG20", OBJ, 18263.5) == "2000/001 1200 00.000"
+    assert call_slot(tf, "UTCToTimeComps2", OBJ, 18263.5) == (2000, 1, 1, 12, 0, 0.0)
+    assert call_slot(tf, "Get6PCardLine", OBJ)[:3] == "6P "
     assert last_call("TimeFunc")[0] == "Get6PCardLine"
 
 
@@ -196,7 +196,7 @@ def test_time_conv_fr_to_is_reserved(tf, capsys):
     with unraisable() as seen:
         assert tf.TimeConvFrTo(3, 18263.5) == 0.0
         assert tf.TimeConvFrTo(funcIdx=1, frArr=2) == 0.0
-        assert call_slot(tf, 32, ctypes.c_double, 1, 2.0) == 0.0
+        assert call_slot(tf, "TimeConvFrTo", ctypes.c_double, 1, 2.0) == 0.0
     assert [(u.object, u.exc_type) for u in seen] == [(QUAL + "TimeConvFrTo",
                                                        NotImplementedError)] * 3
     assert "NotImplementedError" in capsys.readouterr().err

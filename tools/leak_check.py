@@ -4,11 +4,14 @@ property reads and writes, each on a valid path and on an error path), plus
 pickling, re-imports and registry cycles, repeated N times (10^5 by default,
 VORN_LEAK_N to change) with the growth of the traced Python memory
 (tracemalloc) and of the resident size measured after a warm-up. One child
-process per module, several at a time. Exits 1 when an operation grows.
+process per module, one per CPU at a time unless --jobs (or VORN_LEAK_JOBS)
+asks for another number. Exits 1 when an operation grows.
 
     python tools/leak_check.py                 every module
     python tools/leak_check.py vexlib.vector3  the modules named
+    python tools/leak_check.py --jobs 2        two children at a time
 """
+import argparse
 import concurrent.futures
 import gc
 import json
@@ -197,18 +200,35 @@ def run_one(name, folder):
         return None, proc
 
 
+def positive(text):
+    n = int(text)
+    if n < 1:
+        raise argparse.ArgumentTypeError(f"{n} is not a number of children")
+    return n
+
+
 def main(argv):
     if argv[:1] == ["--child"]:
         return child(argv[1], argv[2])
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("modules", nargs="*", help="the modules to check (default: every one)")
+    parser.add_argument("-j", "--jobs", type=positive,
+                        help="children at a time (default: VORN_LEAK_JOBS, else one per CPU)")
+    args = parser.parse_args(argv)
+    if args.jobs is None:
+        try:
+            args.jobs = positive(os.environ.get("VORN_LEAK_JOBS") or os.cpu_count() or 2)
+        except (ValueError, argparse.ArgumentTypeError):
+            parser.error(f"VORN_LEAK_JOBS={os.environ['VORN_LEAK_JOBS']!r} is not a number of children")
     import vexlib
     import vorn
-    names = argv or sorted(m.name for pkg in (vorn, vexlib)
-                           for m in pkgutil.walk_packages(pkg.__path__, pkg.__name__ + "."))
+    names = args.modules or sorted(m.name for pkg in (vorn, vexlib)
+                                   for m in pkgutil.walk_packages(pkg.__path__, pkg.__name__ + "."))
     failed = count = total = short = 0
     start = time.perf_counter()
     with tempfile.TemporaryDirectory(prefix="vorn-leaks-") as folder:
-        workers = os.cpu_count() or 2
-        with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
             futures = {n: pool.submit(run_one, n, folder) for n in names}
             for n in names:
                 result, proc = futures[n].result()

@@ -1,5 +1,5 @@
-"""Shared test harness: method-table slots by number and the descriptions the
-tables publish, native entry points, struct fields at their offsets,
+"""Shared test harness: method-table slots by name (or number) and the
+descriptions the tables publish, native entry points, struct fields at their offsets,
 unraisable capture, pickle checksums, the stand-in libraries, the calls they
 see and their bindings' exports."""
 import _ctypes
@@ -37,15 +37,27 @@ def table_address(cls):
 
 class Slot(NamedTuple):
     name: str
-    result: str    # "obj", "i32", "i64", "f64", "chr", "bool", "void" or "raw"
+    result: str    # "obj", "i32", "i64", "f64", "chr", "bool", "void", "raw"; "hole": none
     params: tuple  # kinds after self (and before the flag); a class for a typed one
     flagged: bool  # takes the dispatch flag last
 
 
+def slot_number(cls, n):
+    """The number of the slot named `n` in `cls`'s table (`n` itself when it
+    is a number): a service's slots move when an export is added before
+    them, so tests name them."""
+    if isinstance(n, int):
+        return n
+    names = [s.name for s in slots(cls)]
+    assert names.count(n) == 1, f"{cls.__qualname__}'s table has no slot {n!r}"
+    return names.index(n)
+
+
 def slot_of(cls, n):
-    """Slot `n` of `cls`'s table as a callable, its prototype from the
-    published description: call it with the object, the arguments and, for a
-    flagged slot, the dispatch flag."""
+    """Slot `n` (a name or a number) of `cls`'s table as a callable, its
+    prototype from the published description: call it with the object, the
+    arguments and, for a flagged slot, the dispatch flag."""
+    n = slot_number(cls, n)
     s = slots(cls)[n]
     argtypes = [ctypes.py_object if isinstance(k, type) else KIND_CTYPES[k] for k in s.params]
     return slot(cls, n, KIND_CTYPES[s.result], *argtypes, *([ctypes.c_int] if s.flagged else []))
@@ -64,15 +76,18 @@ def slots(cls):
 
 
 def slot_address(cls, n):
-    return ctypes.c_void_p.from_address(table_address(cls) + n * PTR).value
+    """The address in slot `n` (a name or a number); null for a hole."""
+    return ctypes.c_void_p.from_address(table_address(cls) + slot_number(cls, n) * PTR).value
 
 
 def slot(cls, n, restype, *argtypes):
-    """Slot `n` of `cls`'s table as a callable; the first argument is the
-    object (pass it as is). Runs with the interpreter lock held and raises
-    the exception a slot leaves set."""
+    """Slot `n` (a name or a number) of `cls`'s table as a callable; the
+    first argument is the object (pass it as is). Runs with the interpreter
+    lock held and raises the exception a slot leaves set."""
+    address = slot_address(cls, n)
+    assert address, f"slot {n!r} of {cls.__qualname__}'s table is a hole"
     proto = ctypes.PYFUNCTYPE(restype, ctypes.py_object, *argtypes)
-    return proto(slot_address(cls, n))
+    return proto(address)
 
 
 # ---- native entry points -------------------------------------------------

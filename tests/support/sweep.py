@@ -359,6 +359,8 @@ def sweep_slots(case, cls, selves):
     binding = cls.__module__.startswith("vorn.wrappers.")
     for n, s in enumerate(slots):
         kinds = list(s.params)
+        if s.result == "hole":  # a slot the table leaves empty
+            continue
         if "raw" in kinds or (binding and n >= 3):  # native values: none valid to give
             STATS["slots_skipped"] += 1
             continue

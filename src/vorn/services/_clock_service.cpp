@@ -1,8 +1,8 @@
 // _TimeFuncService: the service over TimeFunc.dll, the time-function library
 // (time scales, calendar and date-time-group conversions, Greenwich angle,
 // timing constants, prediction control). Slot N (from 3) calls
-// TimeFuncWrapper slot N, except slot 32, TimeConvFrTo, which is reserved for
-// a future conversion and calls nothing.
+// TimeFuncWrapper slot N, except TimeConvFrTo's, which is reserved for a
+// future conversion and calls nothing.
 #include "vorn/services/frame.hpp"
 #include "vorn/wrappers/time_func_wrapper.hpp"
 
@@ -347,8 +347,8 @@ double time_conv_fr_to(vorn::services::instance<TimeFuncWrapper>*, int32_t, doub
 
 }  // namespace
 
-// In slot order: export, result, parameters in native order. Slot 32,
-// TimeConvFrTo, is reserved for a future conversion and calls nothing.
+// In slot order: export, result, parameters in native order. TimeConvFrTo is
+// reserved for a future conversion and calls nothing.
 #define METHODS(M)                                                                        \
     M(TimeFuncInit, status, i64<"apPtr">)                                              \
     M(TimeFuncGetInfo, outputs, text_out<128>)                                         \

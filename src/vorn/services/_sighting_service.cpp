@@ -395,17 +395,18 @@ constexpr char doc_ObsFieldsToB3Card[] =
     "ObsFieldsToB3Card\n"
     "Renders observation fields as a B3 card without loading them\n"
     "Parameters:\n"
-    "    secClass, obsType (int): character codes; satNum, senNum, trackInd, ASTAT, siteTag, "
-    "spadocTag (int); obsTimeDs50UTC, elOrDec, azOrRA, range, rangeRate, elRate, azRate, "
-    "rangeAccel (float); pos (Vector3)\n"
+    "    secClass (int, a character code), satNum, senNum (int), obsTimeDs50UTC, elOrDec, "
+    "azOrRA, range, rangeRate, elRate, azRate, rangeAccel (float), obsType (int, a character "
+    "code), trackInd, ASTAT, siteTag, spadocTag (int), pos (Vector3)\n"
     "Returns:\n"
     "    str: the B3 card";
 constexpr char doc_ObsFieldsToTTYCard[] =
     "ObsFieldsToTTYCard\n"
     "Renders observation fields as the two lines of a TTY card without loading them\n"
     "Parameters:\n"
-    "    secClass, obsType (int): character codes; satNum, senNum (int); obsTimeDs50UTC, "
-    "elOrDec, azOrRA, range, rangeRate, elRate, azRate, rangeAccel (float); pos (Vector3)\n"
+    "    secClass (int, a character code), satNum, senNum (int), obsTimeDs50UTC, elOrDec, "
+    "azOrRA, range, rangeRate, elRate, azRate, rangeAccel (float), obsType (int, a character "
+    "code), pos (Vector3)\n"
     "Returns:\n"
     "    (str, str): line 1 and line 2";
 constexpr char doc_ObsFieldsToObsKey[] =

@@ -22,8 +22,18 @@
 //
 // The description may add `imports` (further services the module imports,
 // {module, name}, in the order the package imports them) and `import_classes()` (the classes
-// its own work uses). Slot N's export must be binding slot N: checked when
-// compiling.
+// its own work uses). Slot N's export must be binding slot N; an export the
+// service skips is declared a hole, `M(Export, hole)`: a null slot, described
+// as ("Export", "hole", (), False), with no Python method and no docstring.
+//
+// Checked when compiling, each failure naming the method: its place; each
+// parameter kind passes the native type the export takes there (a pointer
+// may go where the export takes it to const), as many as it takes; the
+// inputs' names are the export's in its .def; the docstring names them, in
+// order, under "Parameters:"; the result kind reads the export's result.
+// (Methods with work of their own, `own` and `local`, make their own calls:
+// their place and docstring are checked, and every call through a held
+// binding passes the export exactly the types it takes.)
 //
 // Parameters: i32, i64, f64, chr (numbers, converted), text<name, width> (a
 // str or None, passed as ASCII; text the library would read cut is
@@ -48,12 +58,14 @@
 // call, since taking the arguments may run Python code that shuts it down.
 #pragma once
 #include <Python.h>
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -205,6 +217,60 @@ inline constexpr bool result_kind_fits =
     (passes_over_status<Kind> &&
      std::is_same_v<int32_t, typename slot_signature<decltype(Slot)>::result>);
 
+// What a parameter kind hands its export: the native type of its holder. It
+// fits the export's parameter when it is that type, or a pointer where the
+// export takes the same pointer to const; nothing converts on the way.
+template <class N> using native_of = decltype(std::declval<typename N::holder&>().native());
+template <class Given, class Taken>
+inline constexpr bool native_fits =
+    std::is_same_v<Given, Taken> ||
+    (std::is_pointer_v<Given> && std::is_pointer_v<Taken> &&
+     std::is_same_v<const std::remove_pointer_t<Given>, std::remove_pointer_t<Taken>>);
+template <size_t I, class Taken, class N> constexpr bool param_fits() {
+    if constexpr (I < std::tuple_size_v<Taken>)
+        return native_fits<native_of<N>, std::tuple_element_t<I, Taken>>;
+    else
+        return false;
+}
+
+// Whether `doc` names the inputs `names` in its "Parameters:" section, in
+// order, each as a word of its own, and names no other as an entry (a line
+// "    name (..."): -1 when it does; else the position of the first input it
+// does not name, or `n` when it names another.
+constexpr int doc_names_inputs(std::string_view doc, const std::string_view* names, size_t n) {
+    constexpr auto word = identifier_char;
+    constexpr std::string_view head = "Parameters:\n";
+    size_t from = doc.find(head);
+    if (from == std::string_view::npos) return n ? 0 : -1;
+    from += head.size();
+    const std::string_view part = doc.substr(from, doc.find("\nReturns:", from) - from);
+    size_t at = 0;
+    for (size_t i = 0; i < n; ++i) {
+        for (;; ++at) {
+            at = part.find(names[i], at);
+            if (at == std::string_view::npos) return static_cast<int>(i);
+            const size_t after = at + names[i].size();
+            if ((at == 0 || !word(part[at - 1])) && (after == part.size() || !word(part[after])))
+                break;
+        }
+        at += names[i].size();
+    }
+    for (size_t line = 0; line < part.size();) {
+        const size_t next = part.find('\n', line);
+        const std::string_view text =
+            part.substr(line, next == std::string_view::npos ? part.size() - line : next - line);
+        line = next == std::string_view::npos ? part.size() : next + 1;
+        if (text.substr(0, 4) != "    ") continue;
+        size_t stop = 4;
+        while (stop < text.size() && word(text[stop])) ++stop;
+        if (stop == 4 || text.substr(stop, 2) != " (") continue;
+        bool known = false;
+        for (size_t i = 0; i < n; ++i) known = known || names[i] == text.substr(4, stop - 4);
+        if (!known) return static_cast<int>(n);
+    }
+    return -1;
+}
+
 // The one output's result policy: a text, or what the output names.
 template <class N> struct output_policy {
     using type = object_result;
@@ -278,6 +344,12 @@ public:
     // the result; false or empty with RuntimeError set otherwise.
     template <auto Slot, class... A> auto call(A... a) const {
         using R = typename slot_signature<decltype(Slot)>::result;
+        // The arguments are the export's own types: nothing converts on the way.
+        static_assert([]<size_t... I>(std::index_sequence<I...>) {
+            using taken = typename slot_signature<decltype(Slot)>::params;
+            return sizeof...(A) == std::tuple_size_v<taken> &&
+                   (native_fits<A, std::tuple_element_t<I, taken>> && ...);
+        }(std::index_sequence_for<A...>{}), "a call passes its export other types than it takes");
         bool ready = loaded<Slot>();
         if constexpr (std::is_void_v<R>) {
             if (ready) (get()->__pyx_vtab->*Slot)(get(), a...);
@@ -299,7 +371,9 @@ private:
 template <class D, fixed_string Name, int Index, auto Slot, const char* Doc, class Kind, class... N>
 struct export_method {
     static_assert((native_param<N> && ...), "a parameter kind without a holder");
-    static_assert(Index == export_pointer<Slot>::index, "service slot N calls binding slot N");
+    static_assert(Index == export_pointer<Slot>::index,
+                  "service slot N calls binding slot N: the methods follow the exports in "
+                  "binding order, an export the service skips declared as a hole");
     static constexpr size_t inputs = (0 + ... + size_t(N::python));
     static_assert([] {
         constexpr bool python[] = {N::python..., false};
@@ -310,10 +384,44 @@ struct export_method {
 
     using C = instance<typename D::binding>;
     static constexpr bool result_fits = result_kind_fits<Kind, Slot>;
+    template <size_t I> using param = std::tuple_element_t<I, std::tuple<N...>>;
+
+    // The first position whose kind does not hand the export its parameter
+    // (or that one side lacks); -1 when every one fits. A method with work of
+    // its own makes its calls itself.
+    template <size_t... I> static constexpr int first_unfit(std::index_sequence<I...>) {
+        using taken = typename slot_signature<decltype(Slot)>::params;
+        if constexpr (reads_its_own_result<Kind>) {
+            return -1;
+        } else {
+            constexpr bool fit[] = {param_fits<I, taken, N>()..., true};
+            for (size_t i = 0; i < sizeof...(N); ++i)
+                if (!fit[i]) return static_cast<int>(i);
+            constexpr size_t n = std::tuple_size_v<taken>;
+            return n == sizeof...(N) ? -1 : static_cast<int>(n < sizeof...(N) ? n : sizeof...(N));
+        }
+    }
+    static constexpr int unfit_param = first_unfit(std::index_sequence_for<N...>{});
+
+    // The Python names of the inputs: those of the export's parameters in
+    // its table (but for work of its own, whose arguments are its own), and
+    // those the docstring gives, in order.
+    template <size_t... I> static constexpr auto input_names(std::index_sequence<I...>) {
+        return std::array<std::string_view, sizeof...(I) + 1>{
+            std::string_view(param<I>::desc.name)..., std::string_view{}};
+    }
+    static constexpr auto names = input_names(std::make_index_sequence<inputs>{});
+    static constexpr int misnamed_param = [] {
+        if constexpr (!reads_its_own_result<Kind>)
+            for (size_t i = 0; i < inputs; ++i)
+                if (names[i] != export_param_name(export_pointer<Slot>::signature, i))
+                    return static_cast<int>(i);
+        return -1;
+    }();
+    static constexpr int undocumented_param = doc_names_inputs(Doc, names.data(), inputs);
     using Policy = typename policy_of<Kind, N...>::type;
     using R = typename Policy::type;
     using holders = std::tuple<typename N::holder...>;
-    template <size_t I> using param = std::tuple_element_t<I, std::tuple<N...>>;
     static constexpr int count = output_count<N...>();
 
     template <class... P> struct with {
@@ -330,7 +438,15 @@ struct export_method {
         }
     };
 
+    // (A method whose parameters do not fit is refused when compiling: no
+    // call to make of it, and no errors besides.)
     template <class Args, size_t... I>
+        requires(unfit_param >= 0)
+    static R call(held_binding<D>&, Args, std::index_sequence<I...>) {
+        return R{};
+    }
+    template <class Args, size_t... I>
+        requires(unfit_param < 0)
     static R call(held_binding<D>& lib, [[maybe_unused]] Args args, std::index_sequence<I...>) {
         holders h;
         bool ok = true;
@@ -420,6 +536,35 @@ struct export_method<D, Name, Index, Slot, Doc, local<Result, Body>, N...> {
     using type = method<Name, Result, Body, Doc, N...>;
     static constexpr auto binding_slot = Slot;
     static constexpr bool result_fits = true;
+    static constexpr int unfit_param = -1, misnamed_param = -1;
+    static constexpr std::string_view names[] = {std::string_view(N::desc.name)..., {}};
+    static constexpr int undocumented_param = doc_names_inputs(Doc, names, sizeof...(N));
+};
+
+// A hole: binding slot `Index`, export `Name`, which the service skips (a
+// base that binds a later export without those before it). Its slot is
+// null, described as ("Name", "hole", (), False); it has no Python method.
+template <fixed_string Name> struct hole_slot {
+    static PyObject* describe() { return describe_native_slot(Name.value, "hole", nullptr, 0, false); }
+};
+template <fixed_string Name, int Index, auto Slot> struct hole_method {
+    static_assert(Index == export_pointer<Slot>::index,
+                  "service slot N calls binding slot N: a hole stands in the place of its export");
+    static constexpr bool hole = true;
+    static constexpr auto name = Name;
+};
+template <class E> concept is_hole = E::hole;
+
+// What the table holds in a method's slot, and its description.
+template <class E> struct slot_parts {
+    using slot_type = decltype(E::type::table_slot());
+    static slot_type entry() { return E::type::table_slot(); }
+    using described = typename E::type;
+};
+template <is_hole E> struct slot_parts<E> {
+    using slot_type = void (*)();
+    static slot_type entry() { return nullptr; }
+    using described = hole_slot<E::name>;
 };
 
 // ---- the class ---------------------------------------------------------------------
@@ -483,6 +628,7 @@ struct service {
         if (!root_handle(globals, handle)) return nullptr;
         // Slot 3 of every library is its init export.
         using init = std::tuple_element_t<0, std::tuple<E...>>;
+        static_assert(!is_hole<init>, "slot 3 of every library is its init export");
         if (!lib.template call<init::binding_slot>(handle)) return nullptr;
         Py_RETURN_NONE;
     }
@@ -499,7 +645,14 @@ struct service {
     using initialize = method<"initialize", object_result, initialize_body, nullptr>;
     using deinitialize = method<"deinitialize", object_result, deinitialize_body, nullptr>;
     using load = method<"_load_required_services", object_result, load_body, nullptr>;
-    using methods = method_list<initialize, deinitialize, load, typename E::type...>;
+    // The Python methods: every slot's but the holes'.
+    template <class M> static auto listed(M) -> std::tuple<typename M::type>;
+    template <is_hole M> static auto listed(M) -> std::tuple<>;
+    template <class... M> static method_list<initialize, deinitialize, load, M...> all(std::tuple<M...>);
+    using methods = decltype(all(std::tuple_cat(decltype(listed(std::declval<E>())){}...)));
+    static PyObject* describe() {
+        return describe_slots<initialize, deinitialize, load, typename slot_parts<E>::described...>();
+    }
 
     static PyObject* tp_new(PyTypeObject* t, PyObject*, PyObject*) {
         PyObject* o = t->tp_alloc(t, 0);
@@ -549,7 +702,7 @@ struct service {
         service_pickle<service>.function = kept_text(std::string("__unpickle_") + D::name);
         service_pickle<service>.members = D::member;
         table = Table{{initialize::table_slot(), deinitialize::table_slot(), load::table_slot()},
-                      E::type::table_slot()...};
+                      slot_parts<E>::entry()...};
         PyMethodDef* defs = methods::defs({pickling<service_pickle<service>>::reduce_def,
                                           pickling<service_pickle<service>>::setstate_def});
         if (!defs) return -1;
@@ -563,7 +716,7 @@ struct service {
                           .clear = life::clear,
                           .methods = defs,
                           .table = &table,
-                          .describe = methods::describe}) < 0 ||
+                          .describe = describe}) < 0 ||
             methods::ready(&type) < 0)
             return -1;
         typename class_of<W>::table* binding_table;
@@ -586,12 +739,34 @@ struct service {
 // ---- the declaration ---------------------------------------------------------------
 
 #define VORN_SERVICE_INDEX(name, ...) name##_slot,
+// `M(Export, hole)` declares a hole; any other line a method.
+#define VORN_SERVICE_CAT(a, b) VORN_SERVICE_CAT_(a, b)
+#define VORN_SERVICE_CAT_(a, b) a##b
+#define VORN_SERVICE_SECOND(a, b, ...) b
+#define VORN_SERVICE_SECOND_OF(...) VORN_SERVICE_SECOND(__VA_ARGS__)
+#define VORN_SERVICE_FIRST(a, ...) a
+#define VORN_SERVICE_PROBE_hole ~, 1,
+#define VORN_SERVICE_IS_HOLE(kind) VORN_SERVICE_SECOND_OF(VORN_SERVICE_CAT_(VORN_SERVICE_PROBE_, kind), 0, ~)
 #define VORN_SERVICE_METHOD(name, ...)                                                     \
+    VORN_SERVICE_CAT(VORN_SERVICE_METHOD_,                                                 \
+                     VORN_SERVICE_IS_HOLE(VORN_SERVICE_FIRST(__VA_ARGS__, ~)))(name, __VA_ARGS__)
+#define VORN_SERVICE_METHOD_1(name, ...)                                                   \
+    using name##_method = vorn::services::hole_method<#name, name##_slot, &binding_table::name>;
+#define VORN_SERVICE_METHOD_0(name, ...)                                                   \
     using name##_method = vorn::services::export_method<                                   \
         description, #name, name##_slot, &binding_table::name, doc_##name, __VA_ARGS__>;  \
     static_assert(name##_method::result_fits,                                              \
-                  "the result kind of " #name " does not read its export's result type");
-#define VORN_SERVICE_TABLE_SLOT(name, ...) decltype(name##_method::type::table_slot()) name;
+                  "the result kind of " #name " does not read its export's result type");    \
+    static_assert(name##_method::unfit_param == -1,                                        \
+                  "a parameter kind of " #name " passes another native type than its "      \
+                  "export takes (or the counts differ); its position, from 0, is compared"); \
+    static_assert(name##_method::misnamed_param == -1,                                     \
+                  "a parameter of " #name " is named otherwise than its export's in the "    \
+                  ".def; its position, from 0, is compared");                               \
+    static_assert(name##_method::undocumented_param == -1,                                 \
+                  "the docstring of " #name " does not name its parameters in order; the "   \
+                  "first it misses (from 0, or their count: it names another) is compared");
+#define VORN_SERVICE_TABLE_SLOT(name, ...) vorn::services::slot_parts<name##_method>::slot_type name;
 #define VORN_SERVICE_LIST(name, ...) , name##_method
 
 // The service module SHORT (vorn.services.SHORT), described by the struct

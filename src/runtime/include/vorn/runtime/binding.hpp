@@ -11,6 +11,8 @@
 #include <Python.h>
 #include <cstddef>
 #include <iterator>
+#include <string_view>
+#include <tuple>
 #include <type_traits>
 #include "vorn/runtime/classes.hpp"
 #include "vorn/runtime/fields.hpp"
@@ -61,9 +63,33 @@ template <class C, class F, F C::*FP> struct export_access<FP> {
     static bool is_set(PyObject* self) { return reinterpret_cast<C*>(self)->*FP != nullptr; }
 };
 
-// The `fp_<Export>` field behind a binding's slot for that export, and the
-// slot's index in the table; each binding declares its own (VORN_DECLARE_BINDING).
+// The `fp_<Export>` field behind a binding's slot for that export, the
+// slot's index in the table and the export's signature as its table writes
+// it; each binding declares its own (VORN_DECLARE_BINDING).
 template <auto Slot> struct export_pointer;
+
+constexpr bool identifier_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The name of parameter `i` in a signature as an export table writes it,
+// "int32_t(const char* tconFile, int32_t saveMode)": the last word of its
+// declaration; empty past the last parameter.
+constexpr std::string_view export_param_name(std::string_view sig, size_t i) {
+    size_t at = sig.find('(') + 1;
+    const size_t end = sig.rfind(')');
+    for (; i > 0 && at < end; --i) {
+        size_t comma = sig.find(',', at);
+        at = comma < end ? comma + 1 : end;
+    }
+    if (at >= end) return {};
+    size_t stop = sig.find(',', at);
+    if (stop > end) stop = end;
+    while (stop > at && !identifier_char(sig[stop - 1])) --stop;
+    size_t start = stop;
+    while (start > at && identifier_char(sig[start - 1])) --start;
+    return sig.substr(start, stop - start);
+}
 
 // The library a binding class loads (VORN_DECLARE_BINDING; where the class
 // lives is its class_of).
@@ -75,6 +101,7 @@ template <class Slot> struct slot_signature;
 template <class T, class R, class W, class... A> struct slot_signature<R (*T::*)(W*, A...)> {
     using result = R;
     using binding = W;
+    using params = std::tuple<A...>;
 };
 
 struct binding_resolution;
@@ -148,10 +175,11 @@ template <binding_spec& S> struct binding {
 #define VORN_BINDING_SLOT(C, name, sig) typename vorn::slot_type_of<C, sig>::type name;
 #define VORN_BINDING_CALL(C, name, sig) &vorn::export_call<&C::fp_##name>::call,
 #define VORN_BINDING_INDEX(C, name, sig) name,
-#define VORN_BINDING_POINTER_OF(C, name, sig)              \
+#define VORN_BINDING_POINTER_OF(C, name, sig)                   \
     template <> struct vorn::export_pointer<&C##_table::name> { \
-        static constexpr auto field = &C::fp_##name;           \
-        static constexpr int index = C##_slots::name;          \
+        static constexpr auto field = &C::fp_##name;            \
+        static constexpr int index = C##_slots::name;           \
+        static constexpr std::string_view signature = #sig;     \
     };
 #define VORN_BINDING_TABLE_ENTRY(C, name, sig) , VORN_SLOT(C##_table, name)
 #define VORN_BINDING_ACCESS(C, name, sig)                        \

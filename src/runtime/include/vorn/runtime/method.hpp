@@ -304,20 +304,41 @@ template <class Entry, auto Fn> struct native_fn {
 // which override dispatch needs) once the class exists. A record gives
 // `defs()`, `describe` and `ready` to its record_spec, and fills the table
 // with `fill()` before it is defined.
+namespace detail {
+// `s` as a template argument (N: its size with the terminator).
+template <size_t N> constexpr fixed_string<N> fixed_from(std::string_view s) {
+    char text[N]{};
+    for (size_t i = 0; i + 1 < N; ++i) text[i] = s[i];
+    return fixed_string<N>(text);
+}
+// The slot given at a place of a table, and the one the table declares
+// there: when they differ, the error names both (an empty name: nothing there).
+template <fixed_string Declared, fixed_string Given> struct slot_in_place {
+    static constexpr bool value = std::string_view(Declared.value) == std::string_view(Given.value);
+    static_assert(value, "a slot out of place: the table declares the first name here, the "
+                         "class gives the second");
+};
+}  // namespace detail
+
 template <auto* Tab, class Methods, class... N> struct class_methods {
     using Table = std::remove_pointer_t<decltype(Tab)>;
-    static constexpr bool names_match() {
-        constexpr auto& declared = table_slots<Table>::names;
-        constexpr size_t m = std::size(Methods::names) - 1;
-        constexpr std::string_view natives[] = {std::string_view(N::name)..., {}};
-        if (std::size(declared) != m + sizeof...(N)) return false;
-        for (size_t i = 0; i < m; ++i)
-            if (declared[i] != Methods::names[i]) return false;
-        for (size_t i = 0; i < sizeof...(N); ++i)
-            if (declared[m + i] != natives[i]) return false;
-        return true;
+    static constexpr size_t m = std::size(Methods::names) - 1;
+    static constexpr std::string_view natives[] = {std::string_view(N::name)..., {}};
+    static constexpr auto& declared = table_slots<Table>::names;
+    static constexpr size_t places =
+        std::size(declared) > m + sizeof...(N) ? std::size(declared) : m + sizeof...(N);
+    static constexpr std::string_view declared_at(size_t i) {
+        return i < std::size(declared) ? declared[i] : std::string_view{};
     }
-    static_assert(names_match(),
+    static constexpr std::string_view given_at(size_t i) {
+        return i < m ? Methods::names[i] : i < m + sizeof...(N) ? natives[i - m] : std::string_view{};
+    }
+    template <size_t... I> static constexpr bool names_match(std::index_sequence<I...>) {
+        return (detail::slot_in_place<detail::fixed_from<declared_at(I).size() + 1>(declared_at(I)),
+                                      detail::fixed_from<given_at(I).size() + 1>(given_at(I))>::value &&
+                ...);
+    }
+    static_assert(names_match(std::make_index_sequence<places>{}),
                   "the methods, then the native slots, are the slots the table declares, in order");
 
     static Table* fill() {

@@ -1,0 +1,100 @@
+// Test-only: declarations the compiler must refuse, each naming what is
+// wrong, compiled with -fsyntax-only by tests/test_service_frame.py. Without
+// FAULTS everything here is right and compiles; with it, each of the
+// methods Kind, Count, Name, Doc and Result of the service, a call of the
+// service's own work and the slot of the hand-written class has one fault.
+#include "vorn/services/frame.hpp"
+
+#define PROBE_EXPORTS(X, C)                                   \
+    X(C, ProbeInit, int32_t(int64_t apPtr))                   \
+    X(C, ProbeSkipped, void(char* infoStr))                   \
+    X(C, Kind, double(double ds50UTC))                        \
+    X(C, Count, double(double ds50UTC, int32_t saveMode))     \
+    X(C, Name, int32_t(const char* tconFile))                 \
+    X(C, Doc, void(double ds50UTC, char* dtg20))              \
+    X(C, Result, double(double ds50UTC))
+VORN_DECLARE_BINDING(ProbeWrapper, "probe_wrapper", "Probe.dll", PROBE_EXPORTS)
+
+namespace {
+
+struct probe_service {
+    using binding = ProbeWrapper;
+    static constexpr const char* name = "_ProbeService";
+    static constexpr const char* member = "_probe_wrapper";
+    static constexpr int32_t checksum = 0x1;
+    static constexpr const char* required[] = {"DllMainService"};
+};
+
+constexpr char doc_ProbeInit[] =
+    "ProbeInit\nParameters:\n    apPtr (int64): the handle\nReturns:\n    int: 0 on success";
+constexpr char doc_Kind[] = "Kind\nParameters:\n    ds50UTC (float): a time\nReturns:\n    float";
+#ifdef FAULTS
+constexpr char doc_Count[] = "Count\nParameters:\n    ds50UTC (float): a time\nReturns:\n    float";
+constexpr char doc_Name[] = "Name\nParameters:\n    tConFile (str): a file\nReturns:\n    int";
+constexpr char doc_Doc[] = "Doc\nParameters:\n    ds50TAI (float): a time\nReturns:\n    str";
+#else
+constexpr char doc_Count[] =
+    "Count\nParameters:\n    ds50UTC (float): a time\n    saveMode (int): a mode\nReturns:\n"
+    "    float";
+constexpr char doc_Name[] = "Name\nParameters:\n    tconFile (str): a file\nReturns:\n    int";
+constexpr char doc_Doc[] = "Doc\nParameters:\n    ds50UTC (float): a time\nReturns:\n    str";
+#endif
+constexpr char doc_Result[] = "Result\nParameters:\n    ds50UTC (float): a time\nReturns:\n    float";
+
+}  // namespace
+
+#ifdef FAULTS
+#define METHODS(M)                                          \
+    M(ProbeInit, status, i64<"apPtr">)                      \
+    M(ProbeSkipped, hole)                                   \
+    M(Kind, value<double>, i32<"ds50UTC">)                  \
+    M(Count, value<double>, f64<"ds50UTC">)                 \
+    M(Name, status, text<"tConFile", 512>)                  \
+    M(Doc, outputs, f64<"ds50UTC">, text_out<20>)           \
+    M(Result, value<int32_t>, f64<"ds50UTC">)
+#else
+#define METHODS(M)                                          \
+    M(ProbeInit, status, i64<"apPtr">)                      \
+    M(ProbeSkipped, hole)                                   \
+    M(Kind, value<double>, f64<"ds50UTC">)                  \
+    M(Count, value<double>, f64<"ds50UTC">, i32<"saveMode">) \
+    M(Name, status, text<"tconFile", 512>)                  \
+    M(Doc, outputs, f64<"ds50UTC">, text_out<20>)           \
+    M(Result, value<double>, f64<"ds50UTC">)
+#endif
+
+VORN_SERVICE(probe_service, METHODS)
+
+// The hole takes its export's place, and only that.
+static_assert(offsetof(probe_service_frame::table, Kind) == 5 * sizeof(void*));
+
+// A service's own work calls its exports with their own types.
+[[maybe_unused]] static double own_call(const vorn::services::held_binding<probe_service>& lib) {
+#ifdef FAULTS
+    return lib.call<&ProbeWrapper_table::Kind>(int32_t{1}).value_or(0.0);
+#else
+    return lib.call<&ProbeWrapper_table::Kind>(1.0).value_or(0.0);
+#endif
+}
+
+// A hand-written class's table and methods.
+struct Probe;
+struct Probe_table {
+    PyObject* (*first)(Probe* self, int skip_dispatch);
+};
+struct Probe {
+    PyObject_HEAD
+    Probe_table* __pyx_vtab;
+};
+VORN_TABLE_SLOTS(Probe_table, VORN_FLAGGED_SLOT(Probe_table, first))
+
+namespace {
+Probe_table probe_table;
+PyObject* first(Probe*) { Py_RETURN_NONE; }
+#ifdef FAULTS
+using probe_methods = vorn::method_list<vorn::method<"firstly", vorn::object_result, first, nullptr>>;
+#else
+using probe_methods = vorn::method_list<vorn::method<"first", vorn::object_result, first, nullptr>>;
+#endif
+[[maybe_unused]] auto* probe_fill = &vorn::class_methods<&probe_table, probe_methods>::fill;
+}  // namespace
