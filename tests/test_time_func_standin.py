@@ -402,7 +402,9 @@ def test_loaders_refuse_what_is_not_a_regular_file_at_once(kind, tmp_path):
                 with never_waiting():
                     assert getattr(lib, loader)(os.fsencode(path)) != 0
                 # A socket does not even open.
-                assert re.fullmatch(r"\w+: cannot (read|open) the .*file", last_error())
+                why = "open (.*/)?{}: No such device or address" if kind == "socket" else \
+                    "read (.*/)?{}: not a regular file"
+                assert re.fullmatch(rf"\w+: cannot {why.format(path.name)}", last_error())
 
 
 def test_file_records_in_any_order_the_last_of_a_time_wins(tf, tmp_path):

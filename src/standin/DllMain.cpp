@@ -8,7 +8,7 @@
 //   Standin_InitCount(): how often DllMainInit ran since the library loaded;
 //   Standin_LogLines(): lines written through LogMessage while a log was open;
 //   Standin_LastCall(): the name and arguments of the last export call.
-#include <cstdio>
+#include <cstring>
 #include "standin/standin.hpp"
 
 namespace {
@@ -18,7 +18,13 @@ char last_err[129] = "";
 char last_info[129] = "";
 int init_count = 0;
 int log_lines = 0;
-FILE* log_file = nullptr;
+int log_fd = -1;
+char log_name[513];  // as given to OpenLogFile, for its errors
+
+void close_log() {
+    if (log_fd >= 0) ::close(log_fd);
+    log_fd = -1;
+}
 }  // namespace
 
 STANDIN_EXPORT int64_t DllMainInit() {
@@ -32,30 +38,38 @@ STANDIN_GET_INFO(DllMain)
 
 STANDIN_EXPORT int32_t OpenLogFile(const char* fileName) {
     STANDIN_RECORD(fileName);
-    char name[513];
-    standin::get_text(name, fileName);
-    if (log_file) std::fclose(log_file);
-    log_file = std::fopen(name, "a");
-    if (!log_file) {
-        Standin_SetLastErrMsg("OpenLogFile: cannot open the log file");
-        return 1;
-    }
+    close_log();
+    standin::get_text(log_name, fileName);
+    log_fd = standin::open_for_writing(log_name, O_APPEND | O_CREAT);
+    if (log_fd < 0)
+        return standin::file_error(__func__, "cannot open ", log_name, " for writing", errno);
     return 0;
 }
 
 STANDIN_EXPORT void CloseLogFile() {
     STANDIN_RECORD();
-    if (log_file) std::fclose(log_file);
-    log_file = nullptr;
+    close_log();
 }
 
 STANDIN_EXPORT void LogMessage(const char* msgStr) {
     STANDIN_RECORD(msgStr);
-    char msg[513];
-    standin::get_text(msg, msgStr);
-    if (!log_file) return;
-    std::fprintf(log_file, "%s\n", msg);
-    std::fflush(log_file);
+    if (log_fd < 0) return;
+    char line[513];  // the message, a 512-character field, and its end
+    const size_t n = msgStr ? strnlen(msgStr, 512) : 0;
+    if (n) std::memcpy(line, msgStr, n);
+    line[n] = '\n';
+    // A line is written whole or not at all: a log cut inside a line is cut
+    // back to where it was.
+    struct stat st;
+    const bool regular = ::fstat(log_fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!standin::write_all(log_fd, line, n + 1)) {
+        const int err = errno;
+        if (regular && ::ftruncate(log_fd, st.st_size) != 0) {
+            // Nothing more to be done for the log; the failure is reported.
+        }
+        standin::file_error(__func__, "cannot write ", log_name, "", err);
+        return;
+    }
     ++log_lines;
 }
 

@@ -110,19 +110,15 @@ STANDIN_EXPORT int32_t EnvLoadFile(const char* envFile) try {
     return 0;
 } STANDIN_CATCH(__func__, 1)
 
-STANDIN_EXPORT int32_t EnvSaveFile(const char* envConstFile, int32_t saveMode, int32_t saveForm) {
+STANDIN_EXPORT int32_t EnvSaveFile(const char* envConstFile, int32_t saveMode,
+                                   int32_t saveForm) try {
     STANDIN_RECORD(envConstFile, saveMode, saveForm);
     if (saveForm != 0) return fail("EnvSaveFile: only saveForm 0 (text) is supported");
     if (saveMode != 0 && saveMode != 1) return fail("EnvSaveFile: saveMode must be 0 or 1");
-    char name[513];
-    standin::get_text(name, envConstFile);
-    FILE* f = std::fopen(name, saveMode == 0 ? "w" : "a");
-    if (!f) return fail("EnvSaveFile: cannot open the file");
-    bool ok = std::fprintf(f, "* EnvConst settings\nGEOCONST = %d\nFKCONST = %d\n", geo->index,
-                           fk->index) > 0;
-    ok = std::fclose(f) == 0 && ok;
-    return ok ? 0 : fail("EnvSaveFile: cannot write the file");
-}
+    standin::file_saver out(__func__, envConstFile, saveMode == 1);
+    out.print("* EnvConst settings\nGEOCONST = %d\nFKCONST = %d\n", geo->index, fk->index);
+    return out.finish();
+} STANDIN_CATCH(__func__, 1)
 
 STANDIN_EXPORT int32_t EnvGetFkIdx() {
     STANDIN_RECORD();

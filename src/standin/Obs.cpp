@@ -224,13 +224,13 @@ int32_t load_file(const char* name, bool grouped, int32_t gid) {
 int32_t save_file(const char* name, bool by_group, int32_t gid, int32_t mode, int32_t form) {
     if (form != 0) return fail("Obs: save form %lld is not implemented", form);
     if (mode != 0 && mode != 1) return fail("Obs: save mode %lld is not 0 or 1", mode);
-    std::string path = bounded(name);
-    FILE* f = std::fopen(path.c_str(), mode == 0 ? "w" : "a");
-    if (!f) return fail("Obs: cannot open the file for writing");
-    for (auto& [key, o] : loaded)
-        if (!by_group || (o->grouped && o->gid == gid))
-            std::fprintf(f, "%s\n", write_card("B3", *o, b3_columns).c_str());
-    return std::fclose(f) == 0 ? 0 : fail("Obs: the file could not be written");
+    standin::file_saver out("Obs", name, mode == 1);
+    for (auto& [key, o] : loaded) {
+        if (by_group && !(o->grouped && o->gid == gid)) continue;
+        out.write(write_card("B3", *o, b3_columns));
+        out.write("\n", 1);
+    }
+    return out.finish();
 }
 
 // ---- listing ------------------------------------------------------------

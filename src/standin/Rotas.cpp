@@ -196,13 +196,11 @@ STANDIN_EXPORT int32_t RotasSaveFile(const char* rotasFile, int32_t saveMode, in
     STANDIN_RECORD(rotasFile, saveMode, saveForm);
     if (saveForm != 0) return fail("Rotas: save form %lld is not implemented", saveForm);
     if (saveMode != 0 && saveMode != 1) return fail("Rotas: save mode %lld is not 0 or 1", saveMode);
-    std::string path = bounded(rotasFile);
-    FILE* f = std::fopen(path.c_str(), saveMode == 0 ? "w" : "a");
-    if (!f) return fail("Rotas: cannot open the file for writing");
-    std::fprintf(f, "%s\n%s\n", standin::write_card("RP", current, p_columns).c_str(),
-                 standin::write_card("AM", mult, m_columns).c_str());
-    if (retag_file[0]) std::fprintf(f, "RF %s\n", retag_file);
-    return std::fclose(f) == 0 ? 0 : fail("Rotas: the file could not be written");
+    standin::file_saver out("Rotas", rotasFile, saveMode == 1);
+    out.print("%s\n%s\n", standin::write_card("RP", current, p_columns).c_str(),
+              standin::write_card("AM", mult, m_columns).c_str());
+    if (retag_file[0]) out.print("RF %s\n", retag_file);
+    return out.finish();
 } STANDIN_CATCH("Rotas", 1)
 
 STANDIN_EXPORT void RotasGetPCard(char* rotasPCard) try {

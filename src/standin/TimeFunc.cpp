@@ -459,23 +459,18 @@ STANDIN_EXPORT int32_t IsTConFileLoaded() {
     return file_loaded ? 1 : 0;
 }
 
-STANDIN_EXPORT int32_t TConSaveFile(const char* tConFile, int32_t saveMode, int32_t saveForm) {
+STANDIN_EXPORT int32_t TConSaveFile(const char* tConFile, int32_t saveMode, int32_t saveForm) try {
     STANDIN_RECORD(tConFile, saveMode, saveForm);
     if (saveForm != 0) return fail("TConSaveFile: only saveForm 0 (text) is supported"), 1;
     if (saveMode != 0 && saveMode != 1) return fail("TConSaveFile: saveMode must be 0 or 1"), 1;
-    char name[513];
-    standin::get_text(name, tConFile);
-    FILE* f = std::fopen(name, saveMode == 0 ? "w" : "a");
-    if (!f) return fail("TConSaveFile: cannot open the file"), 1;
-    bool ok = std::fprintf(f, "* TimeFunc timing constants\n* refDs50UTC leapDs50UTC "
-                              "taiMinusUTC ut1MinusUTC ut1Rate polarX polarY\n") > 0;
+    standin::file_saver out(__func__, tConFile, saveMode == 1);
+    out.print("* TimeFunc timing constants\n* refDs50UTC leapDs50UTC "
+              "taiMinusUTC ut1MinusUTC ut1Rate polarX polarY\n");
     for (const tcon& r : records)
-        ok = ok && std::fprintf(f, "TCON %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", r.ref,
-                                r.leap, r.tai_utc, r.ut1_utc, r.ut1_rate, r.polar_x,
-                                r.polar_y) > 0;
-    ok = std::fclose(f) == 0 && ok;
-    return ok ? 0 : (fail("TConSaveFile: cannot write the file"), 1);
-}
+        out.print("TCON %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", r.ref, r.leap, r.tai_utc,
+                  r.ut1_utc, r.ut1_rate, r.polar_x, r.polar_y);
+    return out.finish();
+} STANDIN_CATCH(__func__, 1)
 
 STANDIN_EXPORT int32_t TConAddARec(double refDs50UTC, double leapDs50UTC, double taiMinusUTC,
                                    double ut1MinusUTC, double ut1Rate, double polarX,
