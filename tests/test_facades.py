@@ -279,6 +279,44 @@ def test_a_class_with_another_s_method_table_is_refused_at_import(importer, repl
                    f"{differs}\n")
 
 
+# A class put in place of one whose table its importer fetches, without that
+# table: the error names the class, as for a forged table.
+NO_TABLE = "vorn.data.keys.craft_tag.SatKey has no method table of its own " \
+    "(no __pyx_vtable__ in its class dict)"
+NOT_THE_TABLE = "vorn.data.keys.craft_tag.SatKey does not have the method table this module " \
+    "was built against: its __pyx_vtable__ is "
+
+
+@pytest.mark.parametrize("table, error, message", [
+    ("inherited", KeyError, repr(NO_TABLE)),  # a subclass's own dict has none
+    ("deleted", KeyError, repr(NO_TABLE)),
+    ("42", ValueError, NOT_THE_TABLE + "not a capsule but an object of type int"),
+    ("datetime.datetime_CAPI", ValueError,
+     NOT_THE_TABLE + "a capsule named datetime.datetime_CAPI"),
+], ids=["inherited", "deleted", "no capsule", "another capsule"])
+def test_a_class_without_the_method_table_is_refused_by_name(table, error, message):
+    out = run_child(f"""
+        import datetime, warnings
+        import vorn.data.keys.craft_tag as home
+        slots = {{"__slots__": tuple("s%d" % i for i in range(200))}}
+        if {table!r} == "inherited":
+            Fake = type("SatKey", (home.SatKey,), slots)
+        else:
+            Fake = type("SatKey", (home.SatKey,), {{**slots, "__pyx_vtable__": None}})
+            if {table!r} == "deleted":
+                del Fake.__pyx_vtable__
+            else:
+                Fake.__pyx_vtable__ = {table}
+        home.SatKey = Fake
+        warnings.simplefilter("ignore", RuntimeWarning)  # it is larger
+        try:
+            import vorn.data.keys.craft_tag_list
+        except Exception as e:
+            print(type(e).__name__, e)
+    """)
+    assert out == f"{error.__name__} {message}\n"
+
+
 # ---- the metaclass -------------------------------------------------------------
 
 class _Derived(Metasingleton):

@@ -26,16 +26,50 @@ int publish_table(PyTypeObject* type, void* table, describe_table describe) {
 }
 
 namespace {
-// The capsule of `type`'s published table, or null with KeyError set.
-ref table_capsule(PyTypeObject* type) {
+// `error` "<module>.<name> does not have the method table this module was
+// built against: <detail>" (`detail` a str, or null with an error set).
+void not_the_table(PyObject* error, const char* module, const char* dot, const char* name,
+                   ref detail) {
+    if (detail)
+        PyErr_Format(error,
+                     "%.200s%s%.200s does not have the method table this module was built "
+                     "against: %U",
+                     module, dot, name, detail.get());
+}
+
+// The table `type` publishes in its own dict and, in `cap`, its capsule;
+// null with an error naming the class (`module`.`name`, or its own name)
+// when it publishes none (KeyError: a subclass, or a class whose table was
+// deleted) or something else under that name (ValueError).
+void* table_of(PyTypeObject* type, const char* module, const char* name, ref& cap) {
     PyObject* key = vtable_name.get();
-    return key ? ref::steal(PyObject_GetItem(type->tp_dict, key)) : ref{};
+    if (!key) return nullptr;
+    const char* dot = module ? "." : "";
+    if (!module) module = type->tp_name, name = "";
+    // Built-in types of 3.12 on keep their dict elsewhere; none has a table.
+    cap = type->tp_dict ? ref::borrow(PyDict_GetItemWithError(type->tp_dict, key)) : ref{};
+    if (!cap) {
+        if (!PyErr_Occurred())
+            PyErr_Format(PyExc_KeyError,
+                         "%.200s%s%.200s has no method table of its own (no __pyx_vtable__ in "
+                         "its class dict)",
+                         module, dot, name);
+        return nullptr;
+    }
+    if (PyCapsule_IsValid(cap.get(), nullptr)) return PyCapsule_GetPointer(cap.get(), nullptr);
+    const char* other = PyCapsule_CheckExact(cap.get()) ? PyCapsule_GetName(cap.get()) : nullptr;
+    ref detail = ref::steal(
+        other ? PyUnicode_FromFormat("its __pyx_vtable__ is a capsule named %.200s", other)
+              : PyUnicode_FromFormat("its __pyx_vtable__ is not a capsule but an object of type %.200s",
+                                     Py_TYPE(cap.get())->tp_name));
+    not_the_table(PyExc_ValueError, module, dot, name, std::move(detail));
+    return nullptr;
 }
 }  // namespace
 
 void* fetch_table(PyTypeObject* type) {
-    ref cap = table_capsule(type);
-    return cap ? PyCapsule_GetPointer(cap.get(), nullptr) : nullptr;
+    ref cap;
+    return table_of(type, nullptr, nullptr, cap);
 }
 
 namespace {
@@ -84,10 +118,9 @@ bool check_table(PyObject* cap, const class_id& id) {
         int same = PyObject_RichCompareBool(have.get(), want.get(), Py_EQ);
         if (same < 0) return false;
         if (!same) {
-            PyErr_Format(PyExc_TypeError,
-                         "%.200s.%.200s does not have the method table this module was built "
-                         "against: slot %zd is %R, expected %R",
-                         id.module, id.name, i, have.get(), want.get());
+            not_the_table(PyExc_TypeError, id.module, ".", id.name,
+                          ref::steal(PyUnicode_FromFormat("slot %zd is %R, expected %R", i,
+                                                          have.get(), want.get())));
             return false;
         }
     }
@@ -124,9 +157,8 @@ PyTypeObject* import_class(const class_id& id, void** table) {
                          module, name, size, actual) < 0)
         return nullptr;
     if (table) {
-        ref cap = table_capsule(type);
-        if (!cap || !(*table = PyCapsule_GetPointer(cap.get(), nullptr)) ||
-            !check_table(cap.get(), id))
+        ref cap;
+        if (!(*table = table_of(type, module, name, cap)) || !check_table(cap.get(), id))
             return nullptr;
     }
     // Imported classes are kept for the life of the process: slots and type

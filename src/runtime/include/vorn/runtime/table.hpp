@@ -33,7 +33,9 @@ using describe_table = PyObject* (*)();
 // PyType_Ready.
 int publish_table(PyTypeObject* type, void* table, describe_table describe);
 
-// The published table of `type`, or null with KeyError set.
+// The table `type` publishes in its own dict, or null with an error naming
+// the class: KeyError when it publishes none (a subclass has none of its
+// own), ValueError when something else than a table's capsule stands there.
 void* fetch_table(PyTypeObject* type);
 
 // A class of some module as other modules know it, declared once beside
@@ -61,13 +63,13 @@ template <class S> struct class_of;
 template <class S> inline constexpr const class_id& id_of = class_of<S>::id;
 
 // Fetch `id.module`.`id.name` as a class whose instances are at least
-// `id.size` bytes; `table` (when given) receives its method table, whose
-// published description must be the one declared (`id.slots`): a class with
-// another's table (its capsule copied, say) would have its slots called as
-// the wrong functions. (A class declared with a table but not its slots has
-// its table fetched unchecked: an importer that never calls it.) Returns a
-// borrowed pointer to a class the runtime keeps alive for the life of the
-// process.
+// `id.size` bytes; `table` (when given) receives its method table, fetched
+// as fetch_table does, whose published description must be the one declared
+// (`id.slots`): a class with another's table (its capsule copied, say) would
+// have its slots called as the wrong functions. (A class declared with a
+// table but not its slots has its table fetched unchecked: an importer that
+// never calls it.) Returns a borrowed pointer to a class the runtime keeps
+// alive for the life of the process.
 PyTypeObject* import_class(const class_id& id, void** table = nullptr);
 template <class S> PyTypeObject* import_class(typename class_of<S>::table*& table) {
     return import_class(id_of<S>, reinterpret_cast<void**>(&table));
