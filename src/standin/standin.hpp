@@ -372,11 +372,12 @@ private:
         const size_t slash = target_.rfind('/');
         const size_t at = slash == std::string::npos ? 0 : slash + 1;
         if (at == target_.size()) return fail(stage::opening, EISDIR);
-        static unsigned serial = 0;
+        // A name another save (another thread's, or one cut short) holds is
+        // passed over.
         for (int attempt = 0; attempt < 100; ++attempt) {
             char suffix[32];
             std::snprintf(suffix, sizeof suffix, ".%x.%x", static_cast<unsigned>(::getpid()),
-                          serial++);
+                          attempt);
             // ".<name>.<suffix>": hidden, and within the 255 bytes of a folder entry.
             temp_.assign(target_, 0, at).append(".").append(target_, at, 200).append(suffix);
             fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
