@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -591,9 +592,13 @@ private:
 //   STANDIN_EXPORT int32_t ObsLoadFile(const char* obsFile) try { ... } STANDIN_CATCH("Obs", 1)
 // An exception (running out of memory, in practice) must never unwind into a
 // C caller: it becomes the export's failure result (none for a void export)
-// and the last error "<who>: out of memory".
-#define STANDIN_CATCH(who, ...) \
-    catch (...) { return standin::caught(who __VA_OPT__(, ) __VA_ARGS__); }
+// and the last error "<who>: out of memory". Forced unwinding (a thread being
+// ended, told by having no exception_ptr) goes on through.
+#define STANDIN_CATCH(who, ...)                                     \
+    catch (...) {                                                   \
+        if (!std::current_exception()) throw;                       \
+        return standin::caught(who __VA_OPT__(, ) __VA_ARGS__);     \
+    }
 
 // `<Prefix>Init(apPtr)` and `<Prefix>GetInfo(infoStr)` of library `Lib`, whose
 // exports carry its name unless another prefix is given:
