@@ -197,34 +197,32 @@ struct library_choice {
 // anywhere (by path, since a library need not carry its file name as its
 // soname), but never a guess among several; else the bare name for the
 // loader's own search.
-// Null `path`: an error is set.
-library_choice library_path(binding_spec& s, PyObject* self) {
+// False with an error set.
+bool library_path(binding_spec& s, PyObject* self, library_choice& c) {
     const char* dll_name = s.dll_name;
-    library_choice c;
     PyObject* folder = thread_library_folder();
-    if (!folder) return c;
+    if (!folder) return false;
     c.looked_in = ref::borrow(folder);
     if (folder == Py_None) {
         c_string cwd{getcwd(nullptr, 0), &std::free};
-        if (!cwd && errno == ENOMEM) return PyErr_NoMemory(), c;
+        if (!cwd && errno == ENOMEM) return PyErr_NoMemory(), false;
         c.looked_in = cwd ? fs_path(cwd.get()) : ref::borrow(Py_None);
-        if (!c.looked_in) return c;
+        if (!c.looked_in) return false;
     }
     if (c.looked_in.get() != Py_None) {
         c.path = file_in(c.looked_in.get(), dll_name);
-        if (!c.path || c.path.get() != Py_None) return c;
+        if (!c.path || c.path.get() != Py_None) return bool(c.path);
     }
-    if (!(c.path = last_path(s, self)) || c.path.get() != Py_None) return c;
+    c.path = last_path(s, self);
+    if (!c.path || c.path.get() != Py_None) return bool(c.path);
     loaded_search search{dll_name};
     dl_iterate_phdr(find_loaded, &search);
-    if (search.out_of_memory) return c.path = ref::steal(PyErr_NoMemory()), c;
-    if (search.count == 1) return c.path = fs_path(search.paths[0]), c;
-    if (search.count == 0) {
-        c.bare = true;
-        c.path = fs_path(dll_name);
-        return c;
+    if (search.out_of_memory) return PyErr_NoMemory(), false;
+    if (search.count <= 1) {
+        c.bare = search.count == 0;
+        c.path = fs_path(c.bare ? dll_name : search.paths[0]);
+        return bool(c.path);
     }
-    c.path = {};
     ref names = ref::steal(PyUnicode_FromString(""));
     for (size_t k = 0; names && k < std::size(search.paths) && search.paths[k]; ++k) {
         ref one = fs_path(search.paths[k]);
@@ -232,13 +230,13 @@ library_choice library_path(binding_spec& s, PyObject* self) {
                                                       one.get()))
                     : ref{};
     }
-    if (!names) return c;
+    if (!names) return false;
     PyErr_Format(PyExc_OSError,
                  "%s: %zu loaded libraries have this name (%U%s); make the folder of the one "
                  "to load current",
                  dll_name, search.count, names.get(),
                  search.count > std::size(search.paths) ? ", ..." : "");
-    return c;
+    return false;
 }
 
 // Load the library chosen, through ctypes. A file that is no regular file
@@ -454,8 +452,8 @@ PyObject* binding_initialize(binding_spec& s, PyObject* self) {
     if (!ctypes) return nullptr;
     ref cdll = ref::steal(PyObject_GetAttrString(ctypes.get(), "cdll"));
     if (!cdll) return nullptr;
-    library_choice choice = library_path(s, self);
-    if (!choice.path) return nullptr;
+    library_choice choice;
+    if (!library_path(s, self, choice)) return nullptr;
     ref lib = load_library(s, cdll.get(), choice);
     if (!lib) return nullptr;
 
