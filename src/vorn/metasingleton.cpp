@@ -108,21 +108,27 @@ construction* awaited_by(unsigned long thread) {
 // that owner waits for, and so on, leads back to a construction of `me`.
 // Then RuntimeError names the chain. -1: an error is set.
 int refuse_cycle(construction* c, unsigned long me) {
-    construction* last = c;
-    size_t steps = 0;
-    while (last->owner != me) {
-        last = awaited_by(last->owner);
-        if (!last || ++steps > 10000) return 0;  // the chain ends (a cycle without us cannot be)
+    // The classes of the chain, held before the message is made: making it
+    // allocates, and a collection may run code that ends those constructions.
+    constexpr size_t shown = 16;
+    vorn::ref chain[shown];
+    size_t length = 0;
+    for (construction* k = c;; k = awaited_by(k->owner)) {
+        if (!k || length > 10000) return 0;  // the chain ends (a cycle without us cannot be)
+        if (length < shown) chain[length] = vorn::ref::borrow(k->cls);
+        ++length;
+        if (k->owner == me) break;
     }
     vorn::ref text = vorn::ref::steal(PyUnicode_FromFormat(
         "waiting for %s() would deadlock: its construction in another thread waits for ",
-        name_of(c->cls)));
-    for (construction* k = awaited_by(c->owner); text; k = awaited_by(k->owner)) {
-        bool mine = k->owner == me;
-        text = vorn::ref::steal(PyUnicode_FromFormat(
-            "%U%s(), %s", text.get(), name_of(k->cls),
-            mine ? "which this thread is constructing" : "whose construction waits for "));
-        if (mine) break;
+        name_of(chain[0].get())));
+    for (size_t i = 1; text && i < length && i < shown; ++i) {
+        bool last = i + 1 == length;
+        const char* next = last ? "which this thread is constructing"
+                           : i + 1 == shown ? "whose construction waits for ..."
+                                            : "whose construction waits for ";
+        text = vorn::ref::steal(
+            PyUnicode_FromFormat("%U%s(), %s", text.get(), name_of(chain[i].get()), next));
     }
     if (text) PyErr_SetObject(PyExc_RuntimeError, text.get());
     return -1;
