@@ -232,15 +232,115 @@ sys.modules["holder"].late = Late()
 """
 
 
+def run_many(code, times=20):
+    """`code` run `times` times, two at a time: each must end with return
+    code 0 and no output."""
+    import concurrent.futures
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        for result in pool.map(lambda _: run(code, timeout=30), range(times)):
+            assert result == (0, ""), result[1]
+
+
 @UNWOUND_AT_EXIT
 @pytest.mark.parametrize("slow", [0.2, 5.0])
 def test_exit_while_daemon_threads_wait_for_a_construction(slow):
     """The interpreter ends daemon threads as they take its lock back while it
     finalises (the constructing one too, when its sleep ends then): by
     unwinding them, which must pass through every frame of the package."""
-    for _ in range(10):
-        code, out = run(EXIT_WAITING.format(slow=slow, daemon=True), timeout=30)
-        assert (code, out) == (0, ""), out
+    run_many(EXIT_WAITING.format(slow=slow, daemon=True))
+
+
+# A finaliser that lets daemon threads wake while the interpreter finalises.
+LATE = """
+class Late:
+    def __del__(self, sleep=time.sleep):
+        sleep({late})
+
+sys.modules["holder"] = types.ModuleType("holder")
+sys.modules["holder"].late = Late()
+"""
+
+# Frames of the package that hold references while Python code they called
+# sleeps, as the interpreter finalises: the arguments' tuple of a call of a
+# singleton class that waits for a construction; the bound method (the
+# instance's last reference) of an override that a conversion calls, on an
+# instance with a finaliser of its own.
+HOLDING = {
+    "waiting with arguments": """
+import sys, threading, time, types
+from vorn.metasingleton import Metasingleton
+
+inside = threading.Event()
+
+class Slow(metaclass=Metasingleton):
+    def __init__(self, *args):
+        inside.set()
+        time.sleep(5)
+
+threading.Thread(target=Slow, daemon=True).start()
+inside.wait()
+for _ in range(8):
+    threading.Thread(target=Slow, args=(object(),), daemon=True).start()
+time.sleep(0.1)
+""" + LATE.format(late=0.2),
+    "override running": """
+import os, sys, threading, time, types
+from vexlib.vector3 import Vector3
+from vorn.astro.convert import Convert
+
+inside = threading.Event()
+
+class V(Vector3):
+    def magnitude(self, sleep=time.sleep):
+        inside.set()
+        sleep(0.1)
+        return 6400.0
+
+    def __del__(self, write=os.write):
+        write(1, b"finalised without the interpreter")
+
+def convert():
+    Convert.efg_to_llh(V(6378.0, 100.0, 200.0))
+
+for _ in range(4):
+    threading.Thread(target=convert, daemon=True).start()
+inside.wait()
+""" + LATE.format(late=0.3),
+    # Both, in threads that wake every moment of the interpreter's end.
+    "at every moment": """
+import random, sys, threading, time
+from vexlib.vector3 import Vector3
+from vorn.astro.convert import Convert
+from vorn.metasingleton import Metasingleton
+
+class V(Vector3):
+    def magnitude(self, sleep=time.sleep, random=random.random):
+        sleep(random() * 0.002)
+        return 6400.0
+
+class Slow(metaclass=Metasingleton):
+    def __init__(self, *args, sleep=time.sleep):
+        sleep(60)
+
+def convert():
+    while True:
+        Convert.efg_to_llh(V(6378.0, 100.0, 200.0))
+
+threading.Thread(target=Slow, daemon=True).start()
+for _ in range(20):
+    threading.Thread(target=convert, daemon=True).start()
+    threading.Thread(target=Slow, args=(object(),), daemon=True).start()
+time.sleep(0.05)
+""",
+}
+
+
+@pytest.mark.parametrize("case", sorted(HOLDING))
+def test_a_thread_ended_at_exit_leaves_what_its_frames_hold(case):
+    """Such a thread has no thread state: what the package's frames hold is
+    left as it is, not dropped (a drop there frees objects, or runs their
+    finalisers, without the interpreter)."""
+    run_many(HOLDING[case])
 
 
 FINALISER = """

@@ -42,6 +42,11 @@ void null_pointers(const binding_spec& s, PyObject* self) {
 // looks its symbols up is freed when the last such resolution ends, so that
 // no lookup runs on a closed handle. Kept on the stack, linked in the binding
 // class's list; the interpreter lock orders every change.
+//
+// It lives on the heap, held by the frame that made it (`held_resolution`):
+// a thread unwound at exit (barrier.hpp) leaves it linked, since unlinking
+// it without the interpreter lock would race the thread that finalises, and
+// so it must outlive the frame.
 struct binding_resolution {
     binding_spec& s;
     PyObject* self;
@@ -69,6 +74,18 @@ struct binding_resolution {
 };
 
 namespace {
+
+struct held_resolution {
+    binding_resolution* r;
+    held_resolution(binding_spec& s, PyObject* self, PyObject* lib)
+        : r(new binding_resolution(s, self, lib)) {}
+    held_resolution(const held_resolution&) = delete;
+    held_resolution& operator=(const held_resolution&) = delete;
+    ~held_resolution() noexcept(false) {
+        if (holds_interpreter()) delete r;
+    }
+    binding_resolution* operator->() const { return r; }
+};
 
 binding_resolution* resolving(const binding_spec& s, PyObject* lib) {
     for (binding_resolution* r = s.resolving; r; r = r->next)
@@ -470,16 +487,16 @@ PyObject* binding_initialize(binding_spec& s, PyObject* self) {
     bool stopped, shut_down;
     ref r;
     {
-        binding_resolution load(s, self, lib.get());
+        held_resolution load(s, self, lib.get());
         auto* table = static_cast<binding_table*>(obj(self)->vtab);
         r = ref::steal(table->_initialize_function_pointers(self, 0));
-        stopped = load.stopped;
-        shut_down = load.shut_down;
+        stopped = load->stopped;
+        shut_down = load->shut_down;
         // Nothing resolved: deinitialize could never free this load (it
         // would look freed already), so it is freed now.
-        if (!stopped && !any_pointer(s, self)) load.release = true;
-        load.unlink();
-        if (load.release && !end_resolution(load, !r || stopped)) r = {};
+        if (!stopped && !any_pointer(s, self)) load->release = true;
+        load->unlink();
+        if (load->release && !end_resolution(*load.r, !r || stopped)) r = {};
     }
     if (old && !free_load(s, old.get(), !r || stopped)) r = {};
     if (stopped && r) {
@@ -500,10 +517,10 @@ PyObject* binding_resolve(binding_spec& s, PyObject* self) {
                      s.dll_name);
         return nullptr;
     }
-    binding_resolution here(s, self, lib);
-    bool ok = resolve_exports(here);
-    here.unlink();
-    if (here.release && !end_resolution(here, !ok)) ok = false;
+    held_resolution here(s, self, lib);
+    bool ok = resolve_exports(*here.r);
+    here->unlink();
+    if (here->release && !end_resolution(*here.r, !ok)) ok = false;
     if (!ok) return nullptr;
     Py_RETURN_NONE;
 }

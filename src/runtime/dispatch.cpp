@@ -143,7 +143,10 @@ int lookup_generic(PyObject* self, PyObject* name, PyCFunction fn, PyObject** ou
 }  // namespace
 
 keep_attribute_storage::keep_attribute_storage() { ++keeping_storage; }
-keep_attribute_storage::~keep_attribute_storage() { --keeping_storage; }
+keep_attribute_storage::~keep_attribute_storage() noexcept(false) {
+    // Unwound at exit: left raised, which costs only speed.
+    if (holds_interpreter()) --keeping_storage;
+}
 
 int lookup_override(PyObject* self, PyObject* name, PyObject* own, PyCFunction fn,
                     PyObject** out) {

@@ -33,7 +33,7 @@ int lookup_override(PyObject* self, PyObject* name, PyObject* own, PyCFunction f
 // called from Python.
 struct keep_attribute_storage {
     keep_attribute_storage();
-    ~keep_attribute_storage();
+    ~keep_attribute_storage() noexcept(false);
     keep_attribute_storage(const keep_attribute_storage&) = delete;
     keep_attribute_storage& operator=(const keep_attribute_storage&) = delete;
 };

@@ -6,6 +6,26 @@
 
 namespace vorn {
 
+// Whether this thread holds the interpreter: the current thread state is its
+// own. The interpreter ends a daemon thread that takes its lock back while it
+// finalises by unwinding it from there (barrier.hpp), without a thread state;
+// the destructors of our frames run on the way, and must then leave what they
+// hold as it is (the process is ending; another thread may be using it).
+inline bool holds_interpreter() {
+#if PY_VERSION_HEX >= 0x030D0000
+    return PyThreadState_GetUnchecked() != nullptr;
+#elif PY_VERSION_HEX >= 0x030C0000
+    // The current thread state is per thread; this is the public way to read
+    // that it is there without the fatal error of PyThreadState_Get.
+    return PyThreadState_GetDict() != nullptr;
+#else
+    // One current thread state for the process: it must be this thread's.
+    // (Late in finalising the check says yes to every thread, the key it
+    // reads being gone; the thread's own state is gone by then too.)
+    return PyGILState_GetThisThreadState() && PyGILState_Check();
+#endif
+}
+
 class ref {
 public:
     ref() = default;
@@ -13,7 +33,9 @@ public:
     ref(ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
     // Not noexcept: a drop can run Python code, which can take the
     // interpreter lock back and so be unwound (barrier.hpp).
-    ~ref() noexcept(false) { Py_XDECREF(p_); }
+    ~ref() noexcept(false) {
+        if (p_ && holds_interpreter()) Py_DECREF(p_);
+    }
     ref& operator=(ref o) { std::swap(p_, o.p_); return *this; }
 
     // Take ownership of a new reference (possibly null after an error).
