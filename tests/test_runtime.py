@@ -145,11 +145,18 @@ def test_module_exec_on_a_foreign_module_object_is_refused():
 # A module whose import fails after it made its classes: the first import
 # that the module's own code starts once one of them is in its namespace
 # fails (as an import error further down, Ctrl-C or a failing finder would
-# make it), holding 100 references to them; then the import is tried again.
+# make it), holding 100 references to them and the functions made so far.
+# Until the import is tried again and succeeds, each class constructed and
+# each function called (with None for each argument it needs) raises
+# ImportError naming the module; afterwards none does.
 RETRIED_IMPORT = """
-import gc, importlib, importlib.abc, sys
+import gc, importlib, importlib.abc, inspect, sys, types
 name = sys.argv[1]
-held = []
+held, functions = [], []
+
+def function_of_module(v):
+    return (isinstance(v, types.BuiltinFunctionType) and isinstance(v.__self__, types.ModuleType)
+            and v.__self__.__name__ == name)
 
 class Failing(importlib.abc.MetaPathFinder):
     def find_spec(self, fullname, path=None, target=None):
@@ -159,8 +166,21 @@ class Failing(importlib.abc.MetaPathFinder):
                     if isinstance(v, type) and v.__module__ == name]
             if made:
                 held.extend(made * 100)
+                functions.extend(v for v in vars(m).values() if function_of_module(v))
                 raise ImportError("injected failure")
         return None
+
+def use(v):
+    needed = 0 if isinstance(v, type) else sum(
+        p.default is p.empty and p.kind <= p.POSITIONAL_OR_KEYWORD
+        for p in inspect.signature(v).parameters.values())
+    try:
+        v(*[None] * needed)
+    except ImportError as e:
+        return "refused" if e.name == name and name in str(e) else repr(e)
+    except Exception:
+        pass
+    return "used"
 
 sys.meta_path.insert(0, Failing())
 try:
@@ -174,14 +194,19 @@ if not held:
 made = list(dict.fromkeys(held))
 dicts = [gc.get_referents(c.__dict__)[0] for c in made]
 counts = [sys.getrefcount(c) - held.count(c) for c in made]
+refused = {v.__name__: use(v) for v in made + functions}
 module = importlib.import_module(name)
+used = {v.__name__: use(v) for v in made + functions}
 del held[:]
 gc.collect()
 kept = [getattr(module, c.__name__, None) is c and gc.get_referents(c.__dict__)[0] is d
         for c, d in zip(made, dicts)]
 # (Immortal classes, from 3.12 on some, keep a count that does not move.)
 drift = [sys.getrefcount(c) - n for c, n in zip(made, counts) if n < 2 ** 30]
-print("kept" if all(kept) and all(abs(d) <= 2 for d in drift) else f"remade {kept} {drift}")
+wrong = {k: v for k, v in refused.items() if v != "refused"}
+wrong.update({k: v for k, v in used.items() if v != "used"})
+print("kept" if all(kept) and all(abs(d) <= 2 for d in drift) and not wrong
+      else f"remade {kept} {drift} {wrong}")
 """
 
 
@@ -208,6 +233,47 @@ def test_an_import_retried_after_a_failure_keeps_the_classes_it_made():
     # The services and every module that imports others after making a class.
     assert {"vorn.services._earth_model_service", "vorn.services._sighting_service",
             "vorn.astro.convert", "vorn.data.lamod.gaze_look"} <= retried, sorted(retried)
+
+
+KEPT_CONVERSION = """
+import importlib, importlib.abc, sys, threading
+from vorn.data.llh import LLH
+
+held = []
+
+class Failing(importlib.abc.MetaPathFinder):
+    def find_spec(self, fullname, path=None, target=None):
+        m = sys.modules.get("vorn.astro.convert")
+        if m is not None and hasattr(m, "Convert") and not held:
+            held.extend([m._llh_to_efg, m.Convert])
+            raise ImportError("injected failure")
+
+sys.meta_path.insert(0, Failing())
+try:
+    import vorn.astro.convert
+except ImportError:
+    pass
+sys.meta_path.pop(0)
+llh_to_efg, Convert = held
+site = LLH(30.0, 35.0, 0.5)
+for call in (lambda: llh_to_efg(site), Convert):
+    try:
+        call()
+    except ImportError as e:
+        print(e)
+import vorn.astro.convert
+print(llh_to_efg(site).x == Convert.llh_to_efg(site).x != 0, type(Convert()).__name__)
+"""
+
+
+def test_a_function_kept_from_a_failed_import_works_once_the_import_succeeds():
+    import subprocess
+    child = subprocess.run([sys.executable, "-c", KEPT_CONVERSION], capture_output=True,
+                           text=True, timeout=60)
+    refusal = ("{} cannot be used: the import of vorn.astro.convert failed and has not "
+               "succeeded since")
+    assert child.stdout.splitlines() == [refusal.format("_llh_to_efg"), refusal.format("Convert"),
+                                         "True Convert"], child.stdout + child.stderr
 
 
 def test_reimport_costs_nothing():

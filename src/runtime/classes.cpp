@@ -53,7 +53,7 @@ int define_class(PyObject* module, PyTypeObject& type, const class_spec& spec) {
     // as it is and goes into the module again (the steps after making it are
     // run again too: the failure may have come from one of them).
     if (!(type.tp_flags & Py_TPFLAGS_READY) && fill_class(type, spec) < 0) return -1;
-    if (add_type(module, &type) < 0) return -1;
+    if (add_type(module, &type) < 0 || note_class(&type) < 0) return -1;
     if (spec.table && publish_table(&type, spec.table, spec.describe) < 0) return -1;
     if (spec.refuse_pickling && refuse_pickling(&type, spec.refuse_pickling) < 0) return -1;
     return spec.ready ? spec.ready(&type) : 0;

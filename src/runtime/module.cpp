@@ -1,10 +1,86 @@
 #include "vorn/runtime/module.hpp"
 #include "vorn/runtime/barrier.hpp"
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace vorn {
 
+namespace detail {
+bool failed = false;
+}
+
 namespace {
+
+const module_def* own = nullptr;  // this module, once executed
+unsigned long executing = 0;      // the thread executing it, while one does
+
+// A class the module made, and its construction while it is refused.
+struct made_class {
+    PyTypeObject* type;
+    newfunc new_;
+    vectorcallfunc vectorcall;
+};
+std::vector<made_class>* made = nullptr;  // kept for the life of the process
+
+const char* short_name(const char* dotted);
+
+// The construction of a class while its module is refused, inherited too by
+// subclasses made meanwhile: once the module is imported it constructs as
+// the class does.
+PyObject* refusing_new(PyTypeObject* t, PyObject* args, PyObject* kwds) {
+    for (PyTypeObject* b = t; b; b = b->tp_base)
+        for (const made_class& c : *made)
+            if (c.type == b)
+                return refuse_kept(short_name(b->tp_name)) ? nullptr : c.new_(t, args, kwds);
+    PyErr_Format(PyExc_SystemError, "%s has no construction of its own", t->tp_name);
+    return nullptr;
+}
+
+bool is_made(PyTypeObject* t) {
+    for (const made_class& c : *made)
+        if (c.type == t) return true;
+    return false;
+}
+
+// Subclasses made meanwhile took the refusal over as their construction:
+// they construct as `real` again (else `Class.__new__(Subclass)` would find
+// the two constructions differ). One that cannot be reached keeps forwarding.
+void unrefuse_subclasses(PyTypeObject* t, newfunc real) {
+    static interned subclasses{"__subclasses__"};
+    PyObject* name = subclasses.get();
+    ref list = name ? ref::steal(PyObject_CallMethodNoArgs(reinterpret_cast<PyObject*>(t), name))
+                    : ref{};
+    if (!list || !PyList_Check(list.get())) {
+        PyErr_Clear();
+        return;
+    }
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list.get()); ++i) {
+        auto* sub = reinterpret_cast<PyTypeObject*>(PyList_GET_ITEM(list.get(), i));
+        if (!PyType_Check(sub) || sub->tp_new != refusing_new || is_made(sub)) continue;
+        sub->tp_new = real;
+        unrefuse_subclasses(sub, real);
+    }
+}
+
+// Refuse the construction of every class the module made, or construct as
+// they do again. The call of a class without vectorcall goes through tp_new.
+void refuse_classes(bool refuse) {
+    if (!made) return;
+    for (made_class& c : *made) {
+        PyTypeObject* t = c.type;
+        if (refuse && t->tp_new && t->tp_new != refusing_new) {
+            c.new_ = t->tp_new;
+            c.vectorcall = t->tp_vectorcall;
+            t->tp_new = refusing_new;
+            t->tp_vectorcall = nullptr;
+        } else if (!refuse && t->tp_new == refusing_new) {
+            t->tp_new = c.new_;
+            t->tp_vectorcall = c.vectorcall;
+            unrefuse_subclasses(t, c.new_);
+        }
+    }
+}
 
 module_def& def_of(PyModuleDef* d) { return *reinterpret_cast<module_def*>(d); }
 
@@ -66,11 +142,46 @@ int exec_module(module_def& d, PyObject* m) {
     }
     // Kept before exec so that code run during exec can find the module.
     d.module = Py_NewRef(m);
-    if (guarded([&] { return d.exec(m); }, -1) < 0) {
+    own = &d;
+    executing = PyThread_get_thread_ident();
+    int r = guarded([&] { return d.exec(m); }, -1);
+    executing = 0;
+    if (r < 0) {
         Py_CLEAR(d.module);
+        detail::failed = true;
+        refuse_classes(true);
         return -1;
     }
+    if (detail::failed) {
+        detail::failed = false;
+        refuse_classes(false);
+    }
     return 0;
+}
+
+bool refuse_kept(const char* what) {
+    if (!detail::failed || executing == PyThread_get_thread_ident()) return false;
+    ref message = ref::steal(PyUnicode_FromFormat(
+        "%s cannot be used: the import of %s failed and has not succeeded since", what,
+        own->name));
+    ref name = message ? ref::steal(PyUnicode_FromString(own->name)) : ref{};
+    if (name) PyErr_SetImportError(message.get(), name.get(), nullptr);
+    return true;
+}
+
+int note_class(PyTypeObject* type) {
+    if (!made && !(made = new (std::nothrow) std::vector<made_class>)) {
+        PyErr_NoMemory();
+        return -1;
+    }
+    for (const made_class& c : *made)
+        if (c.type == type) return 0;
+    return guarded(
+        [&] {
+            made->push_back({type, nullptr, nullptr});
+            return 0;
+        },
+        -1);
 }
 
 PyObject* init_module(module_def& d, int (*exec_slot)(PyObject*)) {

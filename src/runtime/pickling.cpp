@@ -158,6 +158,7 @@ PyObject* pickle_setstate(pickle_spec& spec, PyObject* self, PyObject* state) {
 
 PyObject* pickle_unpickle(pickle_spec& spec, signature& sig, PyObject* const* args,
                           Py_ssize_t nargs, PyObject* kwnames) {
+    if (refused(spec.function)) return nullptr;
     PyObject* a[3];
     if (!parse_args(sig, args, nargs, kwnames, a)) return nullptr;
     int32_t checksum;

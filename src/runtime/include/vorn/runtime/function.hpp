@@ -47,9 +47,14 @@ struct function {
             return guarded([&] { return Body(a...); }, Result::error());
     }
 
-    static PyObject* py_noargs(PyObject*, PyObject*) { return Result::to_python(run()); }
+    // (Each entry is refused first while the module's import has failed.)
+    static PyObject* py_noargs(PyObject*, PyObject*) {
+        if (refused(Name.value)) return nullptr;
+        return Result::to_python(run());
+    }
 
     static PyObject* py_one(PyObject*, PyObject* o) {
+        if (refused(Name.value)) return nullptr;
         typename py::values v = py::initial();
         if (!py::take(&o, v)) return nullptr;
         return Result::to_python(run(std::get<0>(v)));
@@ -57,6 +62,7 @@ struct function {
 
     static PyObject* py_fast(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                              PyObject* kwnames) {
+        if (refused(Name.value)) return nullptr;
         static signature sig{Name.value, py::required, {P::desc.name...}};
         typename py::values v = py::initial();
         if (!py::take(sig, args, nargs, kwnames, v)) return nullptr;

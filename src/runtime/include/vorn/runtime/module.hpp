@@ -30,6 +30,25 @@ struct module_def {
 PyObject* init_module(module_def& d, int (*exec_slot)(PyObject*));
 int exec_module(module_def& d, PyObject* module);
 
+// An execution of the module that fails can leave classes and functions it
+// made in the hands of code that still holds them (a class made is kept, see
+// define_class), while what their work needs (the classes the module
+// imports, say) is missing until an execution succeeds. Until then, making
+// an instance of such a class (`note_class`, from define_class) or calling
+// such a function (the runtime's function entries check `refused`) raises
+// ImportError naming the module; the thread that executes the module again
+// is let through. Each module links its own copy of the runtime, so this
+// state is the module's own.
+namespace detail {
+extern bool failed;  // an execution failed, and none has succeeded since
+}
+// Whether `what` (a class or function of the module) is refused now: true
+// with ImportError set.
+bool refuse_kept(const char* what);
+inline bool refused(const char* what) { return detail::failed && refuse_kept(what); }
+// Record a class the module made, for the above.
+int note_class(PyTypeObject* type);
+
 // Helpers for a module's exec function.
 int add_type(PyObject* module, PyTypeObject* type, const char* name = nullptr);
 int add_object(PyObject* module, const char* name, PyObject* borrowed);
