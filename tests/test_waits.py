@@ -174,6 +174,124 @@ def test_a_fork_during_a_construction_leaves_the_child_free_to_construct():
     assert (code, out.strip()) == (0, "ok True"), out
 
 
+# ---- signal handlers inside a wait ---------------------------------------------
+
+# The main thread waits for X, which thread B constructs; a signal handler
+# runs inside that wait.
+HANDLER_IN_WAIT = """
+import os, signal, sys, threading, time, warnings
+from vorn.metasingleton import Metasingleton
+
+warnings.simplefilter("ignore", DeprecationWarning)  # fork with threads running
+{script}
+"""
+
+HANDLER_CASES = {
+    # The handler forks: the child goes back into a wait whose construction's
+    # owner does not exist there, and must construct X itself.
+    "fork": ("""
+in_x = threading.Event()
+in_child = False
+
+class X(metaclass=Metasingleton):
+    def __init__(self):
+        if threading.current_thread().name == "B":
+            in_x.set()
+            time.sleep(1.0)
+
+def fork(*_):
+    global in_child
+    pid = os.fork()
+    if pid == 0:
+        in_child = True
+        return
+    _, status = os.waitpid(pid, 0)
+    print("child", os.waitstatus_to_exitcode(status))
+
+signal.signal(signal.SIGALRM, fork)
+threading.Thread(target=X, name="B").start()
+in_x.wait()
+signal.setitimer(signal.ITIMER_REAL, 0.1)
+x = X()
+if in_child:
+    os._exit(0 if x is X() else 3)
+print(x is X())
+""", "child 0\nTrue"),
+    # The handler constructs Z, which B then calls: B waits for the handler,
+    # which finishes Z; nothing would deadlock.
+    "constructs what another waits for": ("""
+in_x, in_z = threading.Event(), threading.Event()
+refused = []
+
+class Z(metaclass=Metasingleton):
+    def __init__(self):
+        in_z.set()
+        time.sleep(0.6)
+
+class X(metaclass=Metasingleton):
+    def __init__(self):
+        in_x.set()
+        in_z.wait()
+        try:
+            Z()
+        except RuntimeError as e:
+            refused.append(str(e))
+
+signal.signal(signal.SIGALRM, lambda *_: Z())
+b = threading.Thread(target=X)
+b.start()
+in_x.wait()
+signal.setitimer(signal.ITIMER_REAL, 0.1)
+X()
+b.join()
+print(refused, X() is X(), Z() is Z())
+""", "[] True True"),
+    # While the handler runs, B calls Y, which the main thread constructs:
+    # no deadlock yet, so B waits. Once the handler returns, the main
+    # thread's wait for X would close the ring, and is refused.
+    "returns into a ring": ("""
+in_x, handled = threading.Event(), threading.Event()
+refused = []
+
+class X(metaclass=Metasingleton):
+    def __init__(self):
+        in_x.set()
+        handled.wait()
+        Y()
+
+class Y(metaclass=Metasingleton):
+    def __init__(self):
+        if threading.current_thread() is threading.main_thread():
+            threading.Thread(target=X).start()
+            in_x.wait()
+            try:
+                X()
+            except RuntimeError as e:
+                refused.append(str(e))
+
+def handler(*_):
+    handled.set()
+    time.sleep(0.3)
+
+signal.signal(signal.SIGALRM, handler)
+signal.setitimer(signal.ITIMER_REAL, 0.1)
+y = Y()
+print(refused, y is Y(), X() is X())
+""", "['waiting for X() would deadlock: its construction in another thread waits for Y(), "
+     "which this thread is constructing'] True True"),
+}
+
+
+@pytest.mark.parametrize("case", sorted(HANDLER_CASES))
+def test_a_signal_handler_run_inside_a_wait(case):
+    """While a waiting thread runs Python code from inside its wait, it waits
+    for nothing; each of its short waits is checked anew; a child forked
+    there forgets the construction it waited for."""
+    script, expected = HANDLER_CASES[case]
+    code, out = run(HANDLER_IN_WAIT.format(script=script), timeout=30)
+    assert (code, out.strip()) == (0, expected), out
+
+
 # A thread builds TimeFuncService, taking `slow` seconds over it; the script
 # goes on once it has begun.
 SLOW_TIME_FUNC = """

@@ -49,10 +49,14 @@ struct construction {
 
 // A thread waiting for a construction (its node lives on the heap: a thread
 // that the interpreter ends while it waits leaves it behind, harmlessly).
+// It waits only while it is blocked: between its short waits it may run
+// Python code (signal handlers, finalisers), which may finish constructions
+// that others wait for, and then it waits for nothing.
 struct waiter {
     unsigned long thread;
     construction* on;
     waiter* next;
+    bool blocked = false;
 };
 
 // The state all waits share. The mutex and the condition are made anew in a
@@ -100,7 +104,7 @@ int finalizing() {
 // for no longer: its waiter only has to take the interpreter lock back).
 construction* awaited_by(unsigned long thread) {
     for (waiter* w = waits.waiting; w; w = w->next)
-        if (w->thread == thread && !w->on->done) return w->on;
+        if (w->thread == thread && w->blocked && !w->on->done) return w->on;
     return nullptr;
 }
 
@@ -147,24 +151,30 @@ bool refuse_if_finalizing(construction* c) {
 
 // Wait, without the interpreter lock, until `c` is done: false with an error
 // set when the wait is refused or cut short. Signals are handled between
-// short waits, so that a waiting main thread still takes Ctrl-C.
+// short waits, so that a waiting main thread still takes Ctrl-C. Each short
+// wait is checked anew: the Python code run between two (a handler, a
+// finaliser) may have begun constructions that others now wait for.
 bool wait_for(construction* c, unsigned long me) {
-    if (refuse_if_finalizing(c) || refuse_cycle(c, me)) return false;
     auto* w = new (std::nothrow) waiter{me, c, waits.waiting};
     if (!w) return PyErr_NoMemory(), false;
     waits.waiting = w;
     ++c->users;
     bool ok = true;
-    for (;;) {
+    while (!c->done) {
+        if (refuse_if_finalizing(c) || refuse_cycle(c, me)) {
+            ok = false;
+            break;
+        }
         bool done;
+        w->blocked = true;
         Py_BEGIN_ALLOW_THREADS
         {  // the mutex goes before the interpreter lock is taken again
             std::unique_lock<std::mutex> lock(*waits.mutex);
             done = waits.cv->wait_for(lock, std::chrono::milliseconds(50), [c] { return c->done; });
         }
         Py_END_ALLOW_THREADS
-        if (done) break;
-        if (PyErr_CheckSignals() < 0 || refuse_if_finalizing(c)) {
+        w->blocked = false;
+        if (!done && PyErr_CheckSignals() < 0) {
             ok = false;
             break;
         }
@@ -212,12 +222,20 @@ PyObject* construct(PyObject* cls, PyObject* args, PyObject* kwds) {
 }
 
 // In a child after a fork, where only the forking thread runs: the other
-// threads' constructions never end there, and no one waits.
+// threads' constructions never end there, and no one waits but the forking
+// thread, when it forked from inside its wait (a signal handler, say). Such
+// constructions count as ended: a wait for one ends, and its thread tries
+// the class again, finding no construction under way.
 PyObject* after_fork_in_child(PyObject*, PyObject*) {
     waits.mutex = new std::mutex;  // the old ones are dropped as they are
     waits.cv = new std::condition_variable;
-    waits.waiting = nullptr;
     unsigned long me = PyThread_get_thread_ident();
+    for (waiter** p = &waits.waiting; *p;) {
+        if ((*p)->thread == me)
+            p = &(*p)->next;
+        else
+            *p = (*p)->next;  // (left, as their threads' stacks are)
+    }
     for (construction** p = &waits.building; *p;) {
         construction* k = *p;
         if (k->owner == me) {
@@ -225,6 +243,7 @@ PyObject* after_fork_in_child(PyObject*, PyObject*) {
             continue;
         }
         as_singleton(k->cls)->building = nullptr;
+        k->done = true;
         *p = k->next;
     }
     Py_RETURN_NONE;
