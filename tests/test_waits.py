@@ -4,6 +4,7 @@ finalising; threads that start services at once all get them; an import
 retried after a failure keeps the classes it made. Each case runs in a
 process of its own, which must end in time."""
 import os
+import re
 import subprocess
 import sys
 import textwrap
@@ -534,3 +535,65 @@ print(len(failures), sorted(set(failures))[:3], os.getcwd() == elsewhere)
 def test_services_started_from_several_threads_load_from_the_registry_folder():
     code, out = run(STARTS, timeout=120)
     assert (code, out.strip()) == (0, "0 [] True"), out
+
+
+RESTARTS = """
+import os, sys, tempfile, threading
+import vorn.standin
+from vorn.services.env_const_service import EnvConstService
+from vorn.services.services import Services
+from vorn.services.time_func_service import TimeFuncService
+
+sys.setswitchinterval(1e-6)
+home = tempfile.mkdtemp()
+os.chdir(home)
+registry = Services()
+registry.initialize(vorn.standin.FOLDER)
+errors, refusals, remembered = [], set(), set()
+stop = threading.Event()
+
+def start():
+    while not stop.is_set():
+        for cls in (TimeFuncService, EnvConstService):
+            try:
+                cls()
+            except RuntimeError as e:
+                refusals.add(str(e))
+            except Exception as e:
+                if "Services is not initialized" not in str(e):
+                    errors.append(repr(e))
+
+def restart():
+    for _ in range(300):
+        try:
+            registry.deinitialize()
+            registry.initialize(vorn.standin.FOLDER)
+            remembered.add(registry._current_path)
+        except RuntimeError as e:
+            refusals.add(str(e))
+        except Exception as e:
+            errors.append(repr(e))
+
+t = threading.Thread(target=start)
+t.start()
+restart()
+stop.set()
+t.join()
+print(errors, remembered <= {home}, os.getcwd() == home)
+for refusal in refusals:
+    print(refusal)
+"""
+
+
+def test_the_registry_restarted_while_another_thread_starts_services():
+    """Overlapping calls of the registry are refused, naming what is under
+    way; the caller's directory always comes back, and is all the registry
+    ever remembers."""
+    code, out = run(RESTARTS, timeout=120)
+    assert code == 0, out
+    result, *refusals = out.splitlines()
+    assert result == "[] True True"
+    pattern = (r"(Services\(\)\.(de)?initialize\(\)|initializing \w+) is refused while "
+               r"(Services\(\)\.(de)?initialize\(\)|initializing \w+)( and initializing \w+)* "
+               r"is under way")
+    assert all(re.fullmatch(pattern, r) for r in refusals), refusals

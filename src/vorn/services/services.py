@@ -10,6 +10,19 @@ def _doc(indent, *lines):
     return sep + sep.join(lines) + sep
 
 
+class _Turn:
+    # What the registry has under way (_take_turn): services initialising
+    # side by side, or one change of the registry, which overlaps nothing.
+    def __init__(self, what, change):
+        self.what, self.change = what, change
+
+    def __enter__(self):
+        _take_turn(self.what, self.change)
+
+    def __exit__(self, *exc):
+        _end_turn(self.what, self.change)
+
+
 class Services(object, metaclass=Metasingleton):
     # A Python 2 spelling with no effect, kept: callers see it in the class's namespace.
     __metaclass__ = Metasingleton
@@ -26,37 +39,43 @@ class Services(object, metaclass=Metasingleton):
             # The texts read like notes to self; callers see and match them, so they stay.
             print("TODO: Already Init")
             raise Exception("TODO: Already Init")
-        if self._check_service_bin_path(service_bin_path):
-            self._current_path = os.getcwd()
-            self._service_bin_path = os.path.abspath(service_bin_path)
-            self._is_initialized = True
-            return None
+        with _Turn("Services().initialize()", True):
+            if self._check_service_bin_path(service_bin_path):
+                # (No service initialises now: the directory is the caller's.)
+                self._current_path = os.getcwd()
+                self._service_bin_path = os.path.abspath(service_bin_path)
+                self._is_initialized = True
+                return None
         print("TODO: No Bin Found")
         raise Exception("TODO: No Bin Found")
 
     def initialize_service(self, service):
         if not self._is_initialized:
             raise Exception("Services is not initialized, Call Services().initialize(...) first")
-        self._set_service_bin_path()
-        # Its library loads from the folder whatever other threads do to the
-        # current directory meanwhile.
-        replaced = _load_from(self._service_bin_path)
-        try:
-            service.initialize()
-        except BaseException:
-            # Later relative paths of the caller must not land in the DLL folder.
+        with _Turn(f"initializing {type(service).__name__}", False):
+            if not self._is_initialized:  # deinitialized before this turn began
+                raise Exception("Services is not initialized, Call Services().initialize(...) first")
+            self._set_service_bin_path()
+            # Its library loads from the folder whatever other threads do to the
+            # current directory meanwhile.
+            replaced = _load_from(self._service_bin_path)
+            try:
+                service.initialize()
+            except BaseException:
+                # Later relative paths of the caller must not land in the DLL folder.
+                self._reset_current_path()
+                raise
+            finally:
+                _load_from(replaced)
             self._reset_current_path()
-            raise
-        finally:
-            _load_from(replaced)
-        self._reset_current_path()
-        self._register_service(service)
+            self._register_service(service)
 
     def deinitialize(self):
-        self._deinitialize_services()
-        self._is_initialized = False
-        self._service_bin_path = None
-        self._current_path = None
+        with _Turn("Services().deinitialize()", True):
+            self._deinitialize_services()
+            self._is_initialized = False
+            self._service_bin_path = None
+            self._current_path = None
 
     @property
     def is_initialized(self):
