@@ -454,7 +454,11 @@ time.sleep(0.05)
 }
 
 
-@pytest.mark.parametrize("case", sorted(HOLDING))
+# (The sanitizer's runtime follows the override case, not the threads
+# unwound from inside a wait.)
+@pytest.mark.parametrize("case", [
+    pytest.param(case, marks=[] if case == "override running" else [UNWOUND_AT_EXIT])
+    for case in sorted(HOLDING)])
 def test_a_thread_ended_at_exit_leaves_what_its_frames_hold(case):
     """Such a thread has no thread state: what the package's frames hold is
     left as it is, not dropped (a drop there frees objects, or runs their
