@@ -95,7 +95,8 @@ def test_table_is_the_bindings_in_order(service):
 
 def test_a_method_unlike_its_export_does_not_compile():
     """A method line whose parameter kind, parameter count, name, docstring or
-    result is not its export's fails the build naming the method, so does a
+    result is not its export's fails the build naming the method (a status
+    dropped by `nothing` or `outputs` among them), so does a
     call of a service's own work with another type than its export takes, and
     a hand-written class's slot out of place names the slot; put right, the
     same lines compile (a hole among them)."""
@@ -114,6 +115,8 @@ def test_a_method_unlike_its_export_does_not_compile():
                     "a parameter of Name is named otherwise than its export's in the .def",
                     "the docstring of Doc does not name its parameters in order",
                     "the result kind of Result does not read its export's result type",
+                    "the export of Dropped returns a status",
+                    "the export of Emptied returns a status",
                     "a call passes its export other types than it takes",
                     "a slot out of place"]:
         assert message in wrong.stderr

@@ -289,32 +289,33 @@ constexpr char doc_RotasSetRetagObsFile[] =
 }  // namespace
 
 // In slot order: export, result, parameters in native order.
-#define METHODS(M)                                                               \
-    M(RotasInit, status, i64<"apPtr">)                                                      \
-    M(RotasGetInfo, outputs, text_out<128>)                                                 \
-    M(RotasLoadFile, status, text<"rotasInputFile", 512>)                                   \
-    M(RotasLoadCard, status, text<"card", 512>)                                             \
-    M(RotasSaveFile, status, text<"rotasFile", 512>, i32<"saveMode">, i32<"saveForm">)      \
-    M(RotasGetPCard, outputs, text_out<512>)                                                \
-    M(RotasGetPAll, outputs, text_out<5>, out<double>, out<double>, out<double>,            \
-      out<double>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>,       \
+#define METHODS(M)                                                                           \
+    M(RotasInit, status, i64<"apPtr">)                                                       \
+    M(RotasGetInfo, outputs, text_out<128>)                                                  \
+    M(RotasLoadFile, status, text<"rotasInputFile", 512>)                                    \
+    M(RotasLoadCard, status, text<"card", 512>)                                              \
+    M(RotasSaveFile, status, text<"rotasFile", 512>, i32<"saveMode">, i32<"saveForm">)       \
+    M(RotasGetPCard, outputs, text_out<512>)                                                 \
+    M(RotasGetPAll, outputs, text_out<5>, out<double>, out<double>, out<double>,             \
+      out<double>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>,     \
       out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>, rotas::new_reserved) \
-    M(RotasSetPAll, nothing, text<"rotasMode", 5>, f64<"grossBeta">, f64<"betaLimit">,      \
-      f64<"deltaTLimit">, f64<"deltaHLimit">, i32<"astat2Mult">, i32<"prtFlag">,               \
-      i32<"retagFlag">, i32<"ltcFlag">, i32<"maxNumAssoc">, i32<"debiasFlag">,                 \
-      i32<"diagMode">, i32<"covPrtFlag">, i32<"isTrackMode">, i32<"remRetagObs">,              \
-      rotas::reserved<"extArr">)                                                               \
-    M(RotasGetPField, outputs, i32<"xf_RP">, text_out<512>)                                 \
-    M(RotasSetPField, nothing, i32<"xf_RP">, text<"valueStr", 512>)                         \
-    M(RotasGetAssocMultipliers, outputs, rotas::new_multipliers)                            \
-    M(RotasSetAssocMultipliers, nothing, rotas::multipliers<"assocMultp">)                  \
-    M(RotasHasASTAT, value<int32_t>, rotas::sat_key<"satKey">, rotas::obs_key<"obsKey">)    \
-    M(RotasComputeObsResiduals, recorded, rotas::sat_key<"satKey">,                         \
-      rotas::obs_key<"obsKey">, rotas::new_residuals, rotas::new_state, rotas::new_state)      \
-    M(RotasComputeTrackResiduals, outputs, rotas::track<"obsKeys">, i32<"trackStartIdx">,   \
-      i32<"trackLength">, rotas::sat_key<"satKey">, rotas::new_residuals,                      \
-      rotas::new_track_keys, text_out<512>, rotas::new_state, rotas::new_state)                \
-    M(RotasGetRetagObsFile, outputs, text_out<512>)                                         \
+    M(RotasSetPAll, nothing, text<"rotasMode", 5>, f64<"grossBeta">, f64<"betaLimit">,       \
+      f64<"deltaTLimit">, f64<"deltaHLimit">, i32<"astat2Mult">, i32<"prtFlag">,             \
+      i32<"retagFlag">, i32<"ltcFlag">, i32<"maxNumAssoc">, i32<"debiasFlag">,               \
+      i32<"diagMode">, i32<"covPrtFlag">, i32<"isTrackMode">, i32<"remRetagObs">,            \
+      rotas::reserved<"extArr">)                                                             \
+    M(RotasGetPField, status_unread<outputs>, i32<"xf_RP">, text_out<512>)                   \
+    M(RotasSetPField, status_unread<nothing>, i32<"xf_RP">, text<"valueStr", 512>)           \
+    M(RotasGetAssocMultipliers, outputs, rotas::new_multipliers)                             \
+    M(RotasSetAssocMultipliers, nothing, rotas::multipliers<"assocMultp">)                   \
+    M(RotasHasASTAT, value<int32_t>, rotas::sat_key<"satKey">, rotas::obs_key<"obsKey">)     \
+    M(RotasComputeObsResiduals, recorded, rotas::sat_key<"satKey">,                          \
+      rotas::obs_key<"obsKey">, rotas::new_residuals, rotas::new_state, rotas::new_state)    \
+    M(RotasComputeTrackResiduals, status_unread<outputs>, rotas::track<"obsKeys">,           \
+      i32<"trackStartIdx">, i32<"trackLength">, rotas::sat_key<"satKey">,                    \
+      rotas::new_residuals, rotas::new_track_keys, text_out<512>, rotas::new_state,          \
+      rotas::new_state)                                                                      \
+    M(RotasGetRetagObsFile, outputs, text_out<512>)                                          \
     M(RotasSetRetagObsFile, nothing, text<"retagObsFile", 512>)
 
 VORN_SERVICE(_association_service, METHODS)

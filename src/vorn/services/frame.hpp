@@ -43,7 +43,10 @@
 // outputs, as in every export.
 // Results: status (int32, -1 when the body fails: a failure is never a
 // success), value<T> (native, 0 on failure), nothing (None), outputs (the
-// output text, or a tuple of all outputs), recorded (an int32 status that,
+// output text, or a tuple of all outputs), status_unread<nothing> and
+// status_unread<outputs> (the same over an export that returns a status the
+// method does not read; plain nothing or outputs there fails the build, so
+// that no status is dropped by mistake), recorded (an int32 status that,
 // when not 0, is recorded on the parameters that record, after the outputs
 // were decoded; the result is the outputs, or None), character (a native char
 // as the one-character str of its signed code), own<result, Work> (the
@@ -174,6 +177,12 @@ struct status {};
 template <class T> struct value {};
 struct nothing {};
 struct outputs {};
+// `nothing` or `outputs` over an export that returns a status the method
+// does not read: named apart, so that a status is never dropped unawares.
+template <class Kind> struct status_unread {
+    static_assert(std::is_same_v<Kind, nothing> || std::is_same_v<Kind, outputs>,
+                  "status_unread takes nothing or outputs");
+};
 struct recorded {};
 struct character {};
 template <class Result, class Work> struct own {
@@ -186,14 +195,14 @@ template <class... N> constexpr int output_count() { return (0 + ... + int(!N::p
 // What the export behind a method returns, as its result kind reads it: a
 // status or an error code is an int32_t, a value its type, a character a
 // char; a method that returns nothing or its outputs calls an export that
-// returns nothing or a status it passes over. A method with work of its own
-// reads the result itself.
+// returns nothing, or, declared status_unread, a status it does not read. A
+// method with work of its own reads the result itself.
 template <class Kind> struct export_result {
     using type = void;
 };
-template <class Kind> inline constexpr bool passes_over_status = false;
-template <> inline constexpr bool passes_over_status<nothing> = true;
-template <> inline constexpr bool passes_over_status<outputs> = true;
+template <class Kind> struct export_result<status_unread<Kind>> {
+    using type = int32_t;
+};
 template <> struct export_result<status> {
     using type = int32_t;
 };
@@ -213,9 +222,20 @@ template <class Kind, auto Slot>
 inline constexpr bool result_kind_fits =
     reads_its_own_result<Kind> ||
     std::is_same_v<typename export_result<Kind>::type,
-                   typename slot_signature<decltype(Slot)>::result> ||
-    (passes_over_status<Kind> &&
-     std::is_same_v<int32_t, typename slot_signature<decltype(Slot)>::result>);
+                   typename slot_signature<decltype(Slot)>::result>;
+// `nothing` or `outputs` over an export that returns a status: the status
+// would be lost without a word.
+template <class Kind, auto Slot>
+inline constexpr bool drops_status =
+    (std::is_same_v<Kind, nothing> || std::is_same_v<Kind, outputs>) &&
+    std::is_same_v<int32_t, typename slot_signature<decltype(Slot)>::result>;
+// The shape of a method's result: a status left unread changes nothing there.
+template <class Kind> struct result_shape {
+    using type = Kind;
+};
+template <class Kind> struct result_shape<status_unread<Kind>> {
+    using type = Kind;
+};
 
 // What a parameter kind hands its export: the native type of its holder. It
 // fits the export's parameter when it is that type, or a pointer where the
@@ -303,6 +323,7 @@ template <class... N> struct policy_of<outputs, N...> {
     using type = std::conditional_t<output_count<N...>() == 1, typename output_policy<last>::type,
                                     object_result>;
 };
+template <class Kind, class... N> struct policy_of<status_unread<Kind>, N...> : policy_of<Kind, N...> {};
 template <class... N> struct policy_of<recorded, N...> {
     using type = std::conditional_t<output_count<N...>() == 1, typename policy_of<outputs, N...>::type,
                                     object_result>;
@@ -384,6 +405,7 @@ struct export_method {
 
     using C = instance<typename D::binding>;
     static constexpr bool result_fits = result_kind_fits<Kind, Slot>;
+    static constexpr bool status_dropped = drops_status<Kind, Slot>;
     template <size_t I> using param = std::tuple_element_t<I, std::tuple<N...>>;
 
     // The first position whose kind does not hand the export its parameter
@@ -459,9 +481,10 @@ struct export_method {
         if (!ok) return R{};
         auto native = std::apply([&](auto&... x) { return lib.template call<Slot>(x.native()...); }, h);
         if (!native) return R{};
-        if constexpr (std::is_same_v<Kind, nothing>) {
+        using shape = typename result_shape<Kind>::type;
+        if constexpr (std::is_same_v<shape, nothing>) {
             Py_RETURN_NONE;
-        } else if constexpr (std::is_same_v<Kind, outputs>) {
+        } else if constexpr (std::is_same_v<shape, outputs>) {
             return collect(h);
         } else if constexpr (std::is_same_v<Kind, recorded>) {
             ref out = count > 0 ? ref::steal(collect(h)) : ref::borrow(Py_None);
@@ -535,7 +558,7 @@ struct export_method<D, Name, Index, Slot, Doc, local<Result, Body>, N...> {
     static_assert(Index == export_pointer<Slot>::index, "service slot N has binding slot N's name");
     using type = method<Name, Result, Body, Doc, N...>;
     static constexpr auto binding_slot = Slot;
-    static constexpr bool result_fits = true;
+    static constexpr bool result_fits = true, status_dropped = false;
     static constexpr int unfit_param = -1, misnamed_param = -1;
     static constexpr std::string_view names[] = {std::string_view(N::desc.name)..., {}};
     static constexpr int undocumented_param = doc_names_inputs(Doc, names, sizeof...(N));
@@ -755,7 +778,11 @@ struct service {
 #define VORN_SERVICE_METHOD_0(name, ...)                                                   \
     using name##_method = vorn::services::export_method<                                   \
         description, #name, name##_slot, &binding_table::name, doc_##name, __VA_ARGS__>;  \
-    static_assert(name##_method::result_fits,                                              \
+    static_assert(!name##_method::status_dropped,                                          \
+                  "the export of " #name " returns a status, which nothing and outputs drop: " \
+                  "name status, recorded, or status_unread<nothing or outputs> where the "     \
+                  "status is not to be read");                                               \
+    static_assert(name##_method::result_fits || name##_method::status_dropped,             \
                   "the result kind of " #name " does not read its export's result type");    \
     static_assert(name##_method::unfit_param == -1,                                        \
                   "a parameter kind of " #name " passes another native type than its "      \
