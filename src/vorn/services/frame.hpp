@@ -26,9 +26,11 @@
 // service skips is declared a hole, `M(Export, hole)`: a null slot, described
 // as ("Export", "hole", (), False), with no Python method and no docstring.
 //
-// Checked when compiling, each failure naming the method: its place; each
+// Checked when compiling, each failure naming the method: its place (the
+// slot of another export, said before anything else of the line); each
 // parameter kind passes the native type the export takes there (a pointer
-// may go where the export takes it to const), as many as it takes; the
+// may go where the export takes it to const), as many as it takes (the error
+// names the parameter, its position and the type the export takes); the
 // inputs' names are the export's in its .def; the docstring names them, in
 // order, under "Parameters:"; the result kind reads the export's result.
 // (Methods with work of their own, `own` and `local`, make their own calls:
@@ -253,6 +255,38 @@ template <size_t I, class Taken, class N> constexpr bool param_fits() {
         return false;
 }
 
+// A parameter kind that does not hand its export the native type it takes
+// fails the build with the first line naming the method, the parameter (its
+// position from 0, its name in the .def) and the type the export takes there:
+//   'kinds_pass_what_the_export_takes' is not a member of 'Kind_parameters'
+//   {aka 'vorn::services::parameter_kind_mismatch<in_method<"Kind">,
+//   parameter<0, "ds50UTC">, export_takes<double>, kind_passes<int>>'}
+// (`none` where the method or the export has no parameter at that position).
+template <class Method, class Parameter, class ExportTakes, class KindPasses>
+struct parameter_kind_mismatch {};
+template <fixed_string Name> struct in_method {};
+template <int Position, fixed_string Name> struct parameter {};
+template <class T> struct export_takes {};
+template <class T> struct kind_passes {};
+struct none {};
+struct parameter_kinds_fit {
+    static constexpr bool kinds_pass_what_the_export_takes = true;
+};
+// `text` as a template argument.
+template <size_t N> constexpr fixed_string<N + 1> spelled(std::string_view text) {
+    char chars[N + 1]{};
+    for (size_t i = 0; i < N; ++i) chars[i] = text[i];
+    return fixed_string<N + 1>(chars);
+}
+template <size_t I, class Tuple> struct element_or_none {
+    using type = none;
+};
+template <size_t I, class Tuple>
+    requires(I < std::tuple_size_v<Tuple>)
+struct element_or_none<I, Tuple> {
+    using type = std::tuple_element_t<I, Tuple>;
+};
+
 // Whether `doc` names the inputs `names` in its "Parameters:" section, in
 // order, each as a word of its own, and names no other as an entry (a line
 // "    name (..."): -1 when it does; else the position of the first input it
@@ -392,9 +426,6 @@ private:
 template <class D, fixed_string Name, int Index, auto Slot, const char* Doc, class Kind, class... N>
 struct export_method {
     static_assert((native_param<N> && ...), "a parameter kind without a holder");
-    static_assert(Index == export_pointer<Slot>::index,
-                  "service slot N calls binding slot N: the methods follow the exports in "
-                  "binding order, an export the service skips declared as a hole");
     static constexpr size_t inputs = (0 + ... + size_t(N::python));
     static_assert([] {
         constexpr bool python[] = {N::python..., false};
@@ -424,6 +455,22 @@ struct export_method {
         }
     }
     static constexpr int unfit_param = first_unfit(std::index_sequence_for<N...>{});
+    // The first that does not fit, spelled out in the type's name (above).
+    template <int I> struct unfit {
+        using type = parameter_kinds_fit;
+    };
+    template <int I>
+        requires(I >= 0)
+    struct unfit<I> {
+        static constexpr std::string_view name =
+            export_param_name(export_pointer<Slot>::signature, I);
+        using type = parameter_kind_mismatch<
+            in_method<Name>, parameter<I, spelled<name.size()>(name)>,
+            export_takes<typename element_or_none<
+                I, typename slot_signature<decltype(Slot)>::params>::type>,
+            kind_passes<typename element_or_none<I, std::tuple<native_of<N>...>>::type>>;
+    };
+    using parameter_kinds = typename unfit<unfit_param>::type;
 
     // The Python names of the inputs: those of the export's parameters in
     // its table (but for work of its own, whose arguments are its own), and
@@ -555,11 +602,11 @@ struct export_method {
 template <class D, fixed_string Name, int Index, auto Slot, const char* Doc, class Result,
           auto Body, class... N>
 struct export_method<D, Name, Index, Slot, Doc, local<Result, Body>, N...> {
-    static_assert(Index == export_pointer<Slot>::index, "service slot N has binding slot N's name");
     using type = method<Name, Result, Body, Doc, N...>;
     static constexpr auto binding_slot = Slot;
     static constexpr bool result_fits = true, status_dropped = false;
-    static constexpr int unfit_param = -1, misnamed_param = -1;
+    static constexpr int misnamed_param = -1;
+    using parameter_kinds = parameter_kinds_fit;
     static constexpr std::string_view names[] = {std::string_view(N::desc.name)..., {}};
     static constexpr int undocumented_param = doc_names_inputs(Doc, names, sizeof...(N));
 };
@@ -571,8 +618,6 @@ template <fixed_string Name> struct hole_slot {
     static PyObject* describe() { return describe_native_slot(Name.value, "hole", nullptr, 0, false); }
 };
 template <fixed_string Name, int Index, auto Slot> struct hole_method {
-    static_assert(Index == export_pointer<Slot>::index,
-                  "service slot N calls binding slot N: a hole stands in the place of its export");
     static constexpr bool hole = true;
     static constexpr auto name = Name;
 };
@@ -770,7 +815,12 @@ struct service {
 #define VORN_SERVICE_FIRST(a, ...) a
 #define VORN_SERVICE_PROBE_hole ~, 1,
 #define VORN_SERVICE_IS_HOLE(kind) VORN_SERVICE_SECOND_OF(VORN_SERVICE_CAT_(VORN_SERVICE_PROBE_, kind), 0, ~)
+// A line's slot is its export's, checked before anything that line names
+// (a docstring of another export's name may not be declared).
 #define VORN_SERVICE_METHOD(name, ...)                                                     \
+    static_assert(vorn::export_pointer<&binding_table::name>::index == name##_slot,        \
+                  "the slot of " #name " holds another export: the lines follow the .def, "  \
+                  "one per export, `M(Export, hole)` for one the service skips");          \
     VORN_SERVICE_CAT(VORN_SERVICE_METHOD_,                                                 \
                      VORN_SERVICE_IS_HOLE(VORN_SERVICE_FIRST(__VA_ARGS__, ~)))(name, __VA_ARGS__)
 #define VORN_SERVICE_METHOD_1(name, ...)                                                   \
@@ -784,9 +834,8 @@ struct service {
                   "status is not to be read");                                               \
     static_assert(name##_method::result_fits || name##_method::status_dropped,             \
                   "the result kind of " #name " does not read its export's result type");    \
-    static_assert(name##_method::unfit_param == -1,                                        \
-                  "a parameter kind of " #name " passes another native type than its "      \
-                  "export takes (or the counts differ); its position, from 0, is compared"); \
+    using name##_parameters = name##_method::parameter_kinds;                               \
+    static_assert(name##_parameters::kinds_pass_what_the_export_takes);                    \
     static_assert(name##_method::misnamed_param == -1,                                     \
                   "a parameter of " #name " is named otherwise than its export's in the "    \
                   ".def; its position, from 0, is compared");                               \
