@@ -43,6 +43,7 @@ using new_track_keys = vorn::services::new_record<&ThreeObsKeys_Type, ThreeObsKe
 namespace {
 
 using namespace rotas;
+namespace classes = vorn::services::classes;
 
 // The classes the methods take and return, and those only checked, in the
 // package's order.
@@ -70,25 +71,12 @@ struct _association_service {
     static constexpr const char* name = "_RotasService";
     static constexpr const char* member = "_rotas_wrapper";
     static constexpr int32_t checksum = 0x3f34459;
-    static constexpr const char* required[] = {
-        "DllMainService", "EnvConstService", "TimeFuncService", "AstroFuncService",
-        "TleService",     "SpVecService",    "VcmService",      "ExtEphemService",
-        "Sgp4PropService", "SpPropService",  "SensorService",   "SatStateService",
-        "ObsService",     "ObsOpsService"};
-    static constexpr vorn::services::named_import imports[] = {
-        {"vorn.services.env_const_service", "EnvConstService"},
-        {"vorn.services.time_func_service", "TimeFuncService"},
-        {"vorn.services.orbit_math_service", "AstroFuncService"},
-        {"vorn.services.elset_service", "TleService"},
-        {"vorn.services.numeric_vector_service", "SpVecService"},
-        {"vorn.services.covstate_service", "VcmService"},
-        {"vorn.services.foreign_trajectory_service", "ExtEphemService"},
-        {"vorn.services.analytic_flight_service", "Sgp4PropService"},
-        {"vorn.services.numeric_flight_service", "SpPropService"},
-        {"vorn.services.station_service", "SensorService"},
-        {"vorn.services.sat_state_service", "SatStateService"},
-        {"vorn.services.obs_service", "ObsService"},
-        {"vorn.services.sighting_tools_service", "ObsOpsService"}};
+    static constexpr vorn::services::python_class needs[] = {
+        classes::EnvConstService, classes::TimeFuncService, classes::AstroFuncService,
+        classes::TleService,      classes::SpVecService,    classes::VcmService,
+        classes::ExtEphemService, classes::Sgp4PropService, classes::SpPropService,
+        classes::SensorService,   classes::SatStateService, classes::ObsService,
+        classes::ObsOpsService};
     static int import_classes() { return ::import_classes(); }
 };
 

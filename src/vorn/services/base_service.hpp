@@ -9,7 +9,6 @@
 //       static constexpr const char* name = "_TleService";
 //       static constexpr const char* member = "_tle_wrapper";
 //       static constexpr int32_t checksum = 0x8a1a38d;   // of "_tle_wrapper"
-//       static constexpr const char* required[] = {"DllMainService"};
 //   };
 //   VORN_BASE_DOCS(Tle, TleInit, TleGetInfo)
 //   #define METHODS(M) M(TleInit, status, i64<"apPtr">) M(TleGetInfo, outputs, text_out<128>)

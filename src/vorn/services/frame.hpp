@@ -11,7 +11,6 @@
 //       static constexpr const char* name = "_EnvConstService";
 //       static constexpr const char* member = "_earth_model_wrapper";
 //       static constexpr int32_t checksum = 0xbc45686;
-//       static constexpr const char* required[] = {"DllMainService"};
 //   };
 //   constexpr char doc_EnvInit[] = "...";  ...
 //   #define METHODS(M)                                                  (joined
@@ -20,9 +19,13 @@
 //       M(EnvSaveFile, status, text<"envConstFile", 512>, i32<"saveMode">, i32<"saveForm">)
 //   VORN_SERVICE(_earth_model_service, METHODS)
 //
-// The description may add `imports` (further services the module imports,
-// {module, name}, in the order the package imports them) and `import_classes()` (the classes
-// its own work uses). Slot N's export must be binding slot N; an export the
+// Every service imports `Services` and `DllMainService` and constructs
+// `DllMainService` first when it initialises. The description may add `needs`
+// (the services it brings up besides, by their declarations in
+// service_classes.hpp, in the order the module imports them; it constructs
+// them in that order, or in the order of `constructed`, their positions in
+// `needs`) and `import_classes()` (the classes its own work uses). Slot N's
+// export must be binding slot N; an export the
 // service skips is declared a hole, `M(Export, hole)`: a null slot, described
 // as ("Export", "hole", (), False), with no Python method and no docstring.
 //
@@ -69,6 +72,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -81,6 +85,7 @@
 #include "vorn/runtime/text.hpp"
 #include "vorn/runtime/types.hpp"
 #include "vorn/services/instance.hpp"
+#include "vorn/services/service_classes.hpp"
 
 namespace vorn::services {
 
@@ -643,14 +648,29 @@ template <is_hole E> struct slot_parts<E> {
 bool register_service(PyObject* globals, PyObject* self);
 bool root_handle(PyObject* globals, int64_t& out);
 bool construct_services(PyObject* globals, PyObject* const* names, size_t n);
-ref import_name(const char* module, const char* name);
-// Bind the registry and the root-library service, then `imports`, in the
+ref import_name(const python_class& c);
+// Bind the registry and the root-library service, then `needs`, in the
 // module (as the service modules import them).
-struct named_import {
-    const char* module;
-    const char* name;
-};
-int import_names(PyObject* module, const named_import* imports, size_t n);
+int import_names(PyObject* module, std::span<const python_class> needs);
+
+// What a service's description says it needs (above): the services, as it
+// imports them, and the order it constructs them in.
+template <class D> constexpr std::span<const python_class> needs_of() {
+    if constexpr (requires { D::needs; })
+        return D::needs;
+    else
+        return {};
+}
+template <class D> constexpr auto construction_order() {
+    std::array<size_t, needs_of<D>().size()> order{};
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if constexpr (requires { D::constructed; }) {
+        static_assert(std::size(D::constructed) == order.size(),
+                      "constructed gives the position in needs of each service, once");
+        for (size_t i = 0; i < order.size(); ++i) order[i] = D::constructed[i];
+    }
+    return order;
+}
 
 // Slots 0-2 of every service's table.
 template <class C> struct base_table {
@@ -676,7 +696,8 @@ struct service {
     static inline PyTypeObject type;
     static inline PyTypeObject* binding_type = nullptr;
     static inline PyObject* globals = nullptr;
-    static inline PyObject* required[std::size(D::required)] = {};
+    // The names of the services constructed before init, in order.
+    static inline PyObject* required[1 + needs_of<D>().size()] = {};
     static inline Table table;
 
     static Table* table_of(C* self) { return static_cast<Table*>(self->vtab); }
@@ -707,7 +728,7 @@ struct service {
         Py_RETURN_NONE;
     }
     static PyObject* load_body(C*) {
-        if (!construct_services(globals, required, std::size(D::required))) return nullptr;
+        if (!construct_services(globals, required, std::size(required))) return nullptr;
         Py_RETURN_NONE;
     }
     using initialize = method<"initialize", object_result, initialize_body, nullptr>;
@@ -762,8 +783,9 @@ struct service {
 
     static int exec(PyObject* m) {
         globals = PyModule_GetDict(m);
-        for (size_t i = 0; i < std::size(D::required); ++i)
-            if (!(required[i] = intern(D::required[i]))) return -1;
+        if (!(required[0] = intern(classes::DllMainService.name))) return -1;
+        for (size_t i = 0; size_t at : construction_order<D>())
+            if (!(required[++i] = intern(needs_of<D>()[at].name))) return -1;
         // Names that follow from the description: the class's dotted name, the
         // unpickle function and the member list of the checksum message.
         const char* class_name = kept_text(std::string(Module) + "." + D::name);
@@ -793,11 +815,7 @@ struct service {
         // The classes and entry points the service's own work uses.
         if constexpr (requires { D::import_classes(); })
             if (D::import_classes() < 0) return -1;
-        if constexpr (requires { D::imports; }) {
-            if (import_names(m, D::imports, std::size(D::imports)) < 0) return -1;
-        } else {
-            if (import_names(m, nullptr, 0) < 0) return -1;
-        }
+        if (import_names(m, needs_of<D>()) < 0) return -1;
         return enable_pickling<service_pickle<service>>(m, &type);
     }
 };
