@@ -95,7 +95,9 @@ def test_table_is_the_bindings_in_order(service):
 
 def test_a_method_unlike_its_export_does_not_compile():
     """A method line whose parameter kind, parameter count, name, docstring or
-    result is not its export's fails the build naming the method, so does a
+    result is not its export's fails the build naming the method (a status
+    dropped by `nothing` or `outputs` among them, and a line in another
+    export's slot), so does a
     call of a service's own work with another type than its export takes, and
     a hand-written class's slot out of place names the slot; put right, the
     same lines compile (a hole among them)."""
@@ -109,11 +111,22 @@ def test_a_method_unlike_its_export_does_not_compile():
     assert right.returncode == 0, right.stderr
     wrong = compile("-DFAULTS")
     assert wrong.returncode != 0
-    for message in ["a parameter kind of Kind passes another native type than its export takes",
-                    "a parameter kind of Count passes another native type than its export takes",
-                    "a parameter of Name is named otherwise than its export's in the .def",
+    errors = [line for line in wrong.stderr.splitlines() if "error:" in line]
+    # A parameter kind's error names in its line the method, the parameter
+    # (position, name) and the type the export takes.
+    for method, position, name, takes in [("Kind", 0, "ds50UTC", "double"),
+                                          ("Count", 1, "saveMode", "int")]:
+        assert any(re.search(rf'in_method<.*?"{method}"}}>, [\w:]*parameter<{position}, '
+                             rf'.*?"{name}"}}>, [\w:]*export_takes<{takes}>', line)
+                   for line in errors), wrong.stderr
+    # A line naming another export than its slot's says so before anything else.
+    later = [line for line in errors if "Later" in line]
+    assert later and "the slot of Later holds another export" in later[0]
+    for message in ["a parameter of Name is named otherwise than its export's in the .def",
                     "the docstring of Doc does not name its parameters in order",
                     "the result kind of Result does not read its export's result type",
+                    "the export of Dropped returns a status",
+                    "the export of Emptied returns a status",
                     "a call passes its export other types than it takes",
                     "a slot out of place"]:
         assert message in wrong.stderr

@@ -1,7 +1,6 @@
-// Stand-in for Aof.dll, the Aof library. It models no satellites, sensors or
-// computations yet: `AofInit` accepts only the root library's handle,
-// `AofGetInfo` gives its information text, and every other export records
-// its call and reports a failure (last error through DllMain) where it has a
+// Stand-in for Aof.dll, the Aof library. It loads nothing; it models the
+// exports marked STANDIN_MODELLED below, and every other export records its
+// call and reports a failure (last error through DllMain) where it has a
 // status to report.
 //
 // Test hooks (prefix Standin_):

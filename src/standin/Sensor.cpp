@@ -1,9 +1,7 @@
-// Stand-in for Sensor.dll, the sensor library. It models no satellites, sensors or
-// computations yet: `SensorInit` accepts only the root library's handle,
-// `SensorGetInfo` gives its information text, and every other export records
-// its call and reports a failure (last error through DllMain) where it has a
-// status to report; counts are 0 and removals of everything succeed, since
-// nothing is ever loaded.
+// Stand-in for Sensor.dll, the sensor library. It loads nothing; it models the
+// exports marked STANDIN_MODELLED below (with nothing loaded, what they count
+// or remove is none), and every other export records its call and reports a
+// failure (last error through DllMain) where it has a status to report.
 //
 // Test hooks (prefix Standin_):
 //   Standin_LastCall(): the name and arguments of the last export call.

@@ -1,8 +1,7 @@
-// Stand-in for Sgp4Prop.dll, the SGP4 propagator library. It models no
-// satellites or computations yet: `Sgp4GetInfo` gives its information text,
-// removing all satellites succeeds, since nothing is ever loaded, and every
-// other export, `Sgp4Init` too, records its call and reports a failure (last
-// error through DllMain).
+// Stand-in for Sgp4Prop.dll, the SGP4 propagator library. It loads nothing;
+// it models the exports marked STANDIN_MODELLED below (with nothing loaded,
+// what they remove is none), and every other export, its init among them,
+// records its call and reports a failure (last error through DllMain).
 //
 // Test hooks (prefix Standin_):
 //   Standin_LastCall(): the name and arguments of the last export call.

@@ -1,5 +1,5 @@
-// Stand-in for Tle.dll, the two-line element library: it can be brought up with the root
-// library's handle and tells what it is; it models nothing else.
+// Stand-in for Tle.dll, the two-line element library. It models every export of its
+// table (the check at the end fails the build for one without a body).
 #include "standin/standin.hpp"
 
 STANDIN_INIT_AND_INFO(Tle)

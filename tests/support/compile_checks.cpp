@@ -1,8 +1,9 @@
 // Test-only: declarations the compiler must refuse, each naming what is
 // wrong, compiled with -fsyntax-only by tests/test_service_frame.py. Without
 // FAULTS everything here is right and compiles; with it, each of the
-// methods Kind, Count, Name, Doc and Result of the service, a call of the
-// service's own work and the slot of the hand-written class has one fault.
+// methods Kind, Count, Name, Doc, Result, Dropped and Emptied of the service,
+// the line of Placed (which names Later), a call of the service's own work
+// and the slot of the hand-written class has one fault.
 #include "vorn/services/frame.hpp"
 
 #define PROBE_EXPORTS(X, C)                                   \
@@ -12,7 +13,11 @@
     X(C, Count, double(double ds50UTC, int32_t saveMode))     \
     X(C, Name, int32_t(const char* tconFile))                 \
     X(C, Doc, void(double ds50UTC, char* dtg20))              \
-    X(C, Result, double(double ds50UTC))
+    X(C, Result, double(double ds50UTC))                     \
+    X(C, Dropped, int32_t(int32_t xf_RP, const char* valueStr)) \
+    X(C, Emptied, int32_t(int32_t xf_RP, char* valueStr))     \
+    X(C, Placed, double(double ds50UTC))                      \
+    X(C, Later, double(double ds50UTC))
 VORN_DECLARE_BINDING(ProbeWrapper, "probe_wrapper", "Probe.dll", PROBE_EXPORTS)
 
 namespace {
@@ -40,6 +45,13 @@ constexpr char doc_Name[] = "Name\nParameters:\n    tconFile (str): a file\nRetu
 constexpr char doc_Doc[] = "Doc\nParameters:\n    ds50UTC (float): a time\nReturns:\n    str";
 #endif
 constexpr char doc_Result[] = "Result\nParameters:\n    ds50UTC (float): a time\nReturns:\n    float";
+constexpr char doc_Dropped[] =
+    "Dropped\nParameters:\n    xf_RP (int): a field\n    valueStr (str): a value\nReturns:\n    None";
+constexpr char doc_Emptied[] = "Emptied\nParameters:\n    xf_RP (int): a field\nReturns:\n    str";
+constexpr char doc_Placed[] = "Placed\nParameters:\n    ds50UTC (float): a time\nReturns:\n    float";
+#ifndef FAULTS
+constexpr char doc_Later[] = "Later\nParameters:\n    ds50UTC (float): a time\nReturns:\n    float";
+#endif
 
 }  // namespace
 
@@ -51,7 +63,10 @@ constexpr char doc_Result[] = "Result\nParameters:\n    ds50UTC (float): a time\
     M(Count, value<double>, f64<"ds50UTC">)                 \
     M(Name, status, text<"tConFile", 512>)                  \
     M(Doc, outputs, f64<"ds50UTC">, text_out<20>)           \
-    M(Result, value<int32_t>, f64<"ds50UTC">)
+    M(Result, value<int32_t>, f64<"ds50UTC">)                \
+    M(Dropped, nothing, i32<"xf_RP">, text<"valueStr", 512>) \
+    M(Emptied, outputs, i32<"xf_RP">, text_out<512>)         \
+    M(Later, value<double>, f64<"ds50UTC">)
 #else
 #define METHODS(M)                                          \
     M(ProbeInit, status, i64<"apPtr">)                      \
@@ -60,7 +75,11 @@ constexpr char doc_Result[] = "Result\nParameters:\n    ds50UTC (float): a time\
     M(Count, value<double>, f64<"ds50UTC">, i32<"saveMode">) \
     M(Name, status, text<"tconFile", 512>)                  \
     M(Doc, outputs, f64<"ds50UTC">, text_out<20>)           \
-    M(Result, value<double>, f64<"ds50UTC">)
+    M(Result, value<double>, f64<"ds50UTC">)                 \
+    M(Dropped, status_unread<nothing>, i32<"xf_RP">, text<"valueStr", 512>) \
+    M(Emptied, status_unread<outputs>, i32<"xf_RP">, text_out<512>) \
+    M(Placed, value<double>, f64<"ds50UTC">)                 \
+    M(Later, value<double>, f64<"ds50UTC">)
 #endif
 
 VORN_SERVICE(probe_service, METHODS)

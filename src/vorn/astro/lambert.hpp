@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include "vexlib/vector3.hpp"
+#include "vorn/runtime/entry_points.hpp"
 
 namespace lambert {
 
@@ -17,8 +18,14 @@ namespace lambert {
 using omfes_fn = PyObject* (*)(Vector3* r1, Vector3* r2, double tof, int skip_dispatch);
 using solver_fn = PyObject* (*)(Vector3* r1, Vector3* r2, double tof, int prograde,
                                 int skip_dispatch);
-inline constexpr const char* omfes_sig = "PyObject* (Vector3*, Vector3*, double, int)";
-inline constexpr const char* solver_sig = "PyObject* (Vector3*, Vector3*, double, int, int)";
+inline constexpr const char omfes_sig[] = "PyObject* (Vector3*, Vector3*, double, int)";
+inline constexpr const char solver_sig[] = "PyObject* (Vector3*, Vector3*, double, int, int)";
+inline constexpr vorn::entry_point<omfes_fn> lambert_omfes_entry{"vorn.astro.lambert",
+                                                                 "lambert_omfes", omfes_sig};
+inline constexpr vorn::entry_point<solver_fn> lambert_u_entry{"vorn.astro.lambert", "lambert_u",
+                                                              solver_sig};
+inline constexpr vorn::entry_point<solver_fn> lambert_battin_entry{"vorn.astro.lambert",
+                                                                   "lambert_battin", solver_sig};
 
 // The gravitational parameter of the earth (km^3/s^2) that the single-
 // problem entry points solve with.

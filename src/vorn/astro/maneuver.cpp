@@ -322,12 +322,9 @@ int exec(PyObject* m) {
     maneuver::plan_lambert_fn lambert = plan_lambert_entry;
     maneuver::plan_states_fn omfes = plan_lambert_omfes::entry, pykep = plan_lambert_pykep::entry;
     if (vorn::add_functions<plan_lambert, plan_lambert_omfes, plan_lambert_pykep>(m) < 0 ||
-        vorn::export_function(m, "plan_lambert", reinterpret_cast<void*>(lambert),
-                              maneuver::plan_lambert_sig) < 0 ||
-        vorn::export_function(m, "plan_lambert_omfes", reinterpret_cast<void*>(omfes),
-                              maneuver::plan_states_sig) < 0 ||
-        vorn::export_function(m, "plan_lambert_pykep", reinterpret_cast<void*>(pykep),
-                              maneuver::plan_states_sig) < 0)
+        vorn::export_function(m, maneuver::plan_lambert_entry, lambert) < 0 ||
+        vorn::export_function(m, maneuver::plan_lambert_omfes_entry, omfes) < 0 ||
+        vorn::export_function(m, maneuver::plan_lambert_pykep_entry, pykep) < 0)
         return -1;
     if (vorn::define_record<burn_spec>(m, SatBurn_Type) < 0 ||
         vorn::define_record<result_spec>(m, LambertMultiRevResult_Type) < 0)
@@ -342,12 +339,9 @@ int exec(PyObject* m) {
         return -1;
     // lambert_u and lambert_battin must be there with their signatures; the
     // planners use lambert_omfes only.
-    lambert_u = reinterpret_cast<lambert::solver_fn>(
-        vorn::import_function("vorn.astro.lambert", "lambert_u", lambert::solver_sig));
-    lambert_battin = reinterpret_cast<lambert::solver_fn>(
-        vorn::import_function("vorn.astro.lambert", "lambert_battin", lambert::solver_sig));
-    lambert_omfes = reinterpret_cast<lambert::omfes_fn>(
-        vorn::import_function("vorn.astro.lambert", "lambert_omfes", lambert::omfes_sig));
+    lambert_u = vorn::import_function(lambert::lambert_u_entry);
+    lambert_battin = vorn::import_function(lambert::lambert_battin_entry);
+    lambert_omfes = vorn::import_function(lambert::lambert_omfes_entry);
     if (!lambert_u || !lambert_battin || !lambert_omfes) return -1;
     default_delta_v = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(Vector3_Type));
     return default_delta_v ? 0 : -1;

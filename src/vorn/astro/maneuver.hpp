@@ -8,6 +8,7 @@
 #include <Python.h>
 #include "vexlib/vector3.hpp"
 #include "vorn/data/elements/orbit_snapshot.hpp"
+#include "vorn/runtime/entry_points.hpp"
 
 struct SatBurn {
     PyObject_HEAD
@@ -35,8 +36,13 @@ using plan_lambert_fn = PyObject* (*)(Vector3* r_initial, Vector3* v_initial, do
                                       int skip_dispatch, plan_lambert_args* optional);
 using plan_states_fn = PyObject* (*)(ECI_Date* start, ECI_Date* end, int skip_dispatch);
 
-inline constexpr const char* plan_lambert_sig =
-    "PyObject* (Vector3*, Vector3*, double, Vector3*, Vector3*, double, int, plan_lambert_args*)";
-inline constexpr const char* plan_states_sig = "PyObject* (ECI_Date*, ECI_Date*, int)";
+inline constexpr vorn::entry_point<plan_lambert_fn> plan_lambert_entry{
+    "vorn.astro.maneuver", "plan_lambert",
+    "PyObject* (Vector3*, Vector3*, double, Vector3*, Vector3*, double, int, plan_lambert_args*)"};
+inline constexpr const char plan_states_sig[] = "PyObject* (ECI_Date*, ECI_Date*, int)";
+inline constexpr vorn::entry_point<plan_states_fn> plan_lambert_omfes_entry{
+    "vorn.astro.maneuver", "plan_lambert_omfes", plan_states_sig};
+inline constexpr vorn::entry_point<plan_states_fn> plan_lambert_pykep_entry{
+    "vorn.astro.maneuver", "plan_lambert_pykep", plan_states_sig};
 
 }  // namespace maneuver

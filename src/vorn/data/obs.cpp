@@ -303,9 +303,8 @@ int exec(PyObject* m) {
     if (vorn::define_record<base_spec>(m, BaseOb_Type) < 0 ||
         define_type_classes(m, std::make_index_sequence<class_count>()) < 0)
         return -1;
-    return vorn::export_function(m, "CreateObservationFromFields",
-                                 reinterpret_cast<void*>(CreateObservationFromFields),
-                                 CreateObservationFromFields_sig);
+    return vorn::export_function(m, CreateObservationFromFields_entry,
+                                 &CreateObservationFromFields);
 }
 
 }  // namespace

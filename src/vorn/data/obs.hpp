@@ -10,8 +10,7 @@
 //   #include "vorn/data/obs.hpp"
 //   BaseOb_table* obs_table;
 //   PyTypeObject* base_ob = vorn::import_class<BaseOb>(obs_table);
-//   auto create = reinterpret_cast<CreateObservationFromFields_t>(vorn::import_function(
-//       "vorn.data.obs", "CreateObservationFromFields", CreateObservationFromFields_sig));
+//   auto create = vorn::import_function(CreateObservationFromFields_entry);
 //
 // The type classes ObType0 ... ObTypeO add no field and share BaseOb's table
 // and layout: import them by their tags (ObType0_class, ...).
@@ -21,6 +20,7 @@
 #include "vexlib/vector3.hpp"
 #include "vorn/data/double_data_buffer.hpp"
 #include "vorn/data/keys/sighting_tag.hpp"
+#include "vorn/runtime/entry_points.hpp"
 
 struct BaseOb_table;
 
@@ -101,7 +101,8 @@ using CreateObservationFromFields_t = BaseOb* (*)(
     int32_t astat, int32_t site_tag, int32_t spadoc_tag, Vector3* pos, Vector3* vel,
     DoubleDataBuffer128* ext_arr);
 
-inline constexpr const char* CreateObservationFromFields_sig =
+inline constexpr vorn::entry_point<CreateObservationFromFields_t> CreateObservationFromFields_entry{
+    "vorn.data.obs", "CreateObservationFromFields",
     "BaseOb *(ObsKey *, char, int32_t, int32_t, double, double, double, double, double, "
     "double, double, double, char, int32_t, int32_t, int32_t, int32_t, Vector3 *, Vector3 *, "
-    "DoubleDataBuffer128 *)";
+    "DoubleDataBuffer128 *)"};

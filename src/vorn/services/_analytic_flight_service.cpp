@@ -9,7 +9,6 @@ struct _analytic_flight_service {
     static constexpr const char* name = "_Sgp4PropService";
     static constexpr const char* member = "_analytic_flight_wrapper";
     static constexpr int32_t checksum = 0x37c651e;
-    static constexpr const char* required[] = {"DllMainService"};
 };
 VORN_BASE_DOCS(Sgp4Prop, Sgp4Init, Sgp4GetInfo)
 

@@ -43,6 +43,7 @@ using new_track_keys = vorn::services::new_record<&ThreeObsKeys_Type, ThreeObsKe
 namespace {
 
 using namespace rotas;
+namespace classes = vorn::services::classes;
 
 // The classes the methods take and return, and those only checked, in the
 // package's order.
@@ -70,25 +71,12 @@ struct _association_service {
     static constexpr const char* name = "_RotasService";
     static constexpr const char* member = "_rotas_wrapper";
     static constexpr int32_t checksum = 0x3f34459;
-    static constexpr const char* required[] = {
-        "DllMainService", "EnvConstService", "TimeFuncService", "AstroFuncService",
-        "TleService",     "SpVecService",    "VcmService",      "ExtEphemService",
-        "Sgp4PropService", "SpPropService",  "SensorService",   "SatStateService",
-        "ObsService",     "ObsOpsService"};
-    static constexpr vorn::services::named_import imports[] = {
-        {"vorn.services.env_const_service", "EnvConstService"},
-        {"vorn.services.time_func_service", "TimeFuncService"},
-        {"vorn.services.orbit_math_service", "AstroFuncService"},
-        {"vorn.services.elset_service", "TleService"},
-        {"vorn.services.numeric_vector_service", "SpVecService"},
-        {"vorn.services.covstate_service", "VcmService"},
-        {"vorn.services.foreign_trajectory_service", "ExtEphemService"},
-        {"vorn.services.analytic_flight_service", "Sgp4PropService"},
-        {"vorn.services.numeric_flight_service", "SpPropService"},
-        {"vorn.services.station_service", "SensorService"},
-        {"vorn.services.sat_state_service", "SatStateService"},
-        {"vorn.services.obs_service", "ObsService"},
-        {"vorn.services.sighting_tools_service", "ObsOpsService"}};
+    static constexpr vorn::services::python_class needs[] = {
+        classes::EnvConstService, classes::TimeFuncService, classes::AstroFuncService,
+        classes::TleService,      classes::SpVecService,    classes::VcmService,
+        classes::ExtEphemService, classes::Sgp4PropService, classes::SpPropService,
+        classes::SensorService,   classes::SatStateService, classes::ObsService,
+        classes::ObsOpsService};
     static int import_classes() { return ::import_classes(); }
 };
 
@@ -289,32 +277,33 @@ constexpr char doc_RotasSetRetagObsFile[] =
 }  // namespace
 
 // In slot order: export, result, parameters in native order.
-#define METHODS(M)                                                               \
-    M(RotasInit, status, i64<"apPtr">)                                                      \
-    M(RotasGetInfo, outputs, text_out<128>)                                                 \
-    M(RotasLoadFile, status, text<"rotasInputFile", 512>)                                   \
-    M(RotasLoadCard, status, text<"card", 512>)                                             \
-    M(RotasSaveFile, status, text<"rotasFile", 512>, i32<"saveMode">, i32<"saveForm">)      \
-    M(RotasGetPCard, outputs, text_out<512>)                                                \
-    M(RotasGetPAll, outputs, text_out<5>, out<double>, out<double>, out<double>,            \
-      out<double>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>,       \
+#define METHODS(M)                                                                           \
+    M(RotasInit, status, i64<"apPtr">)                                                       \
+    M(RotasGetInfo, outputs, text_out<128>)                                                  \
+    M(RotasLoadFile, status, text<"rotasInputFile", 512>)                                    \
+    M(RotasLoadCard, status, text<"card", 512>)                                              \
+    M(RotasSaveFile, status, text<"rotasFile", 512>, i32<"saveMode">, i32<"saveForm">)       \
+    M(RotasGetPCard, outputs, text_out<512>)                                                 \
+    M(RotasGetPAll, outputs, text_out<5>, out<double>, out<double>, out<double>,             \
+      out<double>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>,     \
       out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>, out<int32_t>, rotas::new_reserved) \
-    M(RotasSetPAll, nothing, text<"rotasMode", 5>, f64<"grossBeta">, f64<"betaLimit">,      \
-      f64<"deltaTLimit">, f64<"deltaHLimit">, i32<"astat2Mult">, i32<"prtFlag">,               \
-      i32<"retagFlag">, i32<"ltcFlag">, i32<"maxNumAssoc">, i32<"debiasFlag">,                 \
-      i32<"diagMode">, i32<"covPrtFlag">, i32<"isTrackMode">, i32<"remRetagObs">,              \
-      rotas::reserved<"extArr">)                                                               \
-    M(RotasGetPField, outputs, i32<"xf_RP">, text_out<512>)                                 \
-    M(RotasSetPField, nothing, i32<"xf_RP">, text<"valueStr", 512>)                         \
-    M(RotasGetAssocMultipliers, outputs, rotas::new_multipliers)                            \
-    M(RotasSetAssocMultipliers, nothing, rotas::multipliers<"assocMultp">)                  \
-    M(RotasHasASTAT, value<int32_t>, rotas::sat_key<"satKey">, rotas::obs_key<"obsKey">)    \
-    M(RotasComputeObsResiduals, recorded, rotas::sat_key<"satKey">,                         \
-      rotas::obs_key<"obsKey">, rotas::new_residuals, rotas::new_state, rotas::new_state)      \
-    M(RotasComputeTrackResiduals, outputs, rotas::track<"obsKeys">, i32<"trackStartIdx">,   \
-      i32<"trackLength">, rotas::sat_key<"satKey">, rotas::new_residuals,                      \
-      rotas::new_track_keys, text_out<512>, rotas::new_state, rotas::new_state)                \
-    M(RotasGetRetagObsFile, outputs, text_out<512>)                                         \
+    M(RotasSetPAll, nothing, text<"rotasMode", 5>, f64<"grossBeta">, f64<"betaLimit">,       \
+      f64<"deltaTLimit">, f64<"deltaHLimit">, i32<"astat2Mult">, i32<"prtFlag">,             \
+      i32<"retagFlag">, i32<"ltcFlag">, i32<"maxNumAssoc">, i32<"debiasFlag">,               \
+      i32<"diagMode">, i32<"covPrtFlag">, i32<"isTrackMode">, i32<"remRetagObs">,            \
+      rotas::reserved<"extArr">)                                                             \
+    M(RotasGetPField, status_unread<outputs>, i32<"xf_RP">, text_out<512>)                   \
+    M(RotasSetPField, status_unread<nothing>, i32<"xf_RP">, text<"valueStr", 512>)           \
+    M(RotasGetAssocMultipliers, outputs, rotas::new_multipliers)                             \
+    M(RotasSetAssocMultipliers, nothing, rotas::multipliers<"assocMultp">)                   \
+    M(RotasHasASTAT, value<int32_t>, rotas::sat_key<"satKey">, rotas::obs_key<"obsKey">)     \
+    M(RotasComputeObsResiduals, recorded, rotas::sat_key<"satKey">,                          \
+      rotas::obs_key<"obsKey">, rotas::new_residuals, rotas::new_state, rotas::new_state)    \
+    M(RotasComputeTrackResiduals, status_unread<outputs>, rotas::track<"obsKeys">,           \
+      i32<"trackStartIdx">, i32<"trackLength">, rotas::sat_key<"satKey">,                    \
+      rotas::new_residuals, rotas::new_track_keys, text_out<512>, rotas::new_state,          \
+      rotas::new_state)                                                                      \
+    M(RotasGetRetagObsFile, outputs, text_out<512>)                                          \
     M(RotasSetRetagObsFile, nothing, text<"retagObsFile", 512>)
 
 VORN_SERVICE(_association_service, METHODS)

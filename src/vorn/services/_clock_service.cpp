@@ -13,7 +13,6 @@ struct _clock_service {
     static constexpr const char* name = "_TimeFuncService";
     static constexpr const char* member = "_time_func_wrapper";
     static constexpr int32_t checksum = 0xb555a67;
-    static constexpr const char* required[] = {"DllMainService"};
 };
 
 constexpr char doc_TimeFuncInit[] =

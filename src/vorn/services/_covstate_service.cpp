@@ -9,7 +9,6 @@ struct _covstate_service {
     static constexpr const char* name = "_VcmService";
     static constexpr const char* member = "_vcm_wrapper";
     static constexpr int32_t checksum = 0x633ca38;
-    static constexpr const char* required[] = {"DllMainService"};
 };
 VORN_BASE_DOCS(Vcm, VcmInit, VcmGetInfo)
 

@@ -11,7 +11,6 @@ struct _earth_model_service {
     static constexpr const char* name = "_EnvConstService";
     static constexpr const char* member = "_earth_model_wrapper";
     static constexpr int32_t checksum = 0xbc45686;
-    static constexpr const char* required[] = {"DllMainService"};
 };
 
 constexpr char doc_EnvInit[] =

@@ -9,7 +9,6 @@ struct _elset_service {
     static constexpr const char* name = "_TleService";
     static constexpr const char* member = "_tle_wrapper";
     static constexpr int32_t checksum = 0x8a1a38d;
-    static constexpr const char* required[] = {"DllMainService"};
 };
 VORN_BASE_DOCS(Tle, TleInit, TleGetInfo)
 

@@ -9,7 +9,6 @@ struct _foreign_trajectory_service {
     static constexpr const char* name = "_ExtEphemService";
     static constexpr const char* member = "_ext_ephem_wrapper";
     static constexpr int32_t checksum = 0x20baf00;
-    static constexpr const char* required[] = {"DllMainService"};
 };
 VORN_BASE_DOCS(ExtEphem, ExtEphemInit, ExtEphemGetInfo)
 

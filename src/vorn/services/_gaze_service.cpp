@@ -9,7 +9,6 @@ struct _gaze_service {
     static constexpr const char* name = "_LamodService";
     static constexpr const char* member = "_gaze_wrapper";
     static constexpr int32_t checksum = 0xe0fa9cc;
-    static constexpr const char* required[] = {"DllMainService"};
 };
 VORN_BASE_DOCS(Lamod, LamodInit, LamodGetInfo)
 

@@ -9,7 +9,6 @@ struct _numeric_flight_service {
     static constexpr const char* name = "_SpPropService";
     static constexpr const char* member = "_sp_prop_wrapper";
     static constexpr int32_t checksum = 0x3ecc27b;
-    static constexpr const char* required[] = {"DllMainService"};
 };
 VORN_BASE_DOCS(SpProp, SpPropInit, SpPropGetInfo)
 

@@ -9,7 +9,6 @@ struct _numeric_vector_service {
     static constexpr const char* name = "_SpVecService";
     static constexpr const char* member = "_sp_vec_wrapper";
     static constexpr int32_t checksum = 0x73e1a67;
-    static constexpr const char* required[] = {"DllMainService"};
 };
 VORN_BASE_DOCS(SpVec, SpVecInit, SpVecGetInfo)
 

@@ -9,7 +9,6 @@ struct _orbit_fit_service {
     static constexpr const char* name = "_BatchDCService";
     static constexpr const char* member = "_batch_d_c_wrapper";
     static constexpr int32_t checksum = 0x4d569ed;
-    static constexpr const char* required[] = {"DllMainService"};
 };
 VORN_BASE_DOCS(BatchDC, BatchDCInit, BatchDCGetInfo)
 

@@ -9,7 +9,6 @@ struct _orbit_math_service {
     static constexpr const char* name = "_AstroFuncService";
     static constexpr const char* member = "_astro_func_wrapper";
     static constexpr int32_t checksum = 0x8988983;
-    static constexpr const char* required[] = {"DllMainService"};
 };
 VORN_BASE_DOCS(AstroFunc, AstroFuncInit, AstroFuncGetInfo)
 

@@ -2,6 +2,7 @@
 // keeps its handle (`apptr`) for the other libraries' init calls; fetches the
 // root library's last messages.
 #include "vorn/services/_root_library_service.hpp"
+#include "vorn/services/service_classes.hpp"
 #include "vorn/runtime/runtime.hpp"
 #include <cstring>
 
@@ -112,7 +113,8 @@ PyGetSetDef getset[] = {
 int exec(PyObject* m) {
     Wrapper_Type = vorn::import_class<DllMainWrapper>(wrapper_table);
     if (!Wrapper_Type) return -1;
-    if (!(Services_cls = vorn::import_from("vorn.services.services", "Services").release())) return -1;
+    if (!(Services_cls = vorn::import_from(vorn::services::classes::Services.module,
+                                           vorn::services::classes::Services.name).release())) return -1;
     return vorn::class_methods<&table, methods>::define(
         m, Service_Type,
         {.name = "vorn.services._root_library_service._DllMainService",

@@ -9,7 +9,6 @@ struct _sat_state_service {
     static constexpr const char* name = "_SatStateService";
     static constexpr const char* member = "_craft_status_wrapper";
     static constexpr int32_t checksum = 0xe2bad53;
-    static constexpr const char* required[] = {"DllMainService"};
 };
 VORN_BASE_DOCS(SatState, SatStateInit, SatStateGetInfo)
 

@@ -12,6 +12,7 @@
 namespace {
 
 using vorn::ref;
+namespace classes = vorn::services::classes;
 using Self = vorn::services::instance<ObsWrapper>;
 using T = ObsWrapper_table;
 
@@ -37,8 +38,7 @@ int import_classes() {
                               ObType9_class, ObTypeV_class, ObTypeP_class, ObType16_class,
                               ObTypeM_class, ObTypeO_class>())
         return -1;
-    create_observation = reinterpret_cast<CreateObservationFromFields_t>(vorn::import_function(
-        "vorn.data.obs", "CreateObservationFromFields", CreateObservationFromFields_sig));
+    create_observation = vorn::import_function(CreateObservationFromFields_entry);
     return create_observation ? 0 : -1;
 }
 
@@ -47,14 +47,11 @@ struct _sighting_service {
     static constexpr const char* name = "_ObsService";
     static constexpr const char* member = "_obs_wrapper";
     static constexpr int32_t checksum = 0x3f258a7;
-    static constexpr const char* required[] = {"DllMainService", "TimeFuncService",
-                                               "EnvConstService", "AstroFuncService",
-                                               "SensorService"};
-    static constexpr vorn::services::named_import imports[] = {
-        {"vorn.services.time_func_service", "TimeFuncService"},
-        {"vorn.services.env_const_service", "EnvConstService"},
-        {"vorn.services.station_service", "SensorService"},
-        {"vorn.services.orbit_math_service", "AstroFuncService"}};
+    // Imported in this order; AstroFuncService is constructed before SensorService.
+    static constexpr vorn::services::python_class needs[] = {
+        classes::TimeFuncService, classes::EnvConstService, classes::SensorService,
+        classes::AstroFuncService};
+    static constexpr size_t constructed[] = {0, 1, 3, 2};
     static int import_classes() { return ::import_classes(); }
 };
 

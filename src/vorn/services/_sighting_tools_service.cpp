@@ -9,7 +9,6 @@ struct _sighting_tools_service {
     static constexpr const char* name = "_ObsOpsService";
     static constexpr const char* member = "_obs_ops_wrapper";
     static constexpr int32_t checksum = 0x2c61683;
-    static constexpr const char* required[] = {"DllMainService"};
 };
 VORN_BASE_DOCS(ObsOps, ObsOpsInit, ObsOpsGetInfo)
 

@@ -9,7 +9,6 @@ struct _station_service {
     static constexpr const char* name = "_SensorService";
     static constexpr const char* member = "_station_wrapper";
     static constexpr int32_t checksum = 0x0283c78;
-    static constexpr const char* required[] = {"DllMainService"};
 };
 VORN_BASE_DOCS(Sensor, SensorInit, SensorGetInfo)
 

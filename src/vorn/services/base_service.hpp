@@ -1,15 +1,14 @@
-// The service bases under the singleton facades: each holds its library's
-// binding, brings the library up when constructed (load, DllMainService,
-// init with the root handle), registers with Services, reads the library's
-// information text and frees the library in deinitialize. A base is its
-// description, the two exports' docstrings and their two lines:
+// The service bases under the singleton facades: services on the frame
+// (frame.hpp) like the others, whose methods are those of their method
+// lists. Every base binds its library's init and information exports, whose
+// docstrings VORN_BASE_DOCS writes; a base is its description, its
+// docstrings and its method list:
 //
 //   struct _elset_service {
 //       using binding = TleWrapper;
 //       static constexpr const char* name = "_TleService";
 //       static constexpr const char* member = "_tle_wrapper";
 //       static constexpr int32_t checksum = 0x8a1a38d;   // of "_tle_wrapper"
-//       static constexpr const char* required[] = {"DllMainService"};
 //   };
 //   VORN_BASE_DOCS(Tle, TleInit, TleGetInfo)
 //   #define METHODS(M) M(TleInit, status, i64<"apPtr">) M(TleGetInfo, outputs, text_out<128>)

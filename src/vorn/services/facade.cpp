@@ -29,7 +29,7 @@ ref make_deinitialize(PyObject* module, const std::string& name) {
 int define_facade(PyObject* module, const char* name, std::span<const class_import> classes) {
     PyTypeObject* base = import_classes(classes);
     if (!base) return -1;
-    ref meta = import_name("vorn.metasingleton", "Metasingleton");
+    ref meta = import_name({"vorn.metasingleton", "Metasingleton"});
     if (!meta || PyModule_AddObjectRef(module, "Metasingleton", meta.get()) < 0) return -1;
 
     ref cls_name = ref::steal(PyUnicode_FromString(name));

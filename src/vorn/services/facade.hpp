@@ -15,6 +15,7 @@
 #include "vorn/runtime/module.hpp"
 #include "vorn/runtime/table.hpp"
 #include "vorn/services/instance.hpp"
+#include "vorn/services/service_classes.hpp"
 
 namespace vorn::services {
 
@@ -30,13 +31,18 @@ template <class... C> int define_facade(PyObject* module, const char* name) {
 
 }  // namespace vorn::services
 
-// The facade Class of the module SHORT over Base, the last of the classes
-// it imports (`...`, by their instance structs).
+// The facade Class (as service_classes.hpp declares it) of the module
+// SHORT over Base, the last of the classes it imports (`...`, by their
+// instance structs).
 #define VORN_FACADE_OF(SHORT, Class, ...)                                                     \
+    static_assert(vorn::services::lives_in(vorn::services::classes::Class, #SHORT),           \
+                  "the module of " #Class " is declared otherwise in service_classes.hpp");   \
     namespace {                                                                              \
-    int exec(PyObject* m) { return vorn::services::define_facade<__VA_ARGS__>(m, #Class); }  \
+    int exec(PyObject* m) {                                                                  \
+        return vorn::services::define_facade<__VA_ARGS__>(m, vorn::services::classes::Class.name); \
     }                                                                                        \
-    VORN_MODULE(SHORT, "vorn.services." #SHORT, exec)
+    }                                                                                        \
+    VORN_MODULE(SHORT, vorn::services::classes::Class.module, exec)
 
 // The facade over Base of the module BASE_SHORT, a class on the service frame
 // (its layout; the facade never calls its table, which is fetched as is).

@@ -3,25 +3,23 @@
 
 namespace vorn::services {
 
-ref import_name(const char* module, const char* name) {
-    ref m = ref::steal(PyImport_ImportModule(module));
+ref import_name(const python_class& c) {
+    ref m = ref::steal(PyImport_ImportModule(c.module));
     if (!m) return {};
-    ref v = ref::steal(PyObject_GetAttrString(m.get(), name));
+    ref v = ref::steal(PyObject_GetAttrString(m.get(), c.name));
     if (!v && PyErr_ExceptionMatches(PyExc_AttributeError)) {
         PyErr_Clear();
-        PyErr_Format(PyExc_ImportError, "cannot import name %s", name);
+        PyErr_Format(PyExc_ImportError, "cannot import name %s", c.name);
     }
     return v;
 }
 
-int import_names(PyObject* module, const named_import* imports, size_t n) {
-    static constexpr named_import always[] = {{"vorn.services.services", "Services"},
-                                              {"vorn.services.root_library_service", "DllMainService"}};
-    for (const named_import* list : {always, imports}) {
-        size_t count = list == always ? std::size(always) : n;
-        for (size_t i = 0; i < count; ++i) {
-            ref v = import_name(list[i].module, list[i].name);
-            if (!v || PyModule_AddObjectRef(module, list[i].name, v.get()) < 0) return -1;
+int import_names(PyObject* module, std::span<const python_class> needs) {
+    static constexpr python_class always[] = {classes::Services, classes::DllMainService};
+    for (std::span<const python_class> list : {std::span<const python_class>(always), needs}) {
+        for (const python_class& c : list) {
+            ref v = import_name(c);
+            if (!v || PyModule_AddObjectRef(module, c.name, v.get()) < 0) return -1;
         }
     }
     return 0;
@@ -43,14 +41,14 @@ bool construct_services(PyObject* globals, PyObject* const* names, size_t n) {
 }
 
 bool register_service(PyObject* globals, PyObject* self) {
-    static interned services{"Services"}, initialize_service{"initialize_service"};
+    static interned services{classes::Services.name}, initialize_service{"initialize_service"};
     PyObject* method = initialize_service.get();
     ref registry = method ? call_global(globals, services.get()) : ref{};
     return registry && ref::steal(PyObject_CallMethodOneArg(registry.get(), method, self));
 }
 
 bool root_handle(PyObject* globals, int64_t& out) {
-    static interned root{"DllMainService"}, apptr{"apptr"};
+    static interned root{classes::DllMainService.name}, apptr{"apptr"};
     PyObject* attr = apptr.get();
     ref service = attr ? call_global(globals, root.get()) : ref{};
     ref handle = service ? ref::steal(PyObject_GetAttr(service.get(), attr)) : ref{};

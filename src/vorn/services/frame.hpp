@@ -11,7 +11,6 @@
 //       static constexpr const char* name = "_EnvConstService";
 //       static constexpr const char* member = "_earth_model_wrapper";
 //       static constexpr int32_t checksum = 0xbc45686;
-//       static constexpr const char* required[] = {"DllMainService"};
 //   };
 //   constexpr char doc_EnvInit[] = "...";  ...
 //   #define METHODS(M)                                                  (joined
@@ -20,15 +19,21 @@
 //       M(EnvSaveFile, status, text<"envConstFile", 512>, i32<"saveMode">, i32<"saveForm">)
 //   VORN_SERVICE(_earth_model_service, METHODS)
 //
-// The description may add `imports` (further services the module imports,
-// {module, name}, in the order the package imports them) and `import_classes()` (the classes
-// its own work uses). Slot N's export must be binding slot N; an export the
+// Every service imports `Services` and `DllMainService` and constructs
+// `DllMainService` first when it initialises. The description may add `needs`
+// (the services it brings up besides, by their declarations in
+// service_classes.hpp, in the order the module imports them; it constructs
+// them in that order, or in the order of `constructed`, their positions in
+// `needs`) and `import_classes()` (the classes its own work uses). Slot N's
+// export must be binding slot N; an export the
 // service skips is declared a hole, `M(Export, hole)`: a null slot, described
 // as ("Export", "hole", (), False), with no Python method and no docstring.
 //
-// Checked when compiling, each failure naming the method: its place; each
+// Checked when compiling, each failure naming the method: its place (the
+// slot of another export, said before anything else of the line); each
 // parameter kind passes the native type the export takes there (a pointer
-// may go where the export takes it to const), as many as it takes; the
+// may go where the export takes it to const), as many as it takes (the error
+// names the parameter, its position and the type the export takes); the
 // inputs' names are the export's in its .def; the docstring names them, in
 // order, under "Parameters:"; the result kind reads the export's result.
 // (Methods with work of their own, `own` and `local`, make their own calls:
@@ -43,7 +48,10 @@
 // outputs, as in every export.
 // Results: status (int32, -1 when the body fails: a failure is never a
 // success), value<T> (native, 0 on failure), nothing (None), outputs (the
-// output text, or a tuple of all outputs), recorded (an int32 status that,
+// output text, or a tuple of all outputs), status_unread<nothing> and
+// status_unread<outputs> (the same over an export that returns a status the
+// method does not read; plain nothing or outputs there fails the build, so
+// that no status is dropped by mistake), recorded (an int32 status that,
 // when not 0, is recorded on the parameters that record, after the outputs
 // were decoded; the result is the outputs, or None), character (a native char
 // as the one-character str of its signed code), own<result, Work> (the
@@ -64,6 +72,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -76,6 +85,7 @@
 #include "vorn/runtime/text.hpp"
 #include "vorn/runtime/types.hpp"
 #include "vorn/services/instance.hpp"
+#include "vorn/services/service_classes.hpp"
 
 namespace vorn::services {
 
@@ -174,6 +184,12 @@ struct status {};
 template <class T> struct value {};
 struct nothing {};
 struct outputs {};
+// `nothing` or `outputs` over an export that returns a status the method
+// does not read: named apart, so that a status is never dropped unawares.
+template <class Kind> struct status_unread {
+    static_assert(std::is_same_v<Kind, nothing> || std::is_same_v<Kind, outputs>,
+                  "status_unread takes nothing or outputs");
+};
 struct recorded {};
 struct character {};
 template <class Result, class Work> struct own {
@@ -186,14 +202,14 @@ template <class... N> constexpr int output_count() { return (0 + ... + int(!N::p
 // What the export behind a method returns, as its result kind reads it: a
 // status or an error code is an int32_t, a value its type, a character a
 // char; a method that returns nothing or its outputs calls an export that
-// returns nothing or a status it passes over. A method with work of its own
-// reads the result itself.
+// returns nothing, or, declared status_unread, a status it does not read. A
+// method with work of its own reads the result itself.
 template <class Kind> struct export_result {
     using type = void;
 };
-template <class Kind> inline constexpr bool passes_over_status = false;
-template <> inline constexpr bool passes_over_status<nothing> = true;
-template <> inline constexpr bool passes_over_status<outputs> = true;
+template <class Kind> struct export_result<status_unread<Kind>> {
+    using type = int32_t;
+};
 template <> struct export_result<status> {
     using type = int32_t;
 };
@@ -213,9 +229,20 @@ template <class Kind, auto Slot>
 inline constexpr bool result_kind_fits =
     reads_its_own_result<Kind> ||
     std::is_same_v<typename export_result<Kind>::type,
-                   typename slot_signature<decltype(Slot)>::result> ||
-    (passes_over_status<Kind> &&
-     std::is_same_v<int32_t, typename slot_signature<decltype(Slot)>::result>);
+                   typename slot_signature<decltype(Slot)>::result>;
+// `nothing` or `outputs` over an export that returns a status: the status
+// would be lost without a word.
+template <class Kind, auto Slot>
+inline constexpr bool drops_status =
+    (std::is_same_v<Kind, nothing> || std::is_same_v<Kind, outputs>) &&
+    std::is_same_v<int32_t, typename slot_signature<decltype(Slot)>::result>;
+// The shape of a method's result: a status left unread changes nothing there.
+template <class Kind> struct result_shape {
+    using type = Kind;
+};
+template <class Kind> struct result_shape<status_unread<Kind>> {
+    using type = Kind;
+};
 
 // What a parameter kind hands its export: the native type of its holder. It
 // fits the export's parameter when it is that type, or a pointer where the
@@ -232,6 +259,38 @@ template <size_t I, class Taken, class N> constexpr bool param_fits() {
     else
         return false;
 }
+
+// A parameter kind that does not hand its export the native type it takes
+// fails the build with the first line naming the method, the parameter (its
+// position from 0, its name in the .def) and the type the export takes there:
+//   'kinds_pass_what_the_export_takes' is not a member of 'Kind_parameters'
+//   {aka 'vorn::services::parameter_kind_mismatch<in_method<"Kind">,
+//   parameter<0, "ds50UTC">, export_takes<double>, kind_passes<int>>'}
+// (`none` where the method or the export has no parameter at that position).
+template <class Method, class Parameter, class ExportTakes, class KindPasses>
+struct parameter_kind_mismatch {};
+template <fixed_string Name> struct in_method {};
+template <int Position, fixed_string Name> struct parameter {};
+template <class T> struct export_takes {};
+template <class T> struct kind_passes {};
+struct none {};
+struct parameter_kinds_fit {
+    static constexpr bool kinds_pass_what_the_export_takes = true;
+};
+// `text` as a template argument.
+template <size_t N> constexpr fixed_string<N + 1> spelled(std::string_view text) {
+    char chars[N + 1]{};
+    for (size_t i = 0; i < N; ++i) chars[i] = text[i];
+    return fixed_string<N + 1>(chars);
+}
+template <size_t I, class Tuple> struct element_or_none {
+    using type = none;
+};
+template <size_t I, class Tuple>
+    requires(I < std::tuple_size_v<Tuple>)
+struct element_or_none<I, Tuple> {
+    using type = std::tuple_element_t<I, Tuple>;
+};
 
 // Whether `doc` names the inputs `names` in its "Parameters:" section, in
 // order, each as a word of its own, and names no other as an entry (a line
@@ -303,6 +362,7 @@ template <class... N> struct policy_of<outputs, N...> {
     using type = std::conditional_t<output_count<N...>() == 1, typename output_policy<last>::type,
                                     object_result>;
 };
+template <class Kind, class... N> struct policy_of<status_unread<Kind>, N...> : policy_of<Kind, N...> {};
 template <class... N> struct policy_of<recorded, N...> {
     using type = std::conditional_t<output_count<N...>() == 1, typename policy_of<outputs, N...>::type,
                                     object_result>;
@@ -371,9 +431,6 @@ private:
 template <class D, fixed_string Name, int Index, auto Slot, const char* Doc, class Kind, class... N>
 struct export_method {
     static_assert((native_param<N> && ...), "a parameter kind without a holder");
-    static_assert(Index == export_pointer<Slot>::index,
-                  "service slot N calls binding slot N: the methods follow the exports in "
-                  "binding order, an export the service skips declared as a hole");
     static constexpr size_t inputs = (0 + ... + size_t(N::python));
     static_assert([] {
         constexpr bool python[] = {N::python..., false};
@@ -384,6 +441,7 @@ struct export_method {
 
     using C = instance<typename D::binding>;
     static constexpr bool result_fits = result_kind_fits<Kind, Slot>;
+    static constexpr bool status_dropped = drops_status<Kind, Slot>;
     template <size_t I> using param = std::tuple_element_t<I, std::tuple<N...>>;
 
     // The first position whose kind does not hand the export its parameter
@@ -402,6 +460,22 @@ struct export_method {
         }
     }
     static constexpr int unfit_param = first_unfit(std::index_sequence_for<N...>{});
+    // The first that does not fit, spelled out in the type's name (above).
+    template <int I> struct unfit {
+        using type = parameter_kinds_fit;
+    };
+    template <int I>
+        requires(I >= 0)
+    struct unfit<I> {
+        static constexpr std::string_view name =
+            export_param_name(export_pointer<Slot>::signature, I);
+        using type = parameter_kind_mismatch<
+            in_method<Name>, parameter<I, spelled<name.size()>(name)>,
+            export_takes<typename element_or_none<
+                I, typename slot_signature<decltype(Slot)>::params>::type>,
+            kind_passes<typename element_or_none<I, std::tuple<native_of<N>...>>::type>>;
+    };
+    using parameter_kinds = typename unfit<unfit_param>::type;
 
     // The Python names of the inputs: those of the export's parameters in
     // its table (but for work of its own, whose arguments are its own), and
@@ -459,9 +533,10 @@ struct export_method {
         if (!ok) return R{};
         auto native = std::apply([&](auto&... x) { return lib.template call<Slot>(x.native()...); }, h);
         if (!native) return R{};
-        if constexpr (std::is_same_v<Kind, nothing>) {
+        using shape = typename result_shape<Kind>::type;
+        if constexpr (std::is_same_v<shape, nothing>) {
             Py_RETURN_NONE;
-        } else if constexpr (std::is_same_v<Kind, outputs>) {
+        } else if constexpr (std::is_same_v<shape, outputs>) {
             return collect(h);
         } else if constexpr (std::is_same_v<Kind, recorded>) {
             ref out = count > 0 ? ref::steal(collect(h)) : ref::borrow(Py_None);
@@ -532,11 +607,11 @@ struct export_method {
 template <class D, fixed_string Name, int Index, auto Slot, const char* Doc, class Result,
           auto Body, class... N>
 struct export_method<D, Name, Index, Slot, Doc, local<Result, Body>, N...> {
-    static_assert(Index == export_pointer<Slot>::index, "service slot N has binding slot N's name");
     using type = method<Name, Result, Body, Doc, N...>;
     static constexpr auto binding_slot = Slot;
-    static constexpr bool result_fits = true;
-    static constexpr int unfit_param = -1, misnamed_param = -1;
+    static constexpr bool result_fits = true, status_dropped = false;
+    static constexpr int misnamed_param = -1;
+    using parameter_kinds = parameter_kinds_fit;
     static constexpr std::string_view names[] = {std::string_view(N::desc.name)..., {}};
     static constexpr int undocumented_param = doc_names_inputs(Doc, names, sizeof...(N));
 };
@@ -548,8 +623,6 @@ template <fixed_string Name> struct hole_slot {
     static PyObject* describe() { return describe_native_slot(Name.value, "hole", nullptr, 0, false); }
 };
 template <fixed_string Name, int Index, auto Slot> struct hole_method {
-    static_assert(Index == export_pointer<Slot>::index,
-                  "service slot N calls binding slot N: a hole stands in the place of its export");
     static constexpr bool hole = true;
     static constexpr auto name = Name;
 };
@@ -575,14 +648,29 @@ template <is_hole E> struct slot_parts<E> {
 bool register_service(PyObject* globals, PyObject* self);
 bool root_handle(PyObject* globals, int64_t& out);
 bool construct_services(PyObject* globals, PyObject* const* names, size_t n);
-ref import_name(const char* module, const char* name);
-// Bind the registry and the root-library service, then `imports`, in the
+ref import_name(const python_class& c);
+// Bind the registry and the root-library service, then `needs`, in the
 // module (as the service modules import them).
-struct named_import {
-    const char* module;
-    const char* name;
-};
-int import_names(PyObject* module, const named_import* imports, size_t n);
+int import_names(PyObject* module, std::span<const python_class> needs);
+
+// What a service's description says it needs (above): the services, as it
+// imports them, and the order it constructs them in.
+template <class D> constexpr std::span<const python_class> needs_of() {
+    if constexpr (requires { D::needs; })
+        return D::needs;
+    else
+        return {};
+}
+template <class D> constexpr auto construction_order() {
+    std::array<size_t, needs_of<D>().size()> order{};
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if constexpr (requires { D::constructed; }) {
+        static_assert(std::size(D::constructed) == order.size(),
+                      "constructed gives the position in needs of each service, once");
+        for (size_t i = 0; i < order.size(); ++i) order[i] = D::constructed[i];
+    }
+    return order;
+}
 
 // Slots 0-2 of every service's table.
 template <class C> struct base_table {
@@ -608,7 +696,8 @@ struct service {
     static inline PyTypeObject type;
     static inline PyTypeObject* binding_type = nullptr;
     static inline PyObject* globals = nullptr;
-    static inline PyObject* required[std::size(D::required)] = {};
+    // The names of the services constructed before init, in order.
+    static inline PyObject* required[1 + needs_of<D>().size()] = {};
     static inline Table table;
 
     static Table* table_of(C* self) { return static_cast<Table*>(self->vtab); }
@@ -639,7 +728,7 @@ struct service {
         Py_RETURN_NONE;
     }
     static PyObject* load_body(C*) {
-        if (!construct_services(globals, required, std::size(D::required))) return nullptr;
+        if (!construct_services(globals, required, std::size(required))) return nullptr;
         Py_RETURN_NONE;
     }
     using initialize = method<"initialize", object_result, initialize_body, nullptr>;
@@ -694,8 +783,9 @@ struct service {
 
     static int exec(PyObject* m) {
         globals = PyModule_GetDict(m);
-        for (size_t i = 0; i < std::size(D::required); ++i)
-            if (!(required[i] = intern(D::required[i]))) return -1;
+        if (!(required[0] = intern(classes::DllMainService.name))) return -1;
+        for (size_t i = 0; size_t at : construction_order<D>())
+            if (!(required[++i] = intern(needs_of<D>()[at].name))) return -1;
         // Names that follow from the description: the class's dotted name, the
         // unpickle function and the member list of the checksum message.
         const char* class_name = kept_text(std::string(Module) + "." + D::name);
@@ -725,11 +815,7 @@ struct service {
         // The classes and entry points the service's own work uses.
         if constexpr (requires { D::import_classes(); })
             if (D::import_classes() < 0) return -1;
-        if constexpr (requires { D::imports; }) {
-            if (import_names(m, D::imports, std::size(D::imports)) < 0) return -1;
-        } else {
-            if (import_names(m, nullptr, 0) < 0) return -1;
-        }
+        if (import_names(m, needs_of<D>()) < 0) return -1;
         return enable_pickling<service_pickle<service>>(m, &type);
     }
 };
@@ -747,7 +833,12 @@ struct service {
 #define VORN_SERVICE_FIRST(a, ...) a
 #define VORN_SERVICE_PROBE_hole ~, 1,
 #define VORN_SERVICE_IS_HOLE(kind) VORN_SERVICE_SECOND_OF(VORN_SERVICE_CAT_(VORN_SERVICE_PROBE_, kind), 0, ~)
+// A line's slot is its export's, checked before anything that line names
+// (a docstring of another export's name may not be declared).
 #define VORN_SERVICE_METHOD(name, ...)                                                     \
+    static_assert(vorn::export_pointer<&binding_table::name>::index == name##_slot,        \
+                  "the slot of " #name " holds another export: the lines follow the .def, "  \
+                  "one per export, `M(Export, hole)` for one the service skips");          \
     VORN_SERVICE_CAT(VORN_SERVICE_METHOD_,                                                 \
                      VORN_SERVICE_IS_HOLE(VORN_SERVICE_FIRST(__VA_ARGS__, ~)))(name, __VA_ARGS__)
 #define VORN_SERVICE_METHOD_1(name, ...)                                                   \
@@ -755,11 +846,14 @@ struct service {
 #define VORN_SERVICE_METHOD_0(name, ...)                                                   \
     using name##_method = vorn::services::export_method<                                   \
         description, #name, name##_slot, &binding_table::name, doc_##name, __VA_ARGS__>;  \
-    static_assert(name##_method::result_fits,                                              \
+    static_assert(!name##_method::status_dropped,                                          \
+                  "the export of " #name " returns a status, which nothing and outputs drop: " \
+                  "name status, recorded, or status_unread<nothing or outputs> where the "     \
+                  "status is not to be read");                                               \
+    static_assert(name##_method::result_fits || name##_method::status_dropped,             \
                   "the result kind of " #name " does not read its export's result type");    \
-    static_assert(name##_method::unfit_param == -1,                                        \
-                  "a parameter kind of " #name " passes another native type than its "      \
-                  "export takes (or the counts differ); its position, from 0, is compared"); \
+    using name##_parameters = name##_method::parameter_kinds;                               \
+    static_assert(name##_parameters::kinds_pass_what_the_export_takes);                    \
     static_assert(name##_method::misnamed_param == -1,                                     \
                   "a parameter of " #name " is named otherwise than its export's in the "    \
                   ".def; its position, from 0, is compared");                               \

@@ -3,6 +3,7 @@
 // made by the singleton metaclass when the module loads.
 #include "vorn/runtime/binding.hpp"
 #include "vorn/runtime/runtime.hpp"
+#include "vorn/services/service_classes.hpp"
 #include "vorn/services/services.py.hpp"
 
 namespace {
@@ -77,4 +78,5 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(services, "vorn.services.services", exec)
+static_assert(vorn::services::lives_in(vorn::services::classes::Services, "services"));
+VORN_MODULE(services, vorn::services::classes::Services.module, exec)

@@ -2,6 +2,7 @@
 // by the outside AstroError with the root library's last error message.
 #include "vorn/data/keys/root_tag.hpp"
 #include "vorn/runtime/runtime.hpp"
+#include "vorn/services/service_classes.hpp"
 #include <utility>
 
 namespace {
@@ -70,17 +71,17 @@ PyGetSetDef getset[] = {
 };
 
 int exec(PyObject* m) {
+    constexpr auto& root = vorn::services::classes::DllMainService;
     module_dict = PyModule_GetDict(m);
     for (auto [slot, text] : {std::pair{&name_AstroError, "AstroError"},
-                              {&name_DllMainService, "DllMainService"},
+                              {&name_DllMainService, root.name},
                               {&name_get_caller_trace, "get_caller_trace"},
                               {&name_GetLastErrMsg, "GetLastErrMsg"}})
         if (!*slot && !(*slot = vorn::intern(text))) return -1;
     vorn::ref error_cls = vorn::import_from("vorn.data.astro_error", "AstroError");
     if (!error_cls || vorn::add_object(m, "AstroError", error_cls.get()) < 0) return -1;
-    vorn::ref service_cls =
-        vorn::import_from("vorn.services.root_library_service", "DllMainService");
-    if (!service_cls || vorn::add_object(m, "DllMainService", service_cls.get()) < 0) return -1;
+    vorn::ref service_cls = vorn::import_from(root.module, root.name);
+    if (!service_cls || vorn::add_object(m, root.name, service_cls.get()) < 0) return -1;
     return vorn::class_methods<&table, methods>::define(
         m, AstroKey_Type,
         {.name = "vorn.data.keys.root_tag._AstroKey",
