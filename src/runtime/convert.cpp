@@ -5,9 +5,8 @@ namespace vorn {
 
 namespace {
 
-// The int value of `o`, following __int__ for non-ints.
+// The int value of `o`, not an int, following its __int__.
 ref as_pylong(PyObject* o) {
-    if (PyLong_Check(o)) return ref::borrow(o);
     PyNumberMethods* nb = Py_TYPE(o)->tp_as_number;
     if (!nb || !nb->nb_int) {
         PyErr_SetString(PyExc_TypeError, "an integer is required");
@@ -32,10 +31,10 @@ ref as_pylong(PyObject* o) {
 
 template <class T>
 bool to_narrow(PyObject* o, T& out, const char* too_large) {
-    ref v = as_pylong(o);
-    if (!v) return false;
+    ref converted;  // (an int, the common case, is read as it is)
+    if (!PyLong_Check(o) && !(converted = as_pylong(o))) return false;
     int overflow = 0;
-    long long x = PyLong_AsLongLongAndOverflow(v.get(), &overflow);
+    long long x = PyLong_AsLongLongAndOverflow(converted ? converted.get() : o, &overflow);
     if (x == -1 && PyErr_Occurred()) return false;
     if (overflow || x < std::numeric_limits<T>::min() || x > std::numeric_limits<T>::max()) {
         PyErr_SetString(PyExc_OverflowError, too_large);

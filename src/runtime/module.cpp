@@ -8,12 +8,11 @@ namespace vorn {
 
 namespace detail {
 bool failed = false;
-}
+}  // namespace detail
 
 namespace {
 
 const module_def* own = nullptr;  // this module, once executed
-unsigned long executing = 0;      // the thread executing it, while one does
 
 // A class the module made, and its construction while it is refused.
 struct made_class {
@@ -43,23 +42,40 @@ bool is_made(PyTypeObject* t) {
     return false;
 }
 
-// Subclasses made meanwhile took the refusal over as their construction:
-// they construct as `real` again (else `Class.__new__(Subclass)` would find
-// the two constructions differ). One that cannot be reached keeps forwarding.
-void unrefuse_subclasses(PyTypeObject* t, newfunc real) {
-    static interned subclasses{"__subclasses__"};
-    PyObject* name = subclasses.get();
-    ref list = name ? ref::steal(PyObject_CallMethodNoArgs(reinterpret_cast<PyObject*>(t), name))
-                    : ref{};
+// The subclasses of `t` (a list), as the type itself tells them: neither
+// the class nor its metaclass can answer for it.
+ref subclasses_of(PyTypeObject* t) {
+    static PyObject* method = nullptr;  // type.__subclasses__, kept for the process
+    if (!method) {
+#if PY_VERSION_HEX >= 0x030C0000
+        ref dict = ref::steal(PyType_GetDict(&PyType_Type));
+#else
+        ref dict = ref::borrow(PyType_Type.tp_dict);
+#endif
+        PyObject* m = dict ? PyDict_GetItemString(dict.get(), "__subclasses__") : nullptr;
+        if (!m) return {};
+        method = Py_NewRef(m);
+    }
+    return ref::steal(PyObject_CallOneArg(method, reinterpret_cast<PyObject*>(t)));
+}
+
+// Subclasses of `t` made in Python took its construction over: those that
+// construct as `from` construct as `to` now, so that a refusal reaches them
+// too (and `Class.__new__(Subclass)` finds the two the same). The module's
+// own classes are switched by their own entries. One that cannot be listed
+// (no memory) is left as it is.
+void switch_subclasses(PyTypeObject* t, newfunc from, newfunc to) {
+    ref list = subclasses_of(t);
     if (!list || !PyList_Check(list.get())) {
         PyErr_Clear();
         return;
     }
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list.get()); ++i) {
         auto* sub = reinterpret_cast<PyTypeObject*>(PyList_GET_ITEM(list.get(), i));
-        if (!PyType_Check(sub) || sub->tp_new != refusing_new || is_made(sub)) continue;
-        sub->tp_new = real;
-        unrefuse_subclasses(sub, real);
+        if (!PyType_Check(sub) || !PyType_IsSubtype(sub, t) || sub->tp_new != from || is_made(sub))
+            continue;
+        sub->tp_new = to;
+        switch_subclasses(sub, from, to);
     }
 }
 
@@ -74,10 +90,11 @@ void refuse_classes(bool refuse) {
             c.vectorcall = t->tp_vectorcall;
             t->tp_new = refusing_new;
             t->tp_vectorcall = nullptr;
+            switch_subclasses(t, c.new_, refusing_new);
         } else if (!refuse && t->tp_new == refusing_new) {
             t->tp_new = c.new_;
             t->tp_vectorcall = c.vectorcall;
-            unrefuse_subclasses(t, c.new_);
+            switch_subclasses(t, refusing_new, c.new_);
         }
     }
 }
@@ -86,6 +103,34 @@ module_def& def_of(PyModuleDef* d) { return *reinterpret_cast<module_def*>(d); }
 
 int64_t current_interpreter() {
     return PyInterpreterState_GetID(PyInterpreterState_Get());
+}
+
+void note_exit() {
+    detail::exiting_thread = PyThread_get_thread_ident();
+    detail::exiting = true;
+}
+PyObject* note_exit(PyObject*, PyObject*) {
+    note_exit();
+    Py_RETURN_NONE;
+}
+PyMethodDef note_exit_def = {"_note_exit", static_cast<PyCFunction>(note_exit), METH_NOARGS,
+                             nullptr};
+
+// Once per module: tell `exiting` when the interpreter begins to exit. (A
+// module loaded while it finalises knows at once.)
+int watch_exit() {
+    static bool watching = false;
+    if (watching) return 0;
+    if (!Py_IsInitialized()) {
+        note_exit();
+    } else {
+        ref atexit = import_module("atexit");
+        ref reg = atexit ? ref::steal(PyObject_GetAttrString(atexit.get(), "register")) : ref{};
+        ref fn = ref::steal(PyCFunction_New(&note_exit_def, nullptr));
+        if (!reg || !fn || !ref::steal(PyObject_CallOneArg(reg.get(), fn.get()))) return -1;
+    }
+    watching = true;
+    return 0;
 }
 
 const char* short_name(const char* dotted) {
@@ -140,16 +185,18 @@ int exec_module(module_def& d, PyObject* m) {
         ref t = ref::steal(PyDict_New());
         if (!t || PyObject_SetAttrString(m, "__test__", t.get()) < 0) return -1;
     }
+    if (watch_exit() < 0) return -1;
     // Kept before exec so that code run during exec can find the module.
     d.module = Py_NewRef(m);
     own = &d;
-    executing = PyThread_get_thread_ident();
     int r = guarded([&] { return d.exec(m); }, -1);
-    executing = 0;
     if (r < 0) {
         Py_CLEAR(d.module);
         detail::failed = true;
+        PyObject *type, *value, *tb;  // the failure, kept over the refusals' own calls
+        PyErr_Fetch(&type, &value, &tb);
         refuse_classes(true);
+        PyErr_Restore(type, value, tb);
         return -1;
     }
     if (detail::failed) {
@@ -160,7 +207,7 @@ int exec_module(module_def& d, PyObject* m) {
 }
 
 bool refuse_kept(const char* what) {
-    if (!detail::failed || executing == PyThread_get_thread_ident()) return false;
+    if (!detail::failed) return false;
     ref message = ref::steal(PyUnicode_FromFormat(
         "%s cannot be used: the import of %s failed and has not succeeded since", what,
         own->name));

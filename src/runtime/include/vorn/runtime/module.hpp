@@ -36,9 +36,10 @@ int exec_module(module_def& d, PyObject* module);
 // imports, say) is missing until an execution succeeds. Until then, making
 // an instance of such a class (`note_class`, from define_class) or calling
 // such a function (the runtime's function entries check `refused`) raises
-// ImportError naming the module; the thread that executes the module again
-// is let through. Each module links its own copy of the runtime, so this
-// state is the module's own.
+// ImportError naming the module, for every caller: code that runs in the
+// importing thread meanwhile (a signal handler, a collection's callback) is
+// no more ready for them than another thread. Each module links its own copy
+// of the runtime, so this state is the module's own.
 namespace detail {
 extern bool failed;  // an execution failed, and none has succeeded since
 }

@@ -6,24 +6,26 @@
 
 namespace vorn {
 
-// Whether this thread holds the interpreter: the current thread state is its
-// own. The interpreter ends a daemon thread that takes its lock back while it
-// finalises by unwinding it from there (barrier.hpp), without a thread state;
-// the destructors of our frames run on the way, and must then leave what they
-// hold as it is (the process is ending; another thread may be using it).
+namespace detail {
+// Set as the interpreter begins to exit (the module's atexit callback, which
+// runs before it finalises), with the thread that exits it: only from then
+// on can a thread be unwound without a thread state, and only the exiting
+// thread holds the interpreter. Each module has its own (its copy of the
+// runtime, its symbols hidden).
+inline bool exiting = false;
+inline unsigned long exiting_thread = 0;
+}  // namespace detail
+
+// Whether this thread holds the interpreter, for a destructor. The
+// interpreter ends a daemon thread that takes its lock back while it
+// finalises by unwinding it from there (barrier.hpp), without a thread
+// state; the destructors of our frames run on the way, and must then leave
+// what they hold as it is (the process is ending; another thread may be
+// using it). Until the interpreter exits every destructor runs holding it,
+// and a drop costs one test more. (Other threads that run between the exit's
+// first steps and its finalising leave what they drop: a leak at exit.)
 inline bool holds_interpreter() {
-#if PY_VERSION_HEX >= 0x030D0000
-    return PyThreadState_GetUnchecked() != nullptr;
-#elif PY_VERSION_HEX >= 0x030C0000
-    // The current thread state is per thread; this is the public way to read
-    // that it is there without the fatal error of PyThreadState_Get.
-    return PyThreadState_GetDict() != nullptr;
-#else
-    // One current thread state for the process: it must be this thread's.
-    // (Late in finalising the check says yes to every thread, the key it
-    // reads being gone; the thread's own state is gone by then too.)
-    return PyGILState_GetThisThreadState() && PyGILState_Check();
-#endif
+    return !detail::exiting || PyThread_get_thread_ident() == detail::exiting_thread;
 }
 
 class ref {
