@@ -276,6 +276,92 @@ def test_a_function_kept_from_a_failed_import_works_once_the_import_succeeds():
                                          "True Convert"], child.stdout + child.stderr
 
 
+# Code that holds kept classes of a module whose first import failed (at the
+# first import it starts once a class exists) and uses them: a Python
+# subclass made before the failure, a signal handler and a collection's
+# callback running in the importing thread while the import is retried, and
+# a subclass whose __subclasses__ names another class's subclass.
+KEPT_IN_USE = """
+import gc, importlib, importlib.abc, signal, sys
+name, case = sys.argv[1:3]
+held, subclasses, seen, done = [], [], set(), []
+
+class Failing(importlib.abc.MetaPathFinder):
+    def find_spec(self, fullname, path=None, target=None):
+        m = sys.modules.get(name)
+        made = [v for v in vars(m).values() if isinstance(v, type) and v.__module__ == name] if m else []
+        if made and not held:
+            held.extend(made)
+            subclasses.extend(type("Sub" + c.__name__, (c,), {}) for c in made)
+            raise ImportError("injected failure")
+
+def use(classes):
+    for c in classes:
+        try:
+            c()
+            seen.add("used")
+        except ImportError:
+            seen.add("refused")
+        except Exception:
+            seen.add("used")
+
+sys.meta_path.insert(0, Failing())
+try:
+    importlib.import_module(name)
+except ImportError:
+    pass
+sys.meta_path.pop(0)
+if case == "subclass made before":
+    use(subclasses)
+    print(sorted(seen))
+    importlib.import_module(name)
+    seen.clear()
+    use(subclasses)
+elif case == "handler during the retry":
+    signal.signal(signal.SIGALRM, lambda *_: done or use(held))
+    signal.setitimer(signal.ITIMER_REAL, 0.00005, 0.00005)
+    importlib.import_module(name)
+    done.append(True)
+    signal.setitimer(signal.ITIMER_REAL, 0)
+elif case == "collection during the retry":
+    gc.callbacks.append(lambda phase, info: phase == "stop" and not done and use(held))
+    gc.set_threshold(1)
+    importlib.import_module(name)
+    done.append(True)
+    gc.callbacks.clear()
+else:  # a hostile __subclasses__
+    first, second = held[:2]
+    victim = type("Victim", (second,), {})
+    hostile = type("Hostile", (first,), {"__subclasses__": staticmethod(lambda: [victim])})
+    importlib.import_module(name)
+    victim(), hostile()
+    gc.collect()
+    seen.add("used")
+print(sorted(seen))
+"""
+
+
+@pytest.mark.parametrize("name, case, expected", [
+    ("vorn.data.lamod.gaze_look", "subclass made before", "['refused']\n['used']"),
+    ("vorn.services._earth_model_service", "subclass made before", "['refused']\n['used']"),
+    ("vorn.astro.convert", "subclass made before", "['refused']\n['used']"),
+    # (Used once the module is executed, before the import returns.)
+    ("vorn.data.lamod.gaze_look", "handler during the retry", ("['refused']", "['refused', 'used']")),
+    ("vorn.data.lamod.gaze_look", "collection during the retry",
+     ("['refused']", "['refused', 'used']")),
+    ("vorn.astro.maneuver", "hostile __subclasses__", "['used']"),
+])
+def test_kept_classes_in_use_while_their_module_is_not_imported(name, case, expected):
+    """Refused (ImportError) for every caller until the import succeeds:
+    subclasses made in Python included, and the importing thread's own
+    handlers; then they construct as their classes do."""
+    import subprocess
+    child = subprocess.run([sys.executable, "-c", KEPT_IN_USE, name, case], capture_output=True,
+                           text=True, timeout=60)
+    assert child.returncode == 0, child.stdout + child.stderr
+    assert child.stdout.strip() in (expected if isinstance(expected, tuple) else (expected,))
+
+
 def test_reimport_costs_nothing():
     name = "vorn.data.llh"
     module = importlib.import_module(name)

@@ -425,6 +425,15 @@ for _ in range(4):
     threading.Thread(target=convert, daemon=True).start()
 inside.wait()
 """ + LATE.format(late=0.3),
+    # The same once a subinterpreter has existed (which turns the
+    # interpreter's own check of its lock off for good before 3.12).
+    "override running, after a subinterpreter": """
+try:
+    import _interpreters as interpreters
+except ImportError:
+    import _xxsubinterpreters as interpreters
+interpreters.destroy(interpreters.create())
+""",
     # Both, in threads that wake every moment of the interpreter's end.
     "at every moment": """
 import random, sys, threading, time
@@ -456,8 +465,11 @@ time.sleep(0.05)
 
 # (The sanitizer's runtime follows the override case, not the threads
 # unwound from inside a wait.)
+HOLDING["override running, after a subinterpreter"] += HOLDING["override running"]
+
+
 @pytest.mark.parametrize("case", [
-    pytest.param(case, marks=[] if case == "override running" else [UNWOUND_AT_EXIT])
+    pytest.param(case, marks=[] if case.startswith("override running") else [UNWOUND_AT_EXIT])
     for case in sorted(HOLDING)])
 def test_a_thread_ended_at_exit_leaves_what_its_frames_hold(case):
     """Such a thread has no thread state: what the package's frames hold is
@@ -601,3 +613,113 @@ def test_the_registry_restarted_while_another_thread_starts_services():
                r"(Services\(\)\.(de)?initialize\(\)|initializing \w+)( and initializing \w+)* "
                r"is under way")
     assert all(re.fullmatch(pattern, r) for r in refusals), refusals
+
+
+# A fork while another thread is inside the registry: the child has the
+# registry to itself, in the caller's directory.
+REGISTRY_FORK = """
+import os, threading, time, tempfile, warnings
+import vorn.standin
+from vorn.services.services import Services
+from vorn.services.time_func_service import TimeFuncService
+
+warnings.simplefilter("ignore", DeprecationWarning)  # fork with threads running
+home = tempfile.mkdtemp()
+os.chdir(home)
+inside = threading.Event()
+
+class Slow:
+    def initialize(self):
+        if "{during}" == "initializing":
+            inside.set()
+            time.sleep(0.5)
+
+    def deinitialize(self):
+        inside.set()
+        time.sleep(0.5)
+
+registry = Services()
+registry.initialize(vorn.standin.FOLDER)
+if "{during}" == "deinitializing":
+    registry.initialize_service(Slow())
+    target = registry.deinitialize
+else:
+    target = lambda: registry.initialize_service(Slow())
+t = threading.Thread(target=target)
+t.start()
+inside.wait()
+pid = os.fork()
+if pid == 0:
+    try:
+        cwd = os.getcwd() == home
+        if not registry.is_initialized:
+            registry.initialize(vorn.standin.FOLDER)
+        TimeFuncService().UTCToTAI(25000.0)
+        registry.deinitialize()
+        os._exit(0 if cwd else 4)
+    except BaseException as e:
+        print(repr(e), flush=True)
+        os._exit(3)
+t.join()
+_, status = os.waitpid(pid, 0)
+print(os.waitstatus_to_exitcode(status), os.getcwd() == home)
+"""
+
+
+@pytest.mark.parametrize("during", ["initializing", "deinitializing"])
+def test_a_fork_while_another_thread_is_inside_the_registry(during):
+    code, out = run(REGISTRY_FORK.format(during=during), timeout=30)
+    assert (code, out.strip()) == (0, "0 True"), out
+
+
+# Ctrl-C at any moment of the registry's calls: it never leaves a call
+# under way for good, nor the process in the library folder.
+REGISTRY_INTERRUPTED = """
+import os, signal, tempfile, time
+import vorn.standin
+from vorn.services.services import Services
+from vorn.services.time_func_service import TimeFuncService
+
+home = tempfile.mkdtemp()
+os.chdir(home)
+registry = Services()
+registry.initialize(vorn.standin.FOLDER)
+service = TimeFuncService()
+armed = False
+
+def interrupt(*_):
+    global armed
+    if armed:
+        armed = False
+        raise KeyboardInterrupt
+
+signal.signal(signal.SIGALRM, interrupt)
+signal.setitimer(signal.ITIMER_REAL, 0.00003, 0.00003)
+wrong, interrupted = [], 0
+deadline = time.time() + 3
+while time.time() < deadline and not wrong:
+    try:
+        armed = True
+        registry.initialize_service(service)
+        registry.deinitialize()
+        registry.initialize(vorn.standin.FOLDER)
+        armed = False
+    except KeyboardInterrupt:
+        armed = False
+        interrupted += 1
+        if os.getcwd() != home:
+            wrong.append("left in " + os.getcwd())
+    except RuntimeError as e:
+        wrong.append(str(e))
+    if not registry.is_initialized:
+        registry.initialize(vorn.standin.FOLDER)
+    del registry._service_list[:]
+signal.setitimer(signal.ITIMER_REAL, 0)
+print(wrong, interrupted > 100)
+"""
+
+
+def test_the_registry_interrupted_at_any_moment():
+    code, out = run(REGISTRY_INTERRUPTED, timeout=60)
+    assert (code, out.strip()) == (0, "[] True"), out
+

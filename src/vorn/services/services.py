@@ -10,19 +10,6 @@ def _doc(indent, *lines):
     return sep + sep.join(lines) + sep
 
 
-class _Turn:
-    # What the registry has under way (_take_turn): services initialising
-    # side by side, or one change of the registry, which overlaps nothing.
-    def __init__(self, what, change):
-        self.what, self.change = what, change
-
-    def __enter__(self):
-        _take_turn(self.what, self.change)
-
-    def __exit__(self, *exc):
-        _end_turn(self.what, self.change)
-
-
 class Services(object, metaclass=Metasingleton):
     # A Python 2 spelling with no effect, kept: callers see it in the class's namespace.
     __metaclass__ = Metasingleton
@@ -39,7 +26,7 @@ class Services(object, metaclass=Metasingleton):
             # The texts read like notes to self; callers see and match them, so they stay.
             print("TODO: Already Init")
             raise Exception("TODO: Already Init")
-        with _Turn("Services().initialize()", True):
+        with _Turn("Services().initialize()", True, None, None):
             if self._check_service_bin_path(service_bin_path):
                 # (No service initialises now: the directory is the caller's.)
                 self._current_path = os.getcwd()
@@ -52,26 +39,25 @@ class Services(object, metaclass=Metasingleton):
     def initialize_service(self, service):
         if not self._is_initialized:
             raise Exception("Services is not initialized, Call Services().initialize(...) first")
-        with _Turn(f"initializing {type(service).__name__}", False):
+        # The turn also makes the folder the one this thread's bindings load
+        # from, whatever other threads do to the current directory meanwhile,
+        # and brings the caller's directory back if it ends by an exception.
+        with _Turn(f"initializing {type(service).__name__}", False, self._service_bin_path,
+                   self._current_path):
             if not self._is_initialized:  # deinitialized before this turn began
                 raise Exception("Services is not initialized, Call Services().initialize(...) first")
-            self._set_service_bin_path()
-            # Its library loads from the folder whatever other threads do to the
-            # current directory meanwhile.
-            replaced = _load_from(self._service_bin_path)
             try:
+                self._set_service_bin_path()
                 service.initialize()
             except BaseException:
                 # Later relative paths of the caller must not land in the DLL folder.
                 self._reset_current_path()
                 raise
-            finally:
-                _load_from(replaced)
             self._reset_current_path()
             self._register_service(service)
 
     def deinitialize(self):
-        with _Turn("Services().deinitialize()", True):
+        with _Turn("Services().deinitialize()", True, None, None):
             self._deinitialize_services()
             self._is_initialized = False
             self._service_bin_path = None
@@ -132,3 +118,14 @@ Services._deinitialize_services.__doc__ = _doc(8, "Unloads all of the kelvaras s
 Services.is_initialized = property(Services.is_initialized.fget, doc=Services.is_initialized.fget.__doc__)
 Services.service_bin_path = property(Services.service_bin_path.fget, doc=Services.service_bin_path.fget.__doc__)
 del _doc
+
+
+def _after_fork_in_child():
+    # Another thread's service initialisation, cut off by the fork, made the
+    # library folder current: the caller's directory comes back.
+    if _forget_turns() and Services().is_initialized:
+        Services()._reset_current_path()
+
+
+os.register_at_fork(after_in_child=_after_fork_in_child)
+
