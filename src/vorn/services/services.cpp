@@ -136,8 +136,9 @@ PyObject* turn_exit(PyObject* self, PyObject* args) {
 }
 
 PyMethodDef turn_methods[] = {
-    {"__enter__", turn_enter, METH_NOARGS, "Take the turn, or raise RuntimeError."},
-    {"__exit__", turn_exit, METH_VARARGS, "Give the turn back."},
+    {"__enter__", turn_enter, METH_NOARGS,
+     "__enter__($self, /)\n--\n\nTake the turn, or raise RuntimeError."},
+    {"__exit__", turn_exit, METH_VARARGS, "__exit__($self, /, *exc_info)\n--\n\nGive the turn back."},
     {nullptr, nullptr, 0, nullptr},
 };
 
