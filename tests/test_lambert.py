@@ -12,7 +12,7 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 from support import capi, slot, tp_clear
-from support.kepler import MU, PYKEP_MISSING, miss, propagate, pykep
+from support.kepler import MU, PYKEP_MISSING, miss, moved, propagate, pykep, revolutions
 from vexlib.vector3 import Vector3
 from vorn.astro import lambert
 from vorn.astro.lambert import lambert_battin, lambert_omfes, lambert_u
@@ -408,9 +408,33 @@ def test_huge_revolution_counts_end_quickly():
     p = LambertProblem(A, B, 1e7, MU, True, 3)
     assert len(p.departure_velocities) == 7
     assert all(lands(A, d, B, 1e7) for d in p.departure_velocities)
-    # There, the zero-revolution orbit is beyond double precision.
-    with pytest.raises(ValueError, match="no transfer orbit could be resolved"):
-        LambertProblem(A, B, 1e9, MU, True, 3)
+
+
+# Flights of a non-dimensional time sqrt(2 mu / s^3) tof above about 2e4 (s
+# the semi-perimeter), where the zero-revolution root lies next to x = -1:
+# (r1, r2, tof, max_revs).
+LONG_FLIGHTS = [
+    ((10000, 0, 0), (-3000, 9000, 500), 7e7, 40),
+    ((7000, 0, 0), (0, 8000, 100), 1e9, 3),
+    ((42164, 0, 0), (-30000, 30000, 500), 1e10, 3),
+    # 355 degrees the long way.
+    ((7000, 0, 0), (7000 * math.cos(6.2), -7000 * math.sin(6.2), 10), 1e12, 2),
+]
+
+
+@pytest.mark.parametrize("r1, r2, tof, max_revs", LONG_FLIGHTS)
+def test_long_flights_keep_every_solution(r1, r2, tof, max_revs):
+    p1, p2 = Vector3(*r1), Vector3(*r2)
+    problem = LambertProblem(p1, p2, tof, MU, True, max_revs)
+    assert len(problem.departure_velocities) == 1 + 2 * max_revs
+    assert xyz(lambert_omfes(p1, p2, tof)[0]) == xyz(problem.departure_velocities[0])
+    # There the rounding of v1 alone moves the arrival by up to a tenth of a
+    # km: each solution lands within what a change of 1e-12 in the departure
+    # speed moves it, and makes the revolutions it is listed for.
+    for i, d in enumerate(problem.departure_velocities):
+        v = xyz(d)
+        assert miss(r1, v, r2, tof) * p2.magnitude() <= moved(r1, v, tof, -1e-12)
+        assert revolutions(r1, v, tof) == (i + 1) // 2
 
 
 def test_solution_count_slot_and_collector_clearing():
