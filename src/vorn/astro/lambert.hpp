@@ -71,12 +71,6 @@ struct geometry {
     vec h;            // r1 x r2, each component to about an ulp
     double hn;        // |r1 x r2|
 
-    // Transfer angle in (0, 2 pi): the short way unless the direction of
-    // motion about +z asks for the long one.
-    double transfer_angle(bool prograde) const {
-        double a = short_angle();
-        return short_way(prograde) ? a : 2 * M_PI - a;
-    }
     // The angle between the positions, in [0, pi], and whether the direction
     // of motion about +z goes that way.
     double short_angle() const { return std::atan2(hn, dot(r1, r2)); }
