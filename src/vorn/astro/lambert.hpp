@@ -41,7 +41,12 @@ inline vec operator+(vec a, vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline vec operator-(vec a, vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline vec operator*(double k, vec a) { return {k * a.x, k * a.y, k * a.z}; }
 inline double dot(vec a, vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline double norm(vec a) { return std::hypot(a.x, a.y, a.z); }
+// |a|: the square root of a.a (at most an ulp more than hypot, at a third of
+// its cost) where a.a neither overflows nor underflows, hypot beyond.
+inline double norm(vec a) {
+    double d = dot(a, a);
+    return d < 1e300 && d > 1e-300 ? std::sqrt(d) : std::hypot(a.x, a.y, a.z);
+}
 inline vec cross(vec a, vec b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }

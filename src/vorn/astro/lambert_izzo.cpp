@@ -117,8 +117,12 @@ struct problem {
         auto f = [&] { return y * z_less(x, z); };
         double d;
         if (e < 0) {
-            // acos loses the angle where g nears +-1; atan2 of its sine keeps it.
-            d = n * M_PI + (std::fabs(g) < 0.7 ? std::acos(g) : std::atan2(f(), g));
+            // acos loses the angle where g nears +-1; the arc sine of its
+            // sine keeps it (as atan2 would, at twice the cost).
+            double angle = std::fabs(g) < 0.7 ? std::acos(g)
+                           : g > 0            ? std::asin(f())
+                                              : M_PI - std::asin(f());
+            d = n * M_PI + angle;
         } else {
             d = std::log(f() + g);
         }
