@@ -319,6 +319,18 @@ def test_battin_lands_next_to_0_180_and_360_degrees(side, ratio):
         assert residuals(r1, r2, tof, [v1])[0] <= 1e-9, (eps, tof)
 
 
+@pytest.mark.parametrize("prograde", [True, False])
+def test_nearly_radial_transfers_keep_the_transverse_speed(prograde):
+    # A thousand times as far in a minute, the long way round the centre:
+    # the transverse speed is 1e-9 of the speed, and the arrival hangs on
+    # its digits.
+    r1, r2 = at_angle(2 * math.pi - 0.5, 1000.0, False, prograde)
+    p1, p2 = Vector3(*r1), Vector3(*r2)
+    answers = [LambertProblem(p1, p2, 60.0, MU, prograde, 0).departure_velocities[0],
+               lambert_battin(p1, p2, 60.0, prograde)[0]]
+    assert max(residuals(r1, r2, 60.0, answers)) <= 1e-9
+
+
 # Where his method cannot resolve the transfer in double precision Battin's
 # solver says so: hyperbolas flown at many times the speed of light.
 BATTIN_REFUSES = [  # (degrees, |r2| / |r1|, tof, why)

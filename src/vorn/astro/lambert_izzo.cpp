@@ -296,7 +296,11 @@ transfer::transfer(const geometry& g, double tof, double mu, bool prograde)
 solution transfer::velocities(double x, double y) const {
     double vr1 = gamma * ((lambda * y - x) - rho * (lambda * y + x)) / r1n;
     double vr2 = -gamma * ((lambda * y - x) + rho * (lambda * y + x)) / r2n;
-    double vt = gamma * sigma * (y + lambda * x);
+    // y + lambda x, as (1 - lambda^2) / (y - lambda x) where the two nearly
+    // cancel: on nearly radial orbits the transverse speed is a small
+    // remainder of the speed, and the arrival hangs on its digits.
+    double lx = lambda * x;
+    double vt = gamma * sigma * (lx < 0 ? m / (y - lx) : y + lx);
     return {vr1 * ir1 + (vt / r1n) * it1, vr2 * ir2 + (vt / r2n) * it2};
 }
 
