@@ -469,9 +469,9 @@ def test_huge_revolution_counts_end_quickly():
 LONG_FLIGHTS = [
     ((10000, 0, 0), (-3000, 9000, 500), 7e7, 40),
     ((7000, 0, 0), (0, 8000, 100), 1e9, 3),
-    ((42164, 0, 0), (-30000, 30000, 500), 1e10, 3),
-    # 355 degrees the long way.
-    ((7000, 0, 0), (7000 * math.cos(6.2), -7000 * math.sin(6.2), 10), 1e12, 2),
+    ((42164, 0, 0), (-30000, 30000, 500), 1e12, 3),
+    # 355 degrees the long way (whose arc takes all but 1e-8 of a period).
+    ((7000, 0, 0), (7000 * math.cos(6.2), 7000 * math.sin(6.2), 10), 1e10, 2),
 ]
 
 

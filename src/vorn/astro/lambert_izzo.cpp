@@ -109,6 +109,7 @@ struct problem {
             double s1 = (less - x * eta) / 2;
             double q = 4.0 / 3 * hypergeometric(s1);
             double t = (eta * eta * eta * q + 4 * lambda * eta) / 2;
+            // (Zero revolutions add nothing, not 0 / 0 at the parabola itself.)
             return n == 0 ? t : t + n * M_PI / std::pow(rho, 1.5);
         }
         double y = std::sqrt(rho);
@@ -385,9 +386,9 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
         }
         bool ended = false;
         for (; i < size; i += 2) {
-            // Where the minimum-time test was fooled by a nearly rectilinear
-            // geometry there is no root: this count and those above it have
-            // no solutions.
+            // A root that fails is left out alone; a count neither of whose
+            // roots resolves has none (the minimum-time test was fooled by a
+            // nearly rectilinear geometry), nor have the counts above it.
             bool left = add(batch[i].result()), right = add(batch[i + 1].result());
             if (!left && !right) {
                 ended = true;
