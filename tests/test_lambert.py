@@ -12,7 +12,7 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 from support import capi, slot, tp_clear
-from support.kepler import MU, PYKEP_MISSING, miss, propagate, pykep
+from support.kepler import MU, PYKEP_MISSING, miss, moved, propagate, pykep, revolutions
 from vexlib.vector3 import Vector3
 from vorn.astro import lambert
 from vorn.astro.lambert import lambert_battin, lambert_omfes, lambert_u
@@ -143,13 +143,12 @@ def test_random_problems_land_and_solvers_agree(p1, p2, tof, prograde):
     d0 = problem.departure_velocities[0]
     if prograde:
         assert xyz(lambert_omfes(r1, r2, tof)[0]) == xyz(d0)
-    # Lagrange's g, which the other two divide by, vanishes at 0, 180 and
-    # 360 degrees: they are held to full accuracy away from those.
-    if sin_angle(r1, r2) > 0.1:
-        for f in (lambert_u, lambert_battin):
-            v1, _ = f(r1, r2, tof, prograde)
-            assert lands(r1, v1, r2, tof, rel=1e-8)
-            assert xyz(v1) == pytest.approx(xyz(d0), rel=1e-6, abs=1e-6)
+    # Lagrange's g, which universal variables divide by, vanishes at 0, 180
+    # and 360 degrees: they are held to full accuracy away from those.
+    for f in (lambert_u, lambert_battin) if sin_angle(r1, r2) > 0.1 else (lambert_battin,):
+        v1, _ = f(r1, r2, tof, prograde)
+        assert lands(r1, v1, r2, tof, rel=1e-8)
+        assert xyz(v1) == pytest.approx(xyz(d0), rel=1e-6, abs=1e-6)
     if pykep is not None and abs(r1.x * r2.y - r1.y * r2.x) > 1e-3:  # pykep needs h_z != 0
         assert pykep_count(p1, p2, tof, prograde, 3) == len(problem.departure_velocities)
 
@@ -161,17 +160,17 @@ def test_nearly_degenerate_problems_answer_right_or_raise(r, tilt, stretch, turn
     # Second position next to the first or opposite it, slightly off.
     r1 = Vector3(r, 0, 0)
     r2 = Vector3(r * stretch * math.cos(turn + tilt), r * stretch * math.sin(turn + tilt), tilt)
-    for f in (lambert_u, lambert_battin):
-        try:
-            v1, v2 = f(r1, r2, tof, prograde)
-        except ValueError:
-            continue
-        assert all(math.isfinite(c) for c in xyz(v1) + xyz(v2))
     try:
-        v1, _ = lambert_omfes(r1, r2, tof)
+        v1, v2 = lambert_u(r1, r2, tof, prograde)
     except ValueError:
         pass
     else:
+        assert all(math.isfinite(c) for c in xyz(v1) + xyz(v2))
+    for f in (lambert_battin, lambda r1, r2, tof, prograde: lambert_omfes(r1, r2, tof)):
+        try:
+            v1, _ = f(r1, r2, tof, prograde)
+        except ValueError:
+            continue
         assert lands(r1, v1, r2, tof, rel=1e-8)
     try:
         problem = LambertProblem(r1, r2, tof, MU, prograde, 3)
@@ -249,12 +248,12 @@ def tilted(p):
     return (x * math.cos(0.4) - y * math.sin(0.4), x * math.sin(0.4) + y * math.cos(0.4), z)
 
 
-def at_angle(theta, ratio, inclined, prograde):
+def at_angle(theta, ratio, inclined, prograde, r=7000.0):
     """r1 and r2 with the transfer angle theta (rad) in the direction of motion,
-    |r2| = ratio |r1|, in the equator or an inclined plane."""
+    |r1| = r (km), |r2| = ratio |r1|, in the equator or an inclined plane."""
     side = 1 if prograde else -1
-    r1 = (7000.0, 0.0, 0.0)
-    r2 = (7000.0 * ratio * math.cos(theta), side * 7000.0 * ratio * math.sin(theta), 0.0)
+    r1 = (r, 0.0, 0.0)
+    r2 = (r * ratio * math.cos(theta), side * r * ratio * math.sin(theta), 0.0)
     return (tilted(r1), tilted(r2)) if inclined else (r1, r2)
 
 
@@ -293,6 +292,60 @@ def test_izzo_lands_next_to_0_180_and_360_degrees(theta, ratio, inclined, progra
         assert max(residuals(r1, r2, tof, problem.departure_velocities)) <= 1e-11
         if prograde:
             assert max(residuals(r1, r2, tof, [lambert_omfes(p1, p2, tof)[0]])) <= 1e-11
+
+
+# Both sides of 0, 180 and 360 degrees: the transfer angle for a distance
+# from the nearest of them. Battin's l, m and x grow without bound next to
+# 360 degrees.
+BATTIN_SIDES = {"0 +": lambda eps: eps, "180 -": lambda eps: math.pi - eps,
+                "180 +": lambda eps: math.pi + eps, "360 -": lambda eps: 2 * math.pi - eps}
+# |r2| / |r1|: unequal both ways, equal, and equal to within rounding.
+BATTIN_RATIOS = [0.1, 0.5, 1.0, 1 + 1e-9, 1.0001, 2.0, 10.0]
+# (distance from the angle in rad, time of flight, |r1|, inclined, prograde):
+# hyperbolas, 347 degrees the long way in 100 s, a minute in low orbit and
+# from geostationary height, where Battin's x nears -1; ellipses up to a day.
+BATTIN_FLIGHTS = [(0.2269, 100.0, 7000.0, False, True), (1e-4, 60.0, 7000.0, True, True),
+                  (1e-6, 60.0, 42164.0, True, False), (1e-4, 86400.0, 7000.0, False, False),
+                  (1e-7, 1000.0, 7000.0, True, False), (1e-10, 1000.0, 7000.0, True, True),
+                  (1e-10, 30000.0, 7000.0, False, True)]
+
+
+@pytest.mark.parametrize("ratio", BATTIN_RATIOS)
+@pytest.mark.parametrize("side", BATTIN_SIDES)
+def test_battin_lands_next_to_0_180_and_360_degrees(side, ratio):
+    for eps, tof, r, inclined, prograde in BATTIN_FLIGHTS:
+        r1, r2 = at_angle(BATTIN_SIDES[side](eps), ratio, inclined, prograde, r)
+        v1, _ = lambert_battin(Vector3(*r1), Vector3(*r2), tof, prograde)
+        assert residuals(r1, r2, tof, [v1])[0] <= 1e-9, (eps, tof)
+
+
+@pytest.mark.parametrize("prograde", [True, False])
+def test_nearly_radial_transfers_keep_the_transverse_speed(prograde):
+    # A thousand times as far in a minute, the long way round the centre:
+    # the transverse speed is 1e-9 of the speed, and the arrival hangs on
+    # its digits.
+    r1, r2 = at_angle(2 * math.pi - 0.5, 1000.0, False, prograde)
+    p1, p2 = Vector3(*r1), Vector3(*r2)
+    answers = [LambertProblem(p1, p2, 60.0, MU, prograde, 0).departure_velocities[0],
+               lambert_battin(p1, p2, 60.0, prograde)[0]]
+    assert max(residuals(r1, r2, 60.0, answers)) <= 1e-9
+
+
+# Where his method cannot resolve the transfer in double precision Battin's
+# solver says so: hyperbolas flown at many times the speed of light.
+BATTIN_REFUSES = [  # (degrees, |r2| / |r1|, tof, why)
+    (350.0, 1e6, 100.0, "on a hyperbola this fast his variable x lies nearer -1 than a double "
+                        "resolves"),
+    (30.0, 1e4, 0.01, "in double precision its orbit does not reach the second position at the "
+                      "time of flight"),
+]
+
+
+@pytest.mark.parametrize("degrees, ratio, tof, why", BATTIN_REFUSES)
+def test_battin_says_why_it_gives_up(degrees, ratio, tof, why):
+    r1, r2 = at_angle(math.radians(degrees), ratio, False, True)
+    with pytest.raises(ValueError, match=f"^Battin's method gave up: {why}$"):
+        lambert_battin(Vector3(*r1), Vector3(*r2), tof)
 
 
 @pytest.mark.parametrize("eps", [1e-14, 5e-13])
@@ -408,9 +461,33 @@ def test_huge_revolution_counts_end_quickly():
     p = LambertProblem(A, B, 1e7, MU, True, 3)
     assert len(p.departure_velocities) == 7
     assert all(lands(A, d, B, 1e7) for d in p.departure_velocities)
-    # There, the zero-revolution orbit is beyond double precision.
-    with pytest.raises(ValueError, match="no transfer orbit could be resolved"):
-        LambertProblem(A, B, 1e9, MU, True, 3)
+
+
+# Flights of a non-dimensional time sqrt(2 mu / s^3) tof above about 2e4 (s
+# the semi-perimeter), where the zero-revolution root lies next to x = -1:
+# (r1, r2, tof, max_revs).
+LONG_FLIGHTS = [
+    ((10000, 0, 0), (-3000, 9000, 500), 7e7, 40),
+    ((7000, 0, 0), (0, 8000, 100), 1e9, 3),
+    ((42164, 0, 0), (-30000, 30000, 500), 1e12, 3),
+    # 355 degrees the long way (whose arc takes all but 1e-8 of a period).
+    ((7000, 0, 0), (7000 * math.cos(6.2), 7000 * math.sin(6.2), 10), 1e10, 2),
+]
+
+
+@pytest.mark.parametrize("r1, r2, tof, max_revs", LONG_FLIGHTS)
+def test_long_flights_keep_every_solution(r1, r2, tof, max_revs):
+    p1, p2 = Vector3(*r1), Vector3(*r2)
+    problem = LambertProblem(p1, p2, tof, MU, True, max_revs)
+    assert len(problem.departure_velocities) == 1 + 2 * max_revs
+    assert xyz(lambert_omfes(p1, p2, tof)[0]) == xyz(problem.departure_velocities[0])
+    # There the rounding of v1 alone moves the arrival by up to a tenth of a
+    # km: each solution lands within what a change of 1e-12 in the departure
+    # speed moves it, and makes the revolutions it is listed for.
+    for i, d in enumerate(problem.departure_velocities):
+        v = xyz(d)
+        assert miss(r1, v, r2, tof) * p2.magnitude() <= moved(r1, v, tof, -1e-12)
+        assert revolutions(r1, v, tof) == (i + 1) // 2
 
 
 def test_solution_count_slot_and_collector_clearing():

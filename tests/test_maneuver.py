@@ -178,6 +178,21 @@ def test_pykep_planner_counts_up_to_five_revolutions_and_takes_the_first(capsys)
     assert xyz(first.delta_v) == pytest.approx(xyz(zero_rev.delta_v))
 
 
+def test_planners_plan_long_flights(capsys):
+    # Over two years at 10,000 km: 81 solutions, the first of zero
+    # revolutions, whose time equation is solved next to its end at x = -1.
+    r1, r2, tof = Vector3(10000, 0, 0), Vector3(-3000, 9000, 500), 7e7
+    v0, v9 = Vector3(0, 6, 0), Vector3(-5, -2, 0)
+    burns = plan_lambert(r1, v0, 0.0, r2, v9, tof, True, 40).burns
+    problem = LambertProblem(r1, r2, tof, MU, True, 40)
+    assert len(burns) == len(problem.departure_velocities) == 81
+    start, end = ECI_Date(DAY0, r1, v0), ECI_Date(DAY0 + tof / 86400, r2, v9)
+    for plan in (plan_lambert_omfes, plan_lambert_pykep):
+        first, _ = plan(start, end)
+        assert xyz(first.delta_v) == pytest.approx(xyz(burns[0][0].delta_v), abs=1e-9)
+    assert capsys.readouterr().out.splitlines()[2] == "# OF ITERS AVAILABLE: 11"
+
+
 def test_burn_example_line(capsys):
     class Sideways(ECI_Date):
         # Any object with a Python-level subtract serves as end.vel.

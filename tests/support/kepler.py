@@ -142,3 +142,26 @@ def miss(r1, v1, r2, tof, mu=MU):
         r2 = [mpmath.mpf(c) for c in r2]
         return float(mpmath.sqrt(sum((a - b) ** 2 for a, b in zip(end, r2)))
                      / mpmath.sqrt(sum(c * c for c in r2)))
+
+
+def moved(r1, v1, tof, by, mu=MU):
+    """How far a relative change `by` of the departure speed moves the end of
+    the flight, in km: what the rounding of v1 alone is answerable for on
+    flights so long that it moves the arrival a long way (a float)."""
+    import mpmath
+    with mpmath.workdps(60):
+        a = propagate_exact(r1, v1, tof, mu)
+        b = propagate_exact(r1, [mpmath.mpf(c) * (1 + mpmath.mpf(by)) for c in v1], tof, mu)
+        return float(mpmath.sqrt(sum((p - q) ** 2 for p, q in zip(a, b))))
+
+
+def revolutions(r1, v1, tof, mu=MU):
+    """Complete revolutions made in tof seconds on the orbit through r1, v1,
+    the velocity taken as the exact binary numbers it is (0 off an ellipse)."""
+    import mpmath
+    with mpmath.workdps(60):
+        r, v = [mpmath.mpf(c) for c in r1], [mpmath.mpf(c) for c in v1]
+        alpha = 2 / mpmath.sqrt(sum(c * c for c in r)) - sum(c * c for c in v) / mu
+        if alpha <= 0:
+            return 0
+        return int(mpmath.floor(tof * mpmath.sqrt(mu) * alpha ** 1.5 / (2 * mpmath.pi)))

@@ -3,6 +3,7 @@
 // method (lambert_battin). Each returns the departure and arrival velocities
 // of the transfer orbit between two positions for a time of flight.
 #include "vorn/astro/lambert.hpp"
+#include <cfloat>
 #include <cmath>
 #include <vector>
 #include "vorn/astro/lambert_izzo.hpp"
@@ -184,8 +185,17 @@ PyObject* solve_universal(Vector3* p1, Vector3* p2, double tof, bool prograde) {
 
 // ---- Battin's method -----------------------------------------------------
 
-// Battin's xi(x) by its continued fraction in eta, evaluated from the tail.
+// Battin's xi(x). By its continued fraction in eta, evaluated from the tail,
+// except next to x = -1 (the fastest hyperbolas), where the fraction
+// converges slowly: there by the closed form
+//   xi = 4 x (phi - t) / (3 t - phi (3 + x)),  t = sqrt(-x),  phi = atanh(t),
+// phi taken as log((1 + t) / sqrt(1 + x)), which stays finite as t rounds to 1.
 double battin_xi(double x) {
+    if (x < -0.99) {
+        double t = std::sqrt(-x);
+        double phi = std::log1p(t) - std::log1p(x) / 2;
+        return 4 * x * (phi - t) / (3 * t - phi * (3 + x));
+    }
     double sq = std::sqrt(1 + x);
     double eta = x / ((1 + sq) * (1 + sq));
     double inner = 1;
@@ -194,8 +204,17 @@ double battin_xi(double x) {
     return 8 * (1 + sq) / (3 + 1 / frac);
 }
 
-// Battin's K(u), the continued fraction that solves his cubic in y.
-double battin_k(double u) {
+// The root y of Battin's cubic y^3 - (1 + h1) y^2 - h2 = 0 that his
+// iteration takes: by his continued fraction K(u) where it converges within
+// its twenty levels (u up to 1), beyond by Cardano's form
+//   y = (1 + h1) / 3 (1 + t + 1 / t),  t^3 = 1 + 2 B + 2 sqrt(B (1 + B)).
+double battin_cubic(double h1, double h2) {
+    double b = 27 * h2 / (4 * (1 + h1) * (1 + h1) * (1 + h1));
+    double u = b / (2 * (std::sqrt(1 + b) + 1));
+    if (u > 1) {
+        double t = std::cbrt(1 + 2 * b + 2 * std::sqrt(b) * std::sqrt(1 + b));
+        return (1 + h1) / 3 * (1 + t + 1 / t);
+    }
     double inner = 1;
     for (int n = 19; n >= 0; --n) {
         double even = 2.0 * (3 * n + 4) * (6 * n + 5) / (9.0 * (4 * n + 3) * (4 * n + 5));
@@ -203,75 +222,92 @@ double battin_k(double u) {
         inner = 1 + even * u / inner;
         inner = 1 + odd * u / inner;
     }
-    return (1.0 / 3) / inner;
+    double k = (1.0 / 3) / inner;
+    return (1 + h1) / 3 * (2 + std::sqrt(1 + b) / (1 + 2 * u * k * k));
 }
+
+constexpr char battin_too_fast[] =
+    "Battin's method gave up: on a hyperbola this fast his variable x lies nearer -1 than a "
+    "double resolves";
+constexpr char battin_unsettled[] =
+    "Battin's method gave up: its iteration did not settle in double precision for these "
+    "positions and time of flight";
+constexpr char battin_gave_up[] =
+    "Battin's method gave up: in double precision its orbit does not reach the second position "
+    "at the time of flight";
 
 PyObject* solve_battin(Vector3* p1, Vector3* p2, double tof, bool prograde) {
     lambert::geometry g;
     const double mu = lambert::mu_earth;
     if (!g.check(p1, p2, tof, mu)) return nullptr;
-    double dnu = g.transfer_angle(prograde);
-    double ratio = g.r2n / g.r1n;
-    double eps = ratio - 1;
-    double tan2w = eps * eps / 4 / (std::sqrt(ratio) + ratio * (2 + std::sqrt(ratio)));
-    double s4 = std::sin(dnu / 4), c4 = std::cos(dnu / 4);
-    double rop = std::sqrt(g.r1n * g.r2n) * (c4 * c4 + tan2w);
-    double l = dnu < M_PI
-                   ? (s4 * s4 + tan2w) / (s4 * s4 + tan2w + std::cos(dnu / 2))
-                   : (c4 * c4 + tan2w - std::cos(dnu / 2)) / (c4 * c4 + tan2w);
-    double m = mu * tof * tof / (8 * rop * rop * rop);
+    // Battin's l and m in Lancaster and Blanchard's terms: his mean point lies
+    // at s (1 + lambda)^2 / 4 from the centre, so that
+    //   l = ((1 - lambda) / (1 + lambda))^2,  m = mu tof^2 / (8 r0p^3) = 4 T^2 / (1 + lambda)^6,
+    // with 1 - lambda and 1 + lambda each kept whole: next to 360 degrees
+    // 1 + lambda vanishes and l, m and x grow without bound, and the forms
+    // from the angle and the radii would leave them few digits.
+    lambert::transfer tr(g, tof, mu, prograde);
+    double less = tr.less(), more = tr.more();
+    double l = (less / more) * (less / more);
+    double l_less_1 = -4 * tr.lambda / (more * more);
+    double root_m = 2 * tr.T / (more * more * more);
+    double m = root_m * root_m;
     // Successive substitution converges faster than linearly near the root,
-    // so the last step is the error; rounding can keep the last digits of x
-    // cycling a few ulps apart.
-    double x = l, y = 0, step = INFINITY;
-    for (int i = 0; i < 100 && step > 1e-15 * std::max(1.0, std::fabs(x)); ++i) {
+    // so the last step is the error. Rounding can keep the last digits of x
+    // cycling apart, by more where his cubic nears a double root: the
+    // iteration ends where its steps stop shrinking, and the answer is held
+    // to the time of flight below. Next to 360 degrees x starts at l, far
+    // above the root, and falls by a constant factor for a hundred steps or
+    // more.
+    double x = l, y = 0, step = INFINITY, last = INFINITY;
+    for (int i = 0; i < 1000; ++i) {
         double xi = battin_xi(x);
-        double den = (1 + 2 * x + l) * (4 * x + xi * (3 + x));
-        double h1 = (l + x) * (l + x) * (1 + 3 * x + xi) / den;
-        double h2 = m * (x - l + xi) / den;
-        double b = 27 * h2 / (4 * std::pow(1 + h1, 3));
-        double u = b / (2 * (std::sqrt(1 + b) + 1));
-        double k = battin_k(u);
-        y = (1 + h1) / 3 * (2 + std::sqrt(1 + b) / (1 + 2 * u * k * k));
-        double next = std::sqrt((1 - l) * (1 - l) / 4 + m / (y * y)) - (1 + l) / 2;
+        // 1 + 2x + l, l + x and x - l with l - 1 and 1 + x apart: next to
+        // 180 degrees l nears 1 while x nears -1 on the fastest hyperbolas.
+        double den = (l_less_1 + 2 * (1 + x)) * (4 * x + xi * (3 + x));
+        double h1 = (l_less_1 + (1 + x)) * (l_less_1 + (1 + x)) * (1 + 3 * x + xi) / den;
+        double h2 = m * ((1 + x) - l_less_1 - 2 + xi) / den;
+        y = battin_cubic(h1, h2);
+        // x = sqrt(((1 - l) / 2)^2 + m / y^2) - (1 + l) / 2, without the
+        // difference of two large terms where l is large.
+        double q = m / (y * y);
+        double next = (q - l) / (std::sqrt(l_less_1 * l_less_1 / 4 + q) + (1 + l) / 2);
+        if (next <= -1) return no_orbit(battin_too_fast);
         if (!std::isfinite(next)) break;
         step = std::fabs(next - x);
         x = next;
+        double scale = std::max(1.0, std::fabs(x));
+        if (step <= 1e-15 * scale || (step >= last && step <= 1e-9 * scale)) break;
+        last = step;
     }
-    if (!(step <= 1e-13 * std::max(1.0, std::fabs(x)))) return no_orbit();
+    if (!(step <= 1e-9 * std::max(1.0, std::fabs(x)))) return no_orbit(battin_unsettled);
 
-    // The velocities in radial and transverse parts, by Lancaster and
-    // Blanchard's x' = cos(alpha/2) and y' = cos(beta/2) (cosh on a
-    // hyperbola): unlike r2 - f r1 over g, nothing cancels near 180 degrees.
-    // lambda^2 = 1 - c/s gives the smaller of 1 -+ lambda without cancellation.
-    double lambda = std::sqrt(g.r1n * g.r2n) * std::cos(dnu / 2) / g.s;
-    double less = lambda >= 0 ? g.c / g.s / (1 + lambda) : 1 - lambda;
-    double more = lambda >= 0 ? 1 + lambda : g.c / g.s / (1 - lambda);
-    double xl, yl;
+    // Lancaster's x' from Battin's x = sqrt(l) (y' - x') / (y' + x'); on a
+    // hyperbola from s / 2|a| = x'^2 - 1 = -x (y (1 + lambda)^2 / T)^2, as
+    // 1 + x and less + x more lose digits where x nears -1 or -l.
+    double xl;
     if (x >= 0) {
-        // An ellipse: Battin's x is tan^2(dE/4), and with it
-        //   x' = (less - x more) / d,  y' = (less + x more) / d,
-        //   d^2 = (1 + x) (less^2 + x more^2).
-        double d = std::sqrt((1 + x) * (less * less + x * more * more));
-        xl = (less - x * more) / d;
-        yl = (less + x * more) / d;
+        xl = (less - x * more) / std::sqrt((1 + x) * (less * less + x * more * more));
     } else {
-        // A hyperbola, x = -tanh^2(dH/4): x' and y' from s / 2|a|, as 1 + x
-        // and less + x more lose digits where x nears -1 or -l.
-        double q = -g.s * x * y * y / (rop * m);
-        xl = std::sqrt(1 + q);
-        yl = std::sqrt(1 + lambda * lambda * q);
+        double w = y * more * more / tr.T;
+        xl = std::sqrt(1 - x * w * w);
     }
-    double gamma = std::sqrt(mu * g.s / 2), rho = (g.r1n - g.r2n) / g.c;
-    double sigma = 2 * std::sqrt(g.r1n * g.r2n) * std::sin(dnu / 2) / g.c;  // sqrt(1 - rho^2)
-    double vr1 = gamma * ((lambda * yl - xl) - rho * (lambda * yl + xl)) / g.r1n;
-    double vr2 = -gamma * ((lambda * yl - xl) + rho * (lambda * yl + xl)) / g.r2n;
-    double vt = gamma * sigma * (yl + lambda * xl);
-    // The direction of motion: r1 x r2 the short way, against it the long way.
-    vec n = ((dnu < M_PI ? 1.0 : -1.0) / g.hn) * g.h;
-    vec u1 = (1 / g.r1n) * g.r1, u2 = (1 / g.r2n) * g.r2;
-    return checked_pair(g, vr1 * u1 + (vt / g.r1n) * lambert::cross(n, u1),
-                        vr2 * u2 + (vt / g.r2n) * lambert::cross(n, u2), lambert::unresolved);
+    double yl = std::sqrt(tr.m + tr.lambda * tr.lambda * xl * xl);
+    // The answer is held to the time of flight it takes: it must arrive
+    // within 1e-9 of |r2| (a time error against the speed at r2), or be as
+    // near its root as a double tells: within the rounding of the time, or
+    // within how far the time moves a few units of rounding either side of
+    // x' (by its slope, and by the rounding of its evaluation).
+    lambert::solution s = tr.velocities(xl, yl);
+    double t = tr.time(xl, 0), error = std::fabs(t - tr.T);
+    double reach = 1e-9 * g.r2n / (lambert::norm(s.v2) * tof) * tr.T;
+    if (!(error <= std::max(reach, 64 * DBL_EPSILON * tr.T))) {
+        double unit = DBL_EPSILON * std::max(1.0, std::fabs(xl)), spread = 0;
+        for (double k : {-8, -4, 4, 8})
+            spread = std::max(spread, std::fabs(tr.time(xl + k * unit, 0) - t));
+        if (!(error <= spread)) return no_orbit(battin_gave_up);
+    }
+    return checked_pair(g, s.v1, s.v2, lambert::unresolved);
 }
 
 // ---- functions and entry points ---------------------------------------------

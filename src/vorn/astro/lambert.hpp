@@ -41,7 +41,12 @@ inline vec operator+(vec a, vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline vec operator-(vec a, vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline vec operator*(double k, vec a) { return {k * a.x, k * a.y, k * a.z}; }
 inline double dot(vec a, vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline double norm(vec a) { return std::hypot(a.x, a.y, a.z); }
+// |a|: the square root of a.a (at most an ulp more than hypot, at a third of
+// its cost) where a.a neither overflows nor underflows, hypot beyond.
+inline double norm(vec a) {
+    double d = dot(a, a);
+    return d < 1e300 && d > 1e-300 ? std::sqrt(d) : std::hypot(a.x, a.y, a.z);
+}
 inline vec cross(vec a, vec b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -71,12 +76,6 @@ struct geometry {
     vec h;            // r1 x r2, each component to about an ulp
     double hn;        // |r1 x r2|
 
-    // Transfer angle in (0, 2 pi): the short way unless the direction of
-    // motion about +z asks for the long one.
-    double transfer_angle(bool prograde) const {
-        double a = short_angle();
-        return short_way(prograde) ? a : 2 * M_PI - a;
-    }
     // The angle between the positions, in [0, pi], and whether the direction
     // of motion about +z goes that way.
     double short_angle() const { return std::atan2(hn, dot(r1, r2)); }

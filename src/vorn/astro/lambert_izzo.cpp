@@ -18,6 +18,10 @@ constexpr long max_solved_revs = 100000;
 // Revolution counts whose roots are searched for together.
 constexpr long counts_per_batch = 8;
 
+// Non-dimensional times from which the zero-revolution root is started from
+// the time's asymptote at x = -1.
+constexpr double long_flight = 50;
+
 // ---- the non-dimensional time-of-flight equation ----------------------------
 
 // Gauss' hypergeometric 2F1(3, 1; 5/2; z), for the series form near x = 1.
@@ -104,7 +108,9 @@ struct problem {
             double less = lambda > 0 ? m / (1 + lambda) : 1 - lambda;  // 1 - lambda
             double s1 = (less - x * eta) / 2;
             double q = 4.0 / 3 * hypergeometric(s1);
-            return (eta * eta * eta * q + 4 * lambda * eta) / 2 + n * M_PI / std::pow(rho, 1.5);
+            double t = (eta * eta * eta * q + 4 * lambda * eta) / 2;
+            // (Zero revolutions add nothing, not 0 / 0 at the parabola itself.)
+            return n == 0 ? t : t + n * M_PI / std::pow(rho, 1.5);
         }
         double y = std::sqrt(rho);
         double g = x * z - lambda * e;
@@ -112,8 +118,12 @@ struct problem {
         auto f = [&] { return y * z_less(x, z); };
         double d;
         if (e < 0) {
-            // acos loses the angle where g nears +-1; atan2 of its sine keeps it.
-            d = n * M_PI + (std::fabs(g) < 0.7 ? std::acos(g) : std::atan2(f(), g));
+            // acos loses the angle where g nears +-1; the arc sine of its
+            // sine keeps it (as atan2 would, at twice the cost).
+            double angle = std::fabs(g) < 0.7 ? std::acos(g)
+                           : g > 0            ? std::asin(f())
+                                              : M_PI - std::asin(f());
+            d = n * M_PI + angle;
         } else {
             d = std::log(f() + g);
         }
@@ -132,28 +142,38 @@ struct problem {
     }
 
     // Householder's step of the third order towards time T from the time t
-    // at x, for one x or a pair.
-    template <class V> V householder(V x, V t) const {
-        V d1, d2, d3;
+    // at x, for one x or a pair, and the slope there.
+    template <class V> V householder(V x, V t, V& d1) const {
+        V d2, d3;
         derivatives(x, t, d1, d2, d3);
         V dt = t - T;
         return dt * (d1 * d1 - dt * d2 / 2) / (d1 * (d1 * d1 - dt * d2) + d3 * dt * dt / 6);
     }
 
-    // Takes the step from s.x; the search is done when it stops, at a root
-    // or away from one.
-    void advance(search& s, double step) const {
+    // Takes the step from s.x, where the time has slope d1; the search is
+    // done when it stops, at a root or away from one.
+    void advance(search& s, double step, double d1) const {
         double dt = s.t - T;
         s.root = std::fabs(dt) <= 1e-9 * T;
         if (!std::isfinite(step)) {
             s.done = true;
             return;
         }
-        s.x -= step;
+        // The time is infinite at x = -1 (and at x = 1 past zero
+        // revolutions): a step beyond goes half way there instead.
+        double next = s.x - step;
+        if (next <= -1)
+            next = (s.x - 1) / 2;
+        else if (s.n > 0 && next >= 1)
+            next = (s.x + 1) / 2;
+        s.x = next;
         if (std::fabs(step) < (s.n == 0 ? 1e-13 : 1e-11)) {
             // A converged step from a time far from T is a stall, not a
-            // root; one from near T has only got closer.
-            s.root = std::fabs(dt) <= 1e-6 * T;
+            // root; one from near T has only got closer. Next to x = -1 on
+            // long flights the time is so steep that the last step, however
+            // small, still moves it by more: there the step accounts for the
+            // time (to first order, as at a root) or it does not (a stall).
+            s.root = std::fabs(dt) <= 1e-6 * T || std::fabs(dt) <= 2 * std::fabs(d1 * step);
             s.done = true;
         } else if (++s.iterations == 30) {
             s.done = true;
@@ -180,11 +200,31 @@ struct problem {
                 search& a = batch[i];
                 search& b = batch[i + 1 < size ? i + 1 : i];
                 if (a.done && b.done) continue;
-                pair step = householder(pair{a.x, b.x}, pair{a.t, b.t});
-                if (!a.done) advance(a, step[0]);
-                if (&b != &a && !b.done) advance(b, step[1]);
+                pair slope;
+                pair step = householder(pair{a.x, b.x}, pair{a.t, b.t}, slope);
+                if (!a.done) advance(a, step[0], slope[0]);
+                if (&b != &a && !b.done) advance(b, step[1], slope[1]);
             }
         }
+    }
+
+    // The zero-revolution root by bisection, where the iterations did not
+    // find it: the time falls from infinity at x = -1 as x grows. Ends at
+    // adjacent doubles (within the first double above -1 on flights longer
+    // than its time), the one nearer in time.
+    double zero_revolutions_bisected() const {
+        double lo = -1, hi = 0;
+        while (!(tof(hi, 0) < T)) {  // hyperbolas, for the shortest flights
+            hi = 2 * hi + 1;
+            if (hi > 1e300) return NAN;
+        }
+        for (int i = 0; i < 200; ++i) {
+            double mid = lo + (hi - lo) / 2;
+            if (mid <= lo || mid >= hi) break;
+            (tof(mid, 0) > T ? lo : hi) = mid;
+        }
+        if (lo == -1) return hi;
+        return std::fabs(tof(lo, 0) - T) < std::fabs(tof(hi, 0) - T) ? lo : hi;
     }
 
     // Whether revolution count n has solutions: the minimum time of flight
@@ -220,9 +260,8 @@ struct problem {
 
 }  // namespace
 
-bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs,
-          std::vector<solution>& out) {
-    vec ir1 = (1 / g.r1n) * g.r1, ir2 = (1 / g.r2n) * g.r2;
+transfer::transfer(const geometry& g, double tof, double mu, bool prograde)
+    : ir1((1 / g.r1n) * g.r1), ir2((1 / g.r2n) * g.r2), r1n(g.r1n), r2n(g.r2n) {
     vec ih = (1 / g.hn) * g.h;
     // lambda^2 = 1 - c/s and sigma^2 = 1 - rho^2 cancel where c/s and |rho|
     // near 1 (next to 180 degrees, and to 0 and 360 with unequal radii):
@@ -233,9 +272,8 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
     double half = g.short_angle() / 2;
     double root = std::sqrt(g.r1n * g.r2n);
     double cs = g.c / g.s;
-    double lambda = cs <= 0.5 ? std::sqrt(1 - cs) : root * std::cos(half) / g.s;
-    double m = cs <= 0.5 ? cs : 1 - lambda * lambda;
-    vec it1, it2;
+    lambda = cs <= 0.5 ? std::sqrt(1 - cs) : root * std::cos(half) / g.s;
+    m = cs <= 0.5 ? cs : 1 - lambda * lambda;
     if (g.h.z < 0) {
         // The short way is retrograde about +z: lambda < 0 is the long way.
         lambda = -lambda;
@@ -250,7 +288,30 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
         it1 = -1 * it1;
         it2 = -1 * it2;
     }
-    problem p(lambda, m, std::sqrt(2 * mu / (g.s * g.s * g.s)) * tof);
+    T = std::sqrt(2 * mu / (g.s * g.s * g.s)) * tof;
+    gamma = std::sqrt(mu * g.s / 2);
+    rho = g.length_difference() / g.c;
+    sigma = rho * rho <= 0.5 ? std::sqrt(1 - rho * rho) : 2 * root * std::sin(half) / g.c;
+}
+
+solution transfer::velocities(double x, double y) const {
+    double vr1 = gamma * ((lambda * y - x) - rho * (lambda * y + x)) / r1n;
+    double vr2 = -gamma * ((lambda * y - x) + rho * (lambda * y + x)) / r2n;
+    // y + lambda x, as (1 - lambda^2) / (y - lambda x) where the two nearly
+    // cancel: on nearly radial orbits the transverse speed is a small
+    // remainder of the speed, and the arrival hangs on its digits.
+    double lx = lambda * x;
+    double vt = gamma * sigma * (lx < 0 ? m / (y - lx) : y + lx);
+    return {vr1 * ir1 + (vt / r1n) * it1, vr2 * ir2 + (vt / r2n) * it2};
+}
+
+double transfer::time(double x, long n) const { return problem(lambda, m, T).tof(x, n); }
+
+bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs,
+          std::vector<solution>& out) {
+    transfer tr(g, tof, mu, prograde);
+    double lambda = tr.lambda, m = tr.m;
+    problem p(lambda, m, tr.T);
     double T = p.T;
 
     // Revolution counts that fit: at most T / pi, one fewer when the minimum
@@ -274,18 +335,12 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
         return false;
     }
     out.reserve(out.size() + 1 + 2 * nmax);
+    size_t found = out.size();
 
-    double gamma = std::sqrt(mu * g.s / 2);
-    double rho = g.length_difference() / g.c;
-    double sigma = rho * rho <= 0.5 ? std::sqrt(1 - rho * rho) : 2 * root * std::sin(half) / g.c;
     // The velocities of root x, when x is a root and they make one conic.
     auto add = [&](double x) {
         if (std::isnan(x)) return false;
-        double y = std::sqrt(m + lambda * lambda * x * x);
-        double vr1 = gamma * ((lambda * y - x) - rho * (lambda * y + x)) / g.r1n;
-        double vr2 = -gamma * ((lambda * y - x) + rho * (lambda * y + x)) / g.r2n;
-        double vt = gamma * sigma * (y + lambda * x);
-        solution s{vr1 * ir1 + (vt / g.r1n) * it1, vr2 * ir2 + (vt / g.r2n) * it2};
+        solution s = tr.velocities(x, std::sqrt(m + lambda * lambda * x * x));
         if (!g.conic(s.v1, s.v2, mu)) return false;
         out.push_back(s);
         return true;
@@ -293,12 +348,19 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
 
     double t1 = 2.0 / 3 * (1 - lambda * lambda * lambda);
     double x0;
-    if (T >= t00)
+    if (T >= long_flight) {
+        // Far out the time goes as pi / (1 - x^2)^1.5 (an orbit through apoapsis
+        // at infinity); Izzo's guess would lie nearer x = -1 than the root,
+        // where the time is steepest.
+        double rho0 = std::cbrt((M_PI / T) * (M_PI / T));
+        x0 = -1 + rho0 / (1 + std::sqrt(1 - rho0));
+    } else if (T >= t00) {
         x0 = -(T - t00) / (T - t00 + 4);
-    else if (T <= t1)
+    } else if (T <= t1) {
         x0 = t1 * (t1 - T) / (2.0 / 5 * (1 - std::pow(lambda, 5)) * T) + 1;
-    else
+    } else {
         x0 = std::pow(T / t00, std::log2(t1 / t00)) - 1;
+    }
 
     // The zero-revolution root goes with the first revolution counts; the
     // counts are solved a few at a time, in order, so that a count without
@@ -318,22 +380,27 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
         }
         p.solve({batch, size});
         size_t i = 0;
-        if (first == 1 && !add(batch[i++].result())) {
-            PyErr_SetString(PyExc_ValueError, unresolved);
-            return false;
+        if (first == 1) {
+            double x = batch[i++].result();
+            add(std::isnan(x) ? p.zero_revolutions_bisected() : x);
         }
+        bool ended = false;
         for (; i < size; i += 2) {
-            // Where the minimum-time test was fooled by a nearly rectilinear
-            // geometry there is no root: this count and those above it have
-            // no solutions.
-            size_t before = out.size();
-            if (!add(batch[i].result()) || !add(batch[i + 1].result())) {
-                out.resize(before);
-                return true;
+            // A root that fails is left out alone; a count neither of whose
+            // roots resolves has none (the minimum-time test was fooled by a
+            // nearly rectilinear geometry), nor have the counts above it.
+            bool left = add(batch[i].result()), right = add(batch[i + 1].result());
+            if (!left && !right) {
+                ended = true;
+                break;
             }
         }
-        if (last == nmax) break;
+        if (ended || last == nmax) break;
         size = 0;
+    }
+    if (out.size() == found) {
+        PyErr_SetString(PyExc_ValueError, unresolved);
+        return false;
     }
     return true;
 }

@@ -1,5 +1,6 @@
 // Izzo's multi-revolution Lambert solver, shared by LambertProblem and the
-// single-problem entry point lambert_omfes.
+// single-problem entry point lambert_omfes, and the terms of Lancaster and
+// Blanchard it works in, which Battin's method shares.
 #pragma once
 #include <vector>
 #include "vorn/astro/lambert.hpp"
@@ -10,10 +11,38 @@ struct solution {
     vec v1, v2;  // velocity at the first and at the second position
 };
 
+// A transfer in Lancaster and Blanchard's terms: the geometry parameter
+// lambda (negative the long way), the non-dimensional time T, and from
+// their x (cos(alpha / 2) on an ellipse, cosh on a hyperbola) and
+// y = sqrt(1 - lambda^2 (1 - x^2)) the velocities.
+struct transfer {
+    double lambda;
+    double m;  // 1 - lambda^2, kept from c / s where lambda nears +-1
+    double T;
+
+    // `g` must have passed its check.
+    transfer(const geometry& g, double tof, double mu, bool prograde);
+
+    // The velocities at both positions for Lancaster's x and y (unchecked).
+    solution velocities(double x, double y) const;
+
+    // The non-dimensional time of flight at x with n complete revolutions.
+    double time(double x, long n) const;
+
+    // 1 - lambda and 1 + lambda, each without cancellation.
+    double less() const { return lambda > 0 ? m / (1 + lambda) : 1 - lambda; }
+    double more() const { return lambda < 0 ? m / (1 - lambda) : 1 + lambda; }
+
+private:
+    vec ir1, ir2, it1, it2;  // radial and transverse unit vectors at each position
+    double r1n, r2n, gamma, rho, sigma;
+};
+
 // Every solution with up to max_revs complete revolutions, appended to `out`:
 // zero revolutions first, then the left and the right branch of each
-// revolution count that has solutions. `g` must have passed its check.
-// False with a ValueError set when no orbit can be resolved.
+// revolution count that has solutions. A root that cannot be resolved is left
+// out; the others are kept. `g` must have passed its check. False with a
+// ValueError set when no orbit can be resolved.
 bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs,
           std::vector<solution>& out);
 
