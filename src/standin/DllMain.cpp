@@ -9,7 +9,7 @@
 //   Standin_LogLines(): lines written through LogMessage while a log was open;
 //   Standin_LastCall(): the name and arguments of the last export call.
 #include <cstring>
-#include "standin/standin.hpp"
+#include "standin/files.hpp"
 
 namespace {
 // Above 2^32, so a handle squeezed through 32 bits shows at once.

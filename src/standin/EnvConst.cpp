@@ -37,7 +37,7 @@
 #include <cstring>
 #include <string>
 #include "standin/fk_catalogue.hpp"
-#include "standin/standin.hpp"
+#include "standin/files.hpp"
 
 namespace {
 

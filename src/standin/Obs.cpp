@@ -50,7 +50,7 @@
 #include <string>
 #include <vector>
 #include "standin/cards.hpp"
-#include "standin/standin.hpp"
+#include "standin/files.hpp"
 
 namespace {
 

@@ -55,7 +55,7 @@
 #include <string>
 #include <vector>
 #include "standin/fk_catalogue.hpp"
-#include "standin/standin.hpp"
+#include "standin/files.hpp"
 
 namespace {
 
