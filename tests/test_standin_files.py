@@ -310,22 +310,30 @@ def test_a_file_that_shrinks_while_it_loads_loads_nothing(tmp_path, monkeypatch)
         assert obs.ObsGetCount() == 1
 
 
-LOADERS = {"TConLoadFile": ("TimeFunc", "TConLoadFile"),
-           "TimeFuncLoadFile": ("TimeFunc", "TimeFuncLoadFile"),
-           "EnvLoadFile": ("EnvConst", "EnvLoadFile"), "ObsLoadFile": ("Obs", "Obs"),
-           "RotasLoadFile": ("Rotas", "Rotas")}
+# library, who reports, what it says of a file whose first line it cannot take
+LOADERS = {
+    "TConLoadFile": ("TimeFunc", "TConLoadFile", "{} is not a valid timing-constant file"),
+    "TimeFuncLoadFile": ("TimeFunc", "TimeFuncLoadFile",
+                         "{} is not a valid timing-constant file"),
+    "EnvLoadFile": ("EnvConst", "EnvLoadFile", "{} is not a valid settings file"),
+    "ObsLoadFile": ("Obs", "Obs", "line 1 of {} is not a card"),
+    "RotasLoadFile": ("Rotas", "Rotas", "line 1 of {} is not a card")}
 
 
 @pytest.mark.parametrize("loader", LOADERS)
 def test_loads_name_the_file_and_the_reason(loader, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
-    name, who = LOADERS[loader]
+    name, who, bad_line = LOADERS[loader]
     deep = "d" * 150 + "/" + "e" * 150  # too long a name to show whole
     os.makedirs(deep)
+    pathlib.Path("nonsense.txt").write_text("nonsense\n")
+    pathlib.Path("nul.txt").write_bytes(b"* a comment\n* and\0 a NUL\n")
     with library(name) as lib:
         for path, message in [
                 ("missing.txt", f"{who}: cannot open missing.txt: No such file or directory"),
-                (".", f"{who}: cannot read .: Is a directory")]:
+                (".", f"{who}: cannot read .: Is a directory"),
+                ("nonsense.txt", f"{who}: {bad_line.format('nonsense.txt')}"),
+                ("nul.txt", f"{who}: line 2 of nul.txt holds a NUL byte")]:
             assert getattr(lib, loader)(path.encode()) == 1
             assert last_error() == message
         assert getattr(lib, loader)(f"{deep}/missing.txt".encode()) == 1

@@ -103,8 +103,8 @@ STANDIN_EXPORT int32_t EnvLoadFile(const char* envFile) try {
         }
         any = true;
     }
-    if (in.failed()) return in.report(__func__, "the file");
-    if (bad || !any) return fail("EnvLoadFile: not a valid settings file");
+    if (in.failed()) return in.report(__func__);
+    if (bad || !any) return in.error(__func__, " is not a valid settings file");
     geo = new_geo;
     fk = new_fk;
     return 0;

@@ -176,10 +176,9 @@ STANDIN_EXPORT int32_t RotasLoadFile(const char* rotasInputFile) try {
     std::string line;
     while (in.next(line)) {
         if (line.find_first_not_of(' ') == std::string::npos || line[0] == '*') continue;
-        if (!apply_card(line, s))
-            return fail("Rotas: line %lld of the parameter file is not a card", in.line_number());
+        if (!apply_card(line, s)) return in.line_error("Rotas", in.line_number(), " is not a card");
     }
-    if (in.failed()) return in.report("Rotas", "the parameter file");
+    if (in.failed()) return in.report("Rotas");
     commit(s);
     return 0;
 } STANDIN_CATCH("Rotas", 1)

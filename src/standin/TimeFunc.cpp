@@ -426,13 +426,8 @@ int32_t load(const char* who, const char* file, bool take_6p) {
         }
         any = true;
     }
-    if (in.failed()) return in.report(who, "the file");
-    if (bad || !any) {
-        char msg[128];
-        std::snprintf(msg, sizeof msg, "%s: not a valid timing-constant file", who);
-        fail(msg);
-        return 1;
-    }
+    if (in.failed()) return in.report(who);
+    if (bad || !any) return in.error(who, " is not a valid timing-constant file");
     const bool records_read = !found.empty();
     add_records(std::move(found));
     file_loaded = file_loaded || records_read;

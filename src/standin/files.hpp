@@ -11,8 +11,9 @@
 //       std::string line;
 //       settings s = current;
 //       while (in.next(line))
-//           if (!parse(line, s)) return fail(...);
-//       if (in.failed()) return in.report(__func__, "the file");
+//           if (!parse(line, s))   // "EnvLoadFile: line 4 of <file> is not a setting"
+//               return in.line_error(__func__, in.line_number(), " is not a setting");
+//       if (in.failed()) return in.report(__func__);
 //       current = s;
 //       return 0;
 //   } STANDIN_CATCH(__func__, 1)
@@ -380,26 +381,35 @@ public:
     long long line_number() const { return number_; }
 
     // After a failure: sets the last error to "<who>: ...", naming the file
-    // and the system's reason when it cannot be read, or naming `what` ("the
-    // observation file") and the line for a bad line. Returns 1.
-    int32_t report(const char* who, const char* what) const {
-        char msg[128];
+    // and the system's reason when it cannot be read, or the file and the
+    // line for a bad line. Returns 1.
+    int32_t report(const char* who) const {
+        char tail[64];
         switch (problem_) {
             case fault::open: return file_error(who, "cannot open ", path_, "", err_);
             case fault::read:
                 return file_error(who, "cannot read ", path_, "", err_,
                                   err_ ? nullptr : "not a regular file");
             case fault::changed: return file_error(who, "", path_, " changed while it was read");
-            case fault::nul:
-                std::snprintf(msg, sizeof msg, "%s: line %lld of %s holds a NUL byte", who,
-                              number_, what);
-                break;
+            case fault::nul: return line_error(who, number_, " holds a NUL byte");
             default:
-                std::snprintf(msg, sizeof msg, "%s: line %lld of %s is longer than %zu characters",
-                              who, number_, what, max_);
+                std::snprintf(tail, sizeof tail, " is longer than %zu characters", max_);
+                return line_error(who, number_, tail);
         }
-        Standin_SetLastErrMsg(msg);
-        return 1;
+    }
+
+    // What a loader found wrong with the file: "<who>: <file><tail>", with
+    // ": <why>" after it when given. Returns 1.
+    int32_t error(const char* who, const char* tail, const char* why = nullptr) const {
+        return file_error(who, "", path_, tail, 0, why);
+    }
+
+    // ... with line `number` of it: "<who>: line <number> of <file><tail>".
+    int32_t line_error(const char* who, long long number, const char* tail,
+                       const char* why = nullptr) const {
+        char head[40];
+        std::snprintf(head, sizeof head, "line %lld of ", number);
+        return file_error(who, head, path_, tail, 0, why);
     }
 
 private:
