@@ -277,35 +277,64 @@ def test_saves_do_not_wait_for_a_fifo_reader(export, tmp_path, monkeypatch):
 
 # ---- loads -----------------------------------------------------------------------------
 
-def test_a_file_that_shrinks_while_it_loads_loads_nothing(tmp_path, monkeypatch):
+def cards(obs, sats):
+    """B3 lines of one observation under each satellite number of `sats`."""
+    card = ctypes.create_string_buffer(512)
+    obs.ObsRemoveAll()
+    assert obs.ObsGetB3Card(add(obs, satNum=9_999_999), card) == 0
+    obs.ObsRemoveAll()
+    card = card.value.decode().rstrip()
+    return "".join(f"{card[:4]} {sat:10d}{card[15:]}\n" for sat in sats)
+
+
+def overwrite(path, at, data):
+    with open(path, "r+b") as f:
+        f.seek(at)
+        f.write(data)
+
+
+# What the file holds: (its text, the text it is to have), from a block of
+# 60,000 cards `text` and one of other observations `other`; and how it comes
+# to have it once the load has read its first chunk.
+CHANGES = {
+    "cut": (lambda text, other: (text, text[:len(text) // 2]),
+            lambda path, old, new: os.truncate(path, len(new))),
+    "overwritten in place, same size": (
+        lambda text, other: (text, text[:len(text) // 2] + other[len(text) // 2:]),
+        lambda path, old, new: overwrite(path, len(old) // 2, new[len(old) // 2:].encode())),
+    "its last line finished": (
+        lambda text, other: (text[:-40], text),
+        lambda path, old, new: overwrite(path, len(old), new[len(old):].encode())),
+}
+
+
+@pytest.mark.parametrize("change", CHANGES)
+def test_a_file_that_changes_while_it_loads_loads_nothing(change, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
+    texts, alter = CHANGES[change]
     with library("Obs") as obs:
-        kept = add(obs, satNum=9_999_999)
-        card = ctypes.create_string_buffer(512)
-        obs.ObsGetB3Card(kept, card)
-        line = "{} {:10d}{}\n"
-        card = card.value.decode().rstrip()
-        pathlib.Path("obs.txt").write_text(
-            "".join(line.format(card[:4], sat, card[15:]) for sat in range(60_000)))
-        half = 30_000 * (len(card) + 1)
+        old, new = texts(cards(obs, range(60_000)), cards(obs, range(60_000, 120_000)))
+        pathlib.Path("obs.txt").write_text(old)
+        add(obs, satNum=9_999_999)
         loaded = threading.Event()
 
-        def cut_after_the_first_read():
-            # The load's descriptor: once it has read, the file loses its second half.
+        def change_after_the_first_read():
+            # The load's descriptor: once it has read, the file changes.
             while not loaded.is_set():
                 for fd in os.listdir("/proc/self/fd"):
                     with contextlib.suppress(OSError):
                         if os.readlink(f"/proc/self/fd/{fd}") == str(tmp_path / "obs.txt"):
                             with open(f"/proc/self/fdinfo/{fd}") as info:
                                 if int(info.readline().split()[1]) > 0:
-                                    os.truncate("obs.txt", half)
+                                    alter("obs.txt", old, new)
                                     return
 
-        cut = threading.Thread(target=cut_after_the_first_read)
-        cut.start()
+        changer = threading.Thread(target=change_after_the_first_read)
+        changer.start()
         status = obs.ObsLoadFile(b"obs.txt")  # without the interpreter lock, through ctypes
         loaded.set()
-        cut.join()
+        changer.join()
+        assert pathlib.Path("obs.txt").read_text() == new, "the file did not change in time"
         assert (status, last_error()) == (1, "Obs: obs.txt changed while it was read")
         assert obs.ObsGetCount() == 1
 

@@ -312,9 +312,10 @@ private:
 // reading with an error: the file does not open, it is not a regular file
 // (a directory, a FIFO, a socket or a device: refused before a byte is read,
 // and opened without waiting for a FIFO's writer), a read fails, the file
-// ends before the size it had when it was opened (it was cut meanwhile), a
-// line holds a NUL byte, or a line is longer than `max_line` characters (it
-// would otherwise read as two). A file that grows while it is read is read
+// changed while it was read (it ends before the size it had when it was
+// opened, or at its end its size, modification or change time differ from
+// those at the open), a line holds a NUL byte, or a line is longer than
+// `max_line` characters (it would otherwise read as two). The file is read
 // to the size it had when it was opened (files that report no size, as
 // /proc's do, to their end). A line comes without its "\n" or "\r\n".
 class line_reader {
@@ -342,6 +343,7 @@ public:
             left_ = static_cast<unsigned long long>(st.st_size);
             sized_ = true;
         }
+        opened_ = st;
     }
     ~line_reader() {
         if (fd_ >= 0) ::close(fd_);
@@ -431,6 +433,13 @@ private:
             }
             if (n == 0) {
                 if (sized_ && left_ > 0) return stop(fault::changed);  // cut while read
+                // Written meanwhile (in place, or a line finished at its end):
+                // what was read may never have been in the file at once.
+                struct stat st;
+                if (::fstat(fd_, &st) != 0 || st.st_size != opened_.st_size ||
+                    !same_time(st.st_mtim, opened_.st_mtim) ||
+                    !same_time(st.st_ctim, opened_.st_ctim))
+                    return stop(fault::changed);
                 at_end_ = true;
                 return false;
             }
@@ -446,6 +455,10 @@ private:
         return false;
     }
 
+    static bool same_time(const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+
     char path_[513];
     int fd_ = -1;
     size_t max_;
@@ -453,6 +466,7 @@ private:
     size_t pos_ = 0, len_ = 0;
     unsigned long long left_ = ~0ull;  // bytes still to read: the size at opening, if any
     bool sized_ = false;
+    struct stat opened_ {};  // the file when it was opened
     long long number_ = 0;
     bool at_end_ = false;
     fault problem_ = fault::none;
