@@ -39,7 +39,9 @@
 // -1 where the documentation says so), a key of -1 for a refused addition.
 //
 // Test hooks (prefix Standin_):
-//   Standin_LastCall(): the name and arguments of the last export call.
+//   Standin_LastCall(): the name and arguments of the last export call;
+//   Standin_WritesAfterFailure(): what the last save was given to write
+//     after its first failed write (files.hpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -252,10 +254,10 @@ int32_t save_file(const char* name, bool by_group, int32_t gid, int32_t mode, in
     if (form != 0) return fail("Obs: save form %lld is not implemented", form);
     if (mode != 0 && mode != 1) return fail("Obs: save mode %lld is not 0 or 1", mode);
     standin::file_saver out("Obs", name, mode == 1);
-    for (auto& [key, o] : loaded) {
+    for (auto it = loaded.begin(); it != loaded.end() && out.ok(); ++it) {
+        const auto& o = it->second;
         if (by_group && !(o->grouped && o->gid == gid)) continue;
-        out.write(write_card("B3", *o, b3_columns));
-        out.write("\n", 1);
+        out.write(write_card("B3", *o, b3_columns) += '\n');
     }
     return out.finish();
 }

@@ -46,7 +46,9 @@
 // Errors are reported through DllMain's last error message.
 //
 // Test hooks (prefix Standin_):
-//   Standin_LastCall(): the name and arguments of the last export call.
+//   Standin_LastCall(): the name and arguments of the last export call;
+//   Standin_WritesAfterFailure(): what the last save was given to write
+//     after its first failed write (files.hpp).
 #include <cstdio>
 #include <cstring>
 #include <string>
