@@ -313,7 +313,8 @@ private:
             return refuse(path, needed_by, what.c_str(), false);
         }
         if (static_cast<size_t>(n) < sizeof eh) return cut_short(path, needed_by, size, sizeof eh);
-        if (eh.e_phentsize != sizeof(Elf64_Phdr)) return true;
+        // (PN_XNUM: the count is kept elsewhere; such a library is left to the loader.)
+        if (eh.e_phentsize != sizeof(Elf64_Phdr) || eh.e_phnum == PN_XNUM) return true;
         const uint64_t headers_end = eh.e_phoff + uint64_t{eh.e_phnum} * sizeof(Elf64_Phdr);
         if (eh.e_phoff > size || headers_end > size)
             return cut_short(path, needed_by, size, std::max<uint64_t>(headers_end, eh.e_phoff));
@@ -326,7 +327,7 @@ private:
         const Elf64_Phdr* dynamic = nullptr;
         for (const auto& p : ph) {
             if (p.p_type == PT_DYNAMIC) dynamic = &p;
-            if (p.p_type != PT_LOAD) continue;
+            if (p.p_type != PT_LOAD || p.p_filesz == 0) continue;
             const uint64_t segment_end = p.p_offset + p.p_filesz;
             end = std::max(end, segment_end < p.p_offset ? UINT64_MAX : segment_end);
         }

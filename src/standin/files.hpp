@@ -34,6 +34,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -376,7 +377,7 @@ private:
 
 namespace {
 // The number of writes the last save was given after its first failed one.
-int32_t writes_after_failure = 0;
+std::atomic<int32_t> writes_after_failure{0};
 }  // namespace
 
 // Saves a file for an export, appending to it or replacing it, so that a
