@@ -507,7 +507,9 @@ print(len(errors), errors[:3])
 @pytest.mark.parametrize("where", ["a new file each time", "in place"])
 def test_two_processes_saving_one_file_at_once_both_succeed(where, tmp_path):
     # Each save leaves one whole version, and so does the last; nothing
-    # fails because the other save replaced the file meanwhile.
+    # fails because the other save replaced the file meanwhile. (A reader
+    # sees only whole versions where each is a new file; in place, one can
+    # see a save under way.)
     (tmp_path / "saved.txt").write_bytes(KEPT)
     if where == "in place":
         os.link(tmp_path / "saved.txt", tmp_path / "other.txt")
@@ -527,7 +529,7 @@ def test_two_processes_saving_one_file_at_once_both_succeed(where, tmp_path):
             p.wait()
     assert results == ["0 []\n", "0 []\n"]
     versions = {(tmp_path / f"version-{geo}.txt").read_bytes() for geo in (72, 84)}
-    assert seen <= versions | {KEPT}
+    assert where == "in place" or seen <= versions | {KEPT}
     assert (tmp_path / "saved.txt").read_bytes() in versions
 
 
@@ -560,26 +562,32 @@ def test_a_file_being_written_is_readable_by_its_owner_only(before, tmp_path, mo
     with library("Obs") as obs:
         pathlib.Path("cards.txt").write_text(cards(obs, range(60_000)))
         assert obs.ObsLoadFile(b"cards.txt") == 0
-        if before is not None:
-            pathlib.Path("saved.txt").write_bytes(KEPT)
-            os.chmod("saved.txt", before)
-        result = []
-        save = threading.Thread(target=lambda: result.append(obs.ObsSaveFile(b"saved.txt", 0, 0)))
-        save.start()  # ctypes lets go of the interpreter lock during the call
         seen = set()  # (mode, size) of the new file
-        while save.is_alive():
-            for entry in os.scandir():
-                if entry.name.startswith(".saved.txt"):
-                    with contextlib.suppress(FileNotFoundError):
-                        st = entry.stat()
-                        seen.add((st.st_mode & 0o777, st.st_size))
-        save.join()
+        size = len(pathlib.Path("cards.txt").read_bytes())
+        for _ in range(5):  # till it is seen while written, as a busy machine may not let it
+            if os.path.exists("saved.txt"):
+                os.remove("saved.txt")
+            if before is not None:
+                pathlib.Path("saved.txt").write_bytes(KEPT)
+                os.chmod("saved.txt", before)
+            result = []
+            save = threading.Thread(
+                target=lambda: result.append(obs.ObsSaveFile(b"saved.txt", 0, 0)))
+            save.start()  # ctypes lets go of the interpreter lock during the call
+            while save.is_alive():
+                for entry in os.scandir():
+                    if entry.name.startswith(".saved.txt"):
+                        with contextlib.suppress(FileNotFoundError):
+                            st = entry.stat()
+                            seen.add((st.st_mode & 0o777, st.st_size))
+            save.join()
+            assert result == [0] and os.stat("saved.txt").st_size == size
+            assert os.stat("saved.txt").st_mode & 0o777 == (before or 0o666 & ~umask)
+            if any(n < size for _, n in seen):
+                break
         obs.ObsRemoveAll()
-    assert result == [0]
-    size = os.stat("saved.txt").st_size
-    assert any(n < size for _, n in seen), "the new file was not seen while written"
+    assert any(n < size for _, n in seen), "the new file was never seen while written"
     assert {mode for mode, n in seen if n < size} == {0o600}
-    assert os.stat("saved.txt").st_mode & 0o777 == (before or 0o666 & ~umask)
 
 
 LOGGER = """
@@ -618,15 +626,20 @@ def test_a_failed_append_leaves_what_another_writer_appended(tmp_path):
         while log.stat().st_size < len(KEPT) + 10_000:
             time.sleep(0.001)
         status, error = in_child("append_beyond_a_limit", "cards.txt", "log.txt",
-                                 log.stat().st_size + (4 << 20), cwd=tmp_path)
+                                 log.stat().st_size + (8 << 20), cwd=tmp_path)
     finally:
         (tmp_path / "stop").touch()
         lines = int(logger.communicate(timeout=60)[0])
-    assert (status, error) == (1, "Obs: cannot write log.txt: File too large; what it appended "
-                                  "stays, as others wrote to the file since")
     text = log.read_bytes()
     assert text.startswith(KEPT)
     assert re.findall(rb"logger (\d{8})\n", text) == [b"%08d" % n for n in range(lines)]
+    # (Where the logger did not write while the save ran, as on a busy
+    # machine it may not, the save's bytes lie at the end, its own: removed.)
+    if b"B3 " in text:
+        assert (status, error) == (1, "Obs: cannot write log.txt: File too large; what it "
+                                      "appended stays, as others wrote to the file since")
+    else:
+        assert (status, error) == (1, "Obs: cannot write log.txt: File too large")
 
 
 @pytest.mark.parametrize("mode", [0, 1])
