@@ -296,6 +296,89 @@ except OSError as e:
                                  "DllMain.dll: cannot open shared object file"), out
 
 
+def load_in_child(folder, binding):
+    """Load `binding` (EnvConstWrapper, ...) bare, from `folder` made
+    current, in a fresh process under a time limit; what it prints: the
+    OSError's text, or "loaded"."""
+    module = {"EnvConstWrapper": "earth_model_wrapper", "TimeFuncWrapper": "time_func_wrapper",
+              "DllMainWrapper": "root_library_wrapper"}[binding]
+    code = f"""
+import os
+from vorn.wrappers.{module} import {binding}
+os.chdir({str(folder)!r})
+try:
+    {binding}().initialize()
+    print("loaded")
+except OSError as e:
+    print(e)
+"""
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                         timeout=30)
+    assert out.returncode == 0, out
+    return out.stdout.strip()
+
+
+@pytest.mark.parametrize("cut", ["library", "its dependency"])
+@pytest.mark.parametrize("size", [40, 1000, 7000])
+def test_a_library_cut_short_is_refused_before_loading(cut, size, tmp_path):
+    """An interrupted copy: the loader maps segments past the end of the file
+    and the process dies of SIGBUS at the first touch, so the headers and
+    every loadable segment must lie within the file."""
+    private_copy(tmp_path, "TimeFunc")
+    path = tmp_path / ("TimeFunc.dll" if cut == "library" else "DllMain.dll")
+    path.write_bytes(path.read_bytes()[:size])
+    message = load_in_child(tmp_path, "TimeFuncWrapper")
+    needs = "" if cut == "library" else f" (needed by {tmp_path / 'TimeFunc.dll'})"
+    assert message.startswith(f"{path}: cut short (") and \
+        message.endswith(f"), so not loaded as a library{needs}"), message
+
+
+def test_a_dependency_beside_that_is_no_file_is_refused_before_loading(tmp_path):
+    # The loader would open the FIFO for the library's dependency and wait
+    # for a writer for good.
+    private_copy(tmp_path, "TimeFunc")
+    os.remove(tmp_path / "DllMain.dll")
+    os.mkfifo(tmp_path / "DllMain.dll")
+    assert load_in_child(tmp_path, "TimeFuncWrapper") == (
+        f"{tmp_path / 'DllMain.dll'}: not a regular file, so not loaded as a library "
+        f"(needed by {tmp_path / 'TimeFunc.dll'})")
+
+
+def elf_patched(offset, value):
+    """A copy of EnvConst.dll with the bytes at `offset` replaced."""
+    def patch(path):
+        shutil.copy(support.standin_path("EnvConst"), path)
+        with open(path, "r+b") as f:
+            f.seek(offset)
+            f.write(value)
+    return patch
+
+
+# What stands in the folder under the library's name, and what the load says.
+FOLDER_ENTRIES = {
+    "a dangling link": (lambda path: os.symlink("nowhere.dll", path),
+                        "{}: No such file or directory, so not loaded as a library"),
+    "a link loop": (lambda path: (os.symlink("EnvConst.dll", path.with_name("loop.dll")),
+                                  os.symlink("loop.dll", path)),
+                    "{}: Too many levels of symbolic links, so not loaded as a library"),
+    "a library for AArch64": (elf_patched(18, (183).to_bytes(2, "little")),
+                              "{}: a library for another machine type (AArch64), "
+                              "so not loaded"),
+    "a 32-bit library": (elf_patched(4, b"\x01"),
+                         "{}: a library for another machine type (32-bit), so not loaded"),
+}
+
+
+@pytest.mark.parametrize("entry", FOLDER_ENTRIES)
+def test_what_stands_in_the_folder_under_the_name_is_named(entry, tmp_path, monkeypatch):
+    make, message = FOLDER_ENTRIES[entry]
+    make(tmp_path / "EnvConst.dll")
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(OSError) as e:
+        binding_class("EnvConst")().initialize()
+    assert str(e.value) == message.format(tmp_path / "EnvConst.dll")
+
+
 @each_library
 def test_missing_last_export(library, tmp_path, monkeypatch):
     last = support.exports(library)[-1][0]

@@ -4,6 +4,7 @@ listing orders, single fields, type codes and the last error."""
 import ctypes
 import functools
 import os
+import pathlib
 import subprocess
 import sys
 
@@ -162,13 +163,15 @@ def test_files_modes_and_groups(obs, tmp_path):
     assert obs.ObsLoadFile(str(tmp_path / "missing").encode()) == 1
 
 
-def test_file_with_comments_and_a_bad_line(obs, tmp_path):
+def test_file_with_comments_and_a_bad_line(obs, tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
     path = tmp_path / "obs.txt"
     path.write_text("* comment\n\n# another\n" + b3(obs).rstrip() + "\n")
     assert obs.ObsLoadFile(str(path).encode()) == 0 and obs.ObsGetCount() == 1
     obs.ObsRemoveAll()
-    path.write_text(b3(obs).rstrip() + "\nnot a card\n")
-    assert obs.ObsLoadFile(str(path).encode()) == 1 and "line 2" in last_error()
+    path.write_text(b3(obs).rstrip() + "\n\nnot a card\n")
+    assert obs.ObsLoadFile(b"obs.txt") == 1
+    assert last_error() == "Obs: line 3 of obs.txt is not a card"
     assert obs.ObsGetCount() == 0
 
 
@@ -182,12 +185,15 @@ def test_unreadable_and_unbounded_files_load_nothing(obs, tmp_path, bad):
     assert listed(obs, 9) == [key]
 
 
-def test_file_loads_in_reading_order_and_refuses_a_repeated_card(obs, tmp_path):
+def test_file_loads_in_reading_order_and_refuses_a_repeated_card(obs, tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
     sats = (30, 10, 20)
     cards = [b3(obs, satNum=s).rstrip() for s in sats]
     path = tmp_path / "obs.txt"
     path.write_text("\n".join(cards + [cards[1]]) + "\n")
-    assert obs.ObsLoadFile(os.fsencode(path)) == 1 and "loaded twice" in last_error()
+    key = obs.ObsFieldsToObsKey(10, 211, FIELDS["obsTimeDs50UTC"])
+    assert obs.ObsLoadFile(b"obs.txt") == 1
+    assert last_error() == f"Obs: line 4 of obs.txt: observation {key} is loaded twice"
     assert obs.ObsGetCount() == 0
     path.write_text("\n".join(cards) + "\n")
     assert obs.ObsLoadFile(os.fsencode(path)) == 0
@@ -195,13 +201,14 @@ def test_file_loads_in_reading_order_and_refuses_a_repeated_card(obs, tmp_path):
     assert listed(obs, -8) == keys and listed(obs, 9) == sorted(keys)
 
 
-def test_file_with_keys_out_of_range(obs, tmp_path):
+def test_file_with_keys_out_of_range(obs, tmp_path, monkeypatch):
     # The first key out of range, as read, is the one reported.
-    path = tmp_path / "obs.txt"
-    path.write_text("\n".join(b3(obs, **f).rstrip() for f in [{}, dict(satNum=-1),
-                                                                dict(senNum=1000)]))
-    assert obs.ObsLoadFile(os.fsencode(path)) == 1
-    assert last_error() == "Obs: satellite number -1 out of range" and obs.ObsGetCount() == 0
+    monkeypatch.chdir(tmp_path)
+    pathlib.Path("obs.txt").write_text("\n".join(b3(obs, **f).rstrip() for f in [
+        {}, dict(satNum=-1), dict(senNum=1000)]))
+    assert obs.ObsLoadFile(b"obs.txt") == 1
+    assert last_error() == "Obs: line 2 of obs.txt: satellite number -1 out of range"
+    assert obs.ObsGetCount() == 0
 
 
 OUT_OF_MEMORY = """

@@ -102,10 +102,12 @@ def test_cards_and_files_round_trip(rotas, tmp_path):
     assert text(rotas, lambda b: rotas.RotasGetRetagObsFile(b))[1].strip() == "retag.txt"
 
 
-def test_bad_files_and_cards_load_nothing(rotas, tmp_path):
+def test_bad_files_and_cards_load_nothing(rotas, tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
     path = tmp_path / "rotas.txt"
     path.write_text("* parameters\nAM" + " %10d" % 2 * 12 + "\nnonsense\n")
-    assert rotas.RotasLoadFile(str(path).encode()) == 1 and "line 3" in last_error()
+    assert rotas.RotasLoadFile(b"rotas.txt") == 1
+    assert last_error() == "Rotas: line 3 of rotas.txt is not a card"
     m = (C.c_int32 * 12)()
     rotas.RotasGetAssocMultipliers(m)
     assert list(m) == [1] * 12

@@ -7,10 +7,13 @@ import ctypes
 import json
 import os
 import pathlib
+import re
 import resource
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -98,15 +101,27 @@ def saver(export):
             forget(name, lib)
 
 
-def in_child(task, *args, cwd):
-    """Run `task(*args)` of this module in a new interpreter in `cwd` and
-    return what it returns (through JSON)."""
+def in_child(task, *args, cwd, env=None):
+    """Run `task(*args)` of this module in a new interpreter in `cwd` (with
+    the environment `env`, if given) and return what it returns (through
+    JSON)."""
     code = f"import json, sys; sys.path.insert(0, {TESTS!r}); import test_standin_files as t; " \
            f"print(json.dumps(t.{task}(*{args!r})))"
     run = subprocess.run([sys.executable, "-c", code], cwd=cwd, capture_output=True, text=True,
-                         timeout=120)
+                         timeout=120, env=env)
     assert run.returncode == 0, run.stdout + run.stderr
     return json.loads(run.stdout.splitlines()[-1])
+
+
+@pytest.fixture(scope="session")
+def failing_close(tmp_path_factory):
+    """failing_close(part): the environment of a child whose close() fails
+    (EIO) for files whose path contains `part`, having released the
+    descriptor."""
+    shim = support.failing_close(tmp_path_factory.mktemp("failing_close"))
+    preload = os.environ.get("LD_PRELOAD")  # the sanitizers' runtime comes first
+    return lambda part: dict(os.environ, VORN_FAILING_CLOSE=part,
+                             LD_PRELOAD=f"{preload}:{shim}" if preload else str(shim))
 
 
 def file_size_limit(limit):
@@ -120,11 +135,12 @@ def file_size_limit(limit):
 
 def save_beyond_a_limit(export, mode, limit):
     """In a child: the save of `export` to "saved.txt" with writes limited to
-    `limit` bytes. (status, last error)."""
+    `limit` bytes (None: no limit). (status, last error)."""
     with saver(export) as (save, _):
-        old = file_size_limit(limit)
+        old = file_size_limit(limit) if limit else None
         status = save("saved.txt", mode)
-        resource.setrlimit(resource.RLIMIT_FSIZE, old)
+        if old:
+            resource.setrlimit(resource.RLIMIT_FSIZE, old)
         return status, last_error()
 
 
@@ -143,30 +159,68 @@ def log_beyond_a_limit(mode, limit):
 KEPT = b"* a file the user keeps\n" * 12
 
 
-ROUTES = {"overwrite": (0, KEPT), "append": (1, KEPT), "new": (0, None)}
+# saveMode, what the file holds before (None: there is none), and whether it
+# has another name (a hard link, which keeps a save in place)
+ROUTES = {"replace": (0, KEPT, False), "append": (1, KEPT, False), "new": (0, None, False),
+          "in place": (0, KEPT, True)}
 
 
-@pytest.mark.parametrize("export, route", [
-    *((export, route) for export in SAVERS for route in ROUTES),
-    ("LogMessage", "append"), ("LogMessage", "new")])
-def test_a_save_that_fails_leaves_the_file_as_it_was(export, route, tmp_path):
-    # The disk is full 16 bytes in: the file keeps every byte it had (none,
-    # when there was none) and the reason names it.
-    mode, old = ROUTES[route]
+@pytest.mark.parametrize("export, route, failure", [
+    *((export, route, "a full disk") for export in SAVERS for route in ROUTES),
+    ("LogMessage", "append", "a full disk"), ("LogMessage", "new", "a full disk"),
+    # (the savers share their closing)
+    *(("EnvSaveFile", route, "a failing close") for route in ROUTES)])
+def test_a_save_that_fails_leaves_the_file_as_it_was(export, route, failure, tmp_path,
+                                                     failing_close):
+    # The disk is full 16 bytes in, or the close reports a failed write: the
+    # file keeps every byte it had (none, when there was none), under each
+    # of its names, and the reason names it.
+    mode, old, linked = ROUTES[route]
+    folder = tmp_path / "folder"
+    folder.mkdir()
     if old is not None:
-        (tmp_path / "saved.txt").write_bytes(old)
-    limit = (len(old) if mode == 1 else 0) + 16
+        (folder / "saved.txt").write_bytes(old)
+    if linked:
+        os.link(folder / "saved.txt", folder / "other.txt")
+    limit, env, why = (len(old) if mode == 1 else 0) + 16, None, "File too large"
+    if failure == "a failing close":
+        limit, env, why = None, failing_close("saved.txt"), "Input/output error"
     if export == "LogMessage":
-        status, error = in_child("log_beyond_a_limit", mode, limit, cwd=tmp_path)
+        status, error = in_child("log_beyond_a_limit", mode, limit, cwd=folder)
     else:
-        status, error = in_child("save_beyond_a_limit", export, mode, limit, cwd=tmp_path)
-    if old is None and export != "LogMessage":  # a log is there once opened
-        assert os.listdir(tmp_path) == []
-    else:
-        assert os.listdir(tmp_path) == ["saved.txt"]
-        assert (tmp_path / "saved.txt").read_bytes() == (old or b"")
+        status, error = in_child("save_beyond_a_limit", export, mode, limit, cwd=folder,
+                                 env=env)
+    names = ["other.txt"] if linked else []
+    if old is not None or export == "LogMessage":  # a log is there once opened
+        names.append("saved.txt")
+    assert sorted(os.listdir(folder)) == names
+    for name in names:
+        assert (folder / name).read_bytes() == (old or b"")
     who = SAVERS[export][1] if export in SAVERS else "LogMessage"
-    assert (status, error) == (1, f"{who}: cannot write saved.txt: File too large")
+    assert (status, error) == (1, f"{who}: cannot write saved.txt: {why}")
+
+
+@pytest.mark.parametrize("export", ["ObsSaveFile", "TConSaveFile"])
+def test_a_save_stops_at_its_first_failed_write(export, tmp_path):
+    # What is left to save is not even formatted.
+    assert in_child("save_many_beyond_a_limit", export, 16, cwd=tmp_path) == [1, 0]
+
+
+def save_many_beyond_a_limit(export, limit):
+    """In a child: a save of far more than one write takes at once, with
+    writes limited to `limit` bytes. (status, the number of writes the save
+    was given after its first failed one)."""
+    name = SAVERS[export][0]
+    with library(name) as lib:
+        for k in range(1000):
+            if name == "Obs":
+                add(lib, satNum=1000 + k)
+            else:
+                assert lib.TConAddOne(20000.0 + k, 30.0, 0.1, 0.0, 0.0, 0.0) == 0
+        old = file_size_limit(limit)
+        status = getattr(lib, export)(b"saved.txt", 0, 0)
+        resource.setrlimit(resource.RLIMIT_FSIZE, old)
+        return status, lib.Standin_WritesAfterFailure()
 
 
 def save_through_a_passing_full_disk(cards, limit):
@@ -275,57 +329,424 @@ def test_saves_do_not_wait_for_a_fifo_reader(export, tmp_path, monkeypatch):
         assert last_error() == f"{who}: cannot open fifo for writing: No such device or address"
 
 
+# ---- saves in place ---------------------------------------------------------------------
+
+NOBODY = 65534
+
+SAVE_SETTINGS = """
+import ctypes, resource, signal, sys
+env, root = ctypes.CDLL(sys.argv[1]), ctypes.CDLL(sys.argv[2])
+if int(sys.argv[4]):
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE,
+                       (int(sys.argv[4]), resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+status = env.EnvSaveFile(sys.argv[3].encode(), 0, 0)
+buf = ctypes.create_string_buffer(129)
+root.GetLastErrMsg(buf)
+print(status, buf.value.decode().rstrip())
+"""
+
+
+def save_settings(name, cwd, user=None, limit=0):
+    """EnvSaveFile(name, 0, 0) in a child in `cwd`, as the user numbered
+    `user` (None: ours), its writes limited to `limit` bytes (0: no limit).
+    (status, last error)."""
+    prefix = [] if user is None else [
+        "setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"]
+    run = subprocess.run([*prefix, sys.executable, "-c", SAVE_SETTINGS,
+                          support.standin_path("EnvConst"), support.standin_path("DllMain"),
+                          name, str(limit)], cwd=cwd, capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    status, _, error = run.stdout.strip().partition(" ")
+    return int(status), error
+
+
+@pytest.fixture
+def open_folder():
+    """A new folder that other users may reach (a test's own tmp_path lies
+    in one only its owner may enter); removed afterwards."""
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="vorn-saves-"))
+    folder.chmod(0o755)
+    try:
+        yield folder
+    finally:
+        shutil.rmtree(folder)
+
+
+def as_nobody():
+    if os.geteuid() != 0:
+        pytest.skip("acting as another user needs root")
+    probe = subprocess.run(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}",
+                            "--clear-groups", sys.executable, "-c",
+                            "import ctypes, sys; ctypes.CDLL(sys.argv[1])",
+                            support.standin_path("EnvConst")],
+                           capture_output=True, text=True, timeout=60)
+    if probe.returncode != 0:
+        pytest.skip(f"user {NOBODY} cannot load the stand-ins from here: "
+                    f"{probe.stderr.strip().splitlines()[-1:]}")
+    return NOBODY
+
+
+@contextlib.contextmanager
+def bind_mounted(source, target):
+    if os.geteuid() != 0:
+        pytest.skip("a bind mount needs root")
+    run = subprocess.run(["mount", "--bind", str(source), str(target)], capture_output=True,
+                         text=True, timeout=60)
+    if run.returncode != 0:
+        pytest.skip(f"no bind mount here: {run.stderr.strip()}")
+    try:
+        yield
+    finally:
+        subprocess.run(["umount", str(target)], check=True, timeout=60)
+
+
+# Where a new file renamed over the old one cannot work or would cut links:
+# what the folder holds (made in it), who saves "saved.txt" there, and the
+# names that must show the saved content.
+IN_PLACE = {
+    "a folder its user may not write": (
+        lambda folder: os.chown(folder / "saved.txt", NOBODY, NOBODY), "nobody", ["saved.txt"]),
+    "a sticky folder, the file another's": (
+        lambda folder: (folder.chmod(0o1777), (folder / "saved.txt").chmod(0o666)), "nobody",
+        ["saved.txt"]),
+    "a bind-mounted file": (
+        lambda folder: (folder / "outside.txt").write_bytes(KEPT), None,
+        ["saved.txt", "outside.txt"]),
+    "other hard links": (
+        lambda folder: os.link(folder / "saved.txt", folder / "other.txt"), None,
+        ["saved.txt", "other.txt"]),
+}
+
+
+@pytest.mark.parametrize("fails", [False, True], ids=["whole", "a full disk"])
+@pytest.mark.parametrize("where", IN_PLACE)
+def test_saves_where_no_new_file_can_replace_the_old_write_in_place(where, fails, open_folder,
+                                                                   tmp_path):
+    data = saved_bytes("EnvSaveFile", tmp_path)
+    prepare, user, names = IN_PLACE[where]
+    user = as_nobody() if user == "nobody" else None
+    folder = open_folder
+    (folder / "saved.txt").write_bytes(KEPT)
+    prepare(folder)
+    with contextlib.ExitStack() as stack:
+        if where == "a bind-mounted file":
+            stack.enter_context(bind_mounted(folder / "outside.txt", folder / "saved.txt"))
+        before = os.stat(folder / "saved.txt")
+        listed = sorted(os.listdir(folder))
+        status, error = save_settings("saved.txt", folder, user, 16 if fails else 0)
+        after = os.stat(folder / "saved.txt")
+        assert sorted(os.listdir(folder)) == listed
+        assert (after.st_ino, after.st_mode, after.st_uid, after.st_gid) == \
+            (before.st_ino, before.st_mode, before.st_uid, before.st_gid)
+        for name in names:
+            assert (folder / name).read_bytes() == (KEPT if fails else data), name
+    assert (status, error) == \
+        ((1, "EnvSaveFile: cannot write saved.txt: File too large") if fails else (0, ""))
+
+
+# ---- descriptors, other writers ------------------------------------------------------
+
+WRITE_AROUND_A_SAVE = """
+import ctypes, os, sys
+env, root = ctypes.CDLL(sys.argv[1]), ctypes.CDLL(sys.argv[2])
+fd = int(sys.argv[4])
+os.write(fd, b"before\\n")
+status = env.EnvSaveFile(sys.argv[3].encode(), int(sys.argv[5]), 0)
+os.write(fd, b"after\\n")
+buf = ctypes.create_string_buffer(129)
+root.GetLastErrMsg(buf)
+with open("result.txt", "w") as f:
+    f.write(f"{status} {buf.value.decode().rstrip()}")
+"""
+
+
+@pytest.mark.parametrize("name, redirect, mode", [
+    *((name, redirect, 0) for name in ["/dev/stdout", "/dev/stderr", "/dev/fd/{}",
+                                       "/proc/self/fd/{}"] for redirect in [">", ">>"]),
+    ("/dev/stdout", ">", 1)])
+def test_names_that_lead_to_an_open_descriptor_are_written_at_it(name, redirect, mode,
+                                                                 tmp_path):
+    # As a shell user expects of `program > out.txt` (or >>): what the program
+    # writes before and after the save stays around it.
+    data = saved_bytes("EnvSaveFile", tmp_path)
+    out = tmp_path / "out.txt"
+    out.write_bytes(b"kept\n")
+    flags = os.O_WRONLY | (os.O_APPEND if redirect == ">>" else os.O_TRUNC)
+    fd = os.open(out, flags)
+    try:
+        target = {"/dev/stdout": 1, "/dev/stderr": 2}.get(name, fd)
+        streams = {"stdout": fd} if target == 1 else {"stderr": fd} if target == 2 else {}
+        run = subprocess.run([sys.executable, "-c", WRITE_AROUND_A_SAVE,
+                              support.standin_path("EnvConst"), support.standin_path("DllMain"),
+                              name.format(fd), str(target), str(mode)],
+                             cwd=tmp_path, pass_fds=[fd], timeout=60, **streams)
+    finally:
+        os.close(fd)
+    assert run.returncode == 0
+    assert (tmp_path / "result.txt").read_text() == "0 "
+    assert out.read_bytes() == (b"kept\n" if redirect == ">>" else b"") + \
+        b"before\n" + data + b"after\n"
+
+
+SAVE_OVER_AND_OVER = """
+import ctypes, sys
+env, root = ctypes.CDLL(sys.argv[1]), ctypes.CDLL(sys.argv[2])
+env.EnvSetGeoIdx(int(sys.argv[4]))
+assert env.EnvSaveFile(f"version-{sys.argv[4]}.txt".encode(), 0, 0) == 0
+errors = []
+for k in range(int(sys.argv[5])):
+    if env.EnvSaveFile(sys.argv[3].encode(), 0, 0) != 0:
+        buf = ctypes.create_string_buffer(129)
+        root.GetLastErrMsg(buf)
+        errors.append(buf.value.decode().rstrip())
+print(len(errors), errors[:3])
+"""
+
+
+@pytest.mark.parametrize("where", ["a new file each time", "in place"])
+def test_two_processes_saving_one_file_at_once_both_succeed(where, tmp_path):
+    # Each save leaves one whole version, and so does the last; nothing
+    # fails because the other save replaced the file meanwhile. (A reader
+    # sees only whole versions where each is a new file; in place, one can
+    # see a save under way.)
+    (tmp_path / "saved.txt").write_bytes(KEPT)
+    if where == "in place":
+        os.link(tmp_path / "saved.txt", tmp_path / "other.txt")
+    savers = [subprocess.Popen([sys.executable, "-c", SAVE_OVER_AND_OVER,
+                                support.standin_path("EnvConst"),
+                                support.standin_path("DllMain"), "saved.txt", str(geo), "300"],
+                               cwd=tmp_path, stdout=subprocess.PIPE, text=True)
+               for geo in (72, 84)]
+    seen = set()
+    try:
+        while any(p.poll() is None for p in savers):
+            seen.add((tmp_path / "saved.txt").read_bytes())
+        results = [p.communicate(timeout=120)[0] for p in savers]
+    finally:
+        for p in savers:
+            p.kill()
+            p.wait()
+    assert results == ["0 []\n", "0 []\n"]
+    versions = {(tmp_path / f"version-{geo}.txt").read_bytes() for geo in (72, 84)}
+    assert where == "in place" or seen <= versions | {KEPT}
+    assert (tmp_path / "saved.txt").read_bytes() in versions
+
+
+def test_two_threads_saving_one_file_at_once_both_succeed(registry, tmp_path):
+    # One calls the library through ctypes, which lets go of the interpreter
+    # lock, so that the lock does not take their saves in turns.
+    from vorn.services.env_const_service import EnvConstService
+    name = str(tmp_path / "saved.txt")
+    service = EnvConstService()
+    results = {"ctypes": [], "service": []}
+    with library("EnvConst") as lib:
+        def through_ctypes():
+            for _ in range(300):
+                results["ctypes"].append(lib.EnvSaveFile(name.encode(), 0, 0))
+
+        thread = threading.Thread(target=through_ctypes)
+        thread.start()
+        for _ in range(300):
+            results["service"].append(service.EnvSaveFile(name, 0, 0))
+        thread.join()
+    assert results == {"ctypes": [0] * 300, "service": [0] * 300}, last_error()
+    assert (tmp_path / "saved.txt").read_bytes() == saved_bytes("EnvSaveFile", tmp_path)
+
+
+@pytest.mark.parametrize("before", [None, 0o640], ids=["new", "mode 640"])
+def test_a_file_being_written_is_readable_by_its_owner_only(before, tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    umask = os.umask(0)
+    os.umask(umask)
+    with library("Obs") as obs:
+        pathlib.Path("cards.txt").write_text(cards(obs, range(60_000)))
+        assert obs.ObsLoadFile(b"cards.txt") == 0
+        seen = set()  # (mode, size) of the new file
+        size = len(pathlib.Path("cards.txt").read_bytes())
+        for _ in range(5):  # till it is seen while written, as a busy machine may not let it
+            if os.path.exists("saved.txt"):
+                os.remove("saved.txt")
+            if before is not None:
+                pathlib.Path("saved.txt").write_bytes(KEPT)
+                os.chmod("saved.txt", before)
+            result = []
+            save = threading.Thread(
+                target=lambda: result.append(obs.ObsSaveFile(b"saved.txt", 0, 0)))
+            save.start()  # ctypes lets go of the interpreter lock during the call
+            while save.is_alive():
+                for entry in os.scandir():
+                    if entry.name.startswith(".saved.txt"):
+                        with contextlib.suppress(FileNotFoundError):
+                            st = entry.stat()
+                            seen.add((st.st_mode & 0o777, st.st_size))
+            save.join()
+            assert result == [0] and os.stat("saved.txt").st_size == size
+            assert os.stat("saved.txt").st_mode & 0o777 == (before or 0o666 & ~umask)
+            if any(n < size for _, n in seen):
+                break
+        obs.ObsRemoveAll()
+    assert any(n < size for _, n in seen), "the new file was never seen while written"
+    assert {mode for mode, n in seen if n < size} == {0o600}
+
+
+LOGGER = """
+import os, sys
+fd = os.open(sys.argv[1], os.O_WRONLY | os.O_APPEND)
+n = 0
+while not os.path.exists(sys.argv[2]):
+    os.write(fd, b"logger %08d\\n" % n)
+    n += 1
+print(n)
+"""
+
+
+def append_beyond_a_limit(cards, name, limit):
+    """In a child: the observations of `cards` appended to `name` with
+    writes limited to `limit` bytes. (status, last error)."""
+    with library("Obs") as obs:
+        assert obs.ObsLoadFile(cards.encode()) == 0
+        old = file_size_limit(limit)
+        status = obs.ObsSaveFile(name.encode(), 1, 0)
+        resource.setrlimit(resource.RLIMIT_FSIZE, old)
+        return status, last_error()
+
+
+def test_a_failed_append_leaves_what_another_writer_appended(tmp_path):
+    # A logger appends lines while a save appends observations and fails:
+    # the logger's lines all stay, and so does what the save appended among
+    # them, which the message says.
+    with library("Obs") as obs:
+        (tmp_path / "cards.txt").write_text(cards(obs, range(60_000)))
+    log = tmp_path / "log.txt"
+    log.write_bytes(KEPT)
+    logger = subprocess.Popen([sys.executable, "-c", LOGGER, str(log), str(tmp_path / "stop")],
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        while log.stat().st_size < len(KEPT) + 10_000:
+            time.sleep(0.001)
+        status, error = in_child("append_beyond_a_limit", "cards.txt", "log.txt",
+                                 log.stat().st_size + (8 << 20), cwd=tmp_path)
+    finally:
+        (tmp_path / "stop").touch()
+        lines = int(logger.communicate(timeout=60)[0])
+    text = log.read_bytes()
+    assert text.startswith(KEPT)
+    assert re.findall(rb"logger (\d{8})\n", text) == [b"%08d" % n for n in range(lines)]
+    # (Where the logger did not write while the save ran, as on a busy
+    # machine it may not, the save's bytes lie at the end, its own: removed.)
+    if b"B3 " in text:
+        assert (status, error) == (1, "Obs: cannot write log.txt: File too large; what it "
+                                      "appended stays, as others wrote to the file since")
+    else:
+        assert (status, error) == (1, "Obs: cannot write log.txt: File too large")
+
+
+@pytest.mark.parametrize("mode", [0, 1])
+@pytest.mark.parametrize("export", SAVERS)
+def test_saves_name_the_file_and_the_reason(export, mode, tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    with saver(export) as (save, who):
+        for name, message in [
+                ("", f"{who}: no file name was given"),
+                ("missing/", f"{who}: cannot open missing/ for writing: No such file or directory"),
+                ("missing/saved.txt",
+                 f"{who}: cannot open missing/saved.txt for writing: No such file or directory"),
+                (".", f"{who}: cannot open . for writing: Is a directory")]:
+            assert save(name, mode) == 1
+            assert last_error() == message
+    assert os.listdir(tmp_path) == []
+
+
 # ---- loads -----------------------------------------------------------------------------
 
-def test_a_file_that_shrinks_while_it_loads_loads_nothing(tmp_path, monkeypatch):
+def cards(obs, sats):
+    """B3 lines of one observation under each satellite number of `sats`."""
+    card = ctypes.create_string_buffer(512)
+    obs.ObsRemoveAll()
+    assert obs.ObsGetB3Card(add(obs, satNum=9_999_999), card) == 0
+    obs.ObsRemoveAll()
+    card = card.value.decode().rstrip()
+    return "".join(f"{card[:4]} {sat:10d}{card[15:]}\n" for sat in sats)
+
+
+def overwrite(path, at, data):
+    with open(path, "r+b") as f:
+        f.seek(at)
+        f.write(data)
+
+
+# What the file holds: (its text, the text it is to have), from a block of
+# 60,000 cards `text` and one of other observations `other`; and how it comes
+# to have it once the load has read its first chunk.
+CHANGES = {
+    "cut": (lambda text, other: (text, text[:len(text) // 2]),
+            lambda path, old, new: os.truncate(path, len(new))),
+    "overwritten in place, same size": (
+        lambda text, other: (text, text[:len(text) // 2] + other[len(text) // 2:]),
+        lambda path, old, new: overwrite(path, len(old) // 2, new[len(old) // 2:].encode())),
+    "its last line finished": (
+        lambda text, other: (text[:-40], text),
+        lambda path, old, new: overwrite(path, len(old), new[len(old):].encode())),
+}
+
+
+@pytest.mark.parametrize("change", CHANGES)
+def test_a_file_that_changes_while_it_loads_loads_nothing(change, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
+    texts, alter = CHANGES[change]
     with library("Obs") as obs:
-        kept = add(obs, satNum=9_999_999)
-        card = ctypes.create_string_buffer(512)
-        obs.ObsGetB3Card(kept, card)
-        line = "{} {:10d}{}\n"
-        card = card.value.decode().rstrip()
-        pathlib.Path("obs.txt").write_text(
-            "".join(line.format(card[:4], sat, card[15:]) for sat in range(60_000)))
-        half = 30_000 * (len(card) + 1)
+        old, new = texts(cards(obs, range(60_000)), cards(obs, range(60_000, 120_000)))
+        pathlib.Path("obs.txt").write_text(old)
+        add(obs, satNum=9_999_999)
         loaded = threading.Event()
 
-        def cut_after_the_first_read():
-            # The load's descriptor: once it has read, the file loses its second half.
+        def change_after_the_first_read():
+            # The load's descriptor: once it has read, the file changes.
             while not loaded.is_set():
                 for fd in os.listdir("/proc/self/fd"):
                     with contextlib.suppress(OSError):
                         if os.readlink(f"/proc/self/fd/{fd}") == str(tmp_path / "obs.txt"):
                             with open(f"/proc/self/fdinfo/{fd}") as info:
                                 if int(info.readline().split()[1]) > 0:
-                                    os.truncate("obs.txt", half)
+                                    alter("obs.txt", old, new)
                                     return
 
-        cut = threading.Thread(target=cut_after_the_first_read)
-        cut.start()
+        changer = threading.Thread(target=change_after_the_first_read)
+        changer.start()
         status = obs.ObsLoadFile(b"obs.txt")  # without the interpreter lock, through ctypes
         loaded.set()
-        cut.join()
+        changer.join()
+        assert pathlib.Path("obs.txt").read_text() == new, "the file did not change in time"
         assert (status, last_error()) == (1, "Obs: obs.txt changed while it was read")
         assert obs.ObsGetCount() == 1
 
 
-LOADERS = {"TConLoadFile": ("TimeFunc", "TConLoadFile"),
-           "TimeFuncLoadFile": ("TimeFunc", "TimeFuncLoadFile"),
-           "EnvLoadFile": ("EnvConst", "EnvLoadFile"), "ObsLoadFile": ("Obs", "Obs"),
-           "RotasLoadFile": ("Rotas", "Rotas")}
+# library, who reports, what it says of a file whose first line it cannot take
+LOADERS = {
+    "TConLoadFile": ("TimeFunc", "TConLoadFile", "{} is not a valid timing-constant file"),
+    "TimeFuncLoadFile": ("TimeFunc", "TimeFuncLoadFile",
+                         "{} is not a valid timing-constant file"),
+    "EnvLoadFile": ("EnvConst", "EnvLoadFile", "{} is not a valid settings file"),
+    "ObsLoadFile": ("Obs", "Obs", "line 1 of {} is not a card"),
+    "RotasLoadFile": ("Rotas", "Rotas", "line 1 of {} is not a card")}
 
 
 @pytest.mark.parametrize("loader", LOADERS)
 def test_loads_name_the_file_and_the_reason(loader, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
-    name, who = LOADERS[loader]
+    name, who, bad_line = LOADERS[loader]
     deep = "d" * 150 + "/" + "e" * 150  # too long a name to show whole
     os.makedirs(deep)
+    pathlib.Path("nonsense.txt").write_text("nonsense\n")
+    pathlib.Path("nul.txt").write_bytes(b"* a comment\n* and\0 a NUL\n")
     with library(name) as lib:
         for path, message in [
+                ("", f"{who}: no file name was given"),
                 ("missing.txt", f"{who}: cannot open missing.txt: No such file or directory"),
-                (".", f"{who}: cannot read .: Is a directory")]:
+                (".", f"{who}: cannot read .: Is a directory"),
+                ("nonsense.txt", f"{who}: {bad_line.format('nonsense.txt')}"),
+                ("nul.txt", f"{who}: line 2 of nul.txt holds a NUL byte")]:
             assert getattr(lib, loader)(path.encode()) == 1
             assert last_error() == message
         assert getattr(lib, loader)(f"{deep}/missing.txt".encode()) == 1

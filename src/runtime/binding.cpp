@@ -1,6 +1,7 @@
 #include "vorn/runtime/binding.hpp"
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -8,6 +9,8 @@
 #include <new>
 #include <string>
 #include <vector>
+#include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -189,13 +192,19 @@ PyObject* thread_library_folder() {
 }
 
 // `name` in `folder` (a str), when a file of that name is there: the path
-// as a str; else None; null with an error set.
+// as a str; else None; null with an error set. A name there that leads
+// nowhere (a dangling link, a loop of links) is named with the reason.
 ref file_in(PyObject* folder, const char* name) {
     ref full = ref::steal(PyUnicode_FromFormat("%U/%s", folder, name));
     ref bytes = full ? ref::steal(PyUnicode_EncodeFSDefault(full.get())) : ref{};
     if (!bytes) return {};
     struct stat st;
-    return stat(PyBytes_AS_STRING(bytes.get()), &st) == 0 ? full : ref::borrow(Py_None);
+    if (stat(PyBytes_AS_STRING(bytes.get()), &st) == 0) return full;
+    const int err = errno;
+    if (lstat(PyBytes_AS_STRING(bytes.get()), &st) != 0) return ref::borrow(Py_None);
+    PyErr_Format(PyExc_OSError, "%U: %s, so not loaded as a library", full.get(),
+                 std::strerror(err));
+    return {};
 }
 
 // Where a binding loads its library from, and where it looked first.
@@ -256,20 +265,185 @@ bool library_path(binding_spec& s, PyObject* self, library_choice& c) {
     return false;
 }
 
-// Load the library chosen, through ctypes. A file that is no regular file
-// is refused first (opening a FIFO would block until a writer came); a
+// What a library file and the dependencies it finds beside itself must be
+// before the loader opens them, since the loader's own checks come too late
+// or say the wrong thing:
+// - a regular file: the loader opens a FIFO and waits for a writer;
+// - whole: it maps every loadable segment without comparing it with the
+//   file's size, and the first touch of a page past the end (a copy that was
+//   cut short) kills the process with SIGBUS;
+// - for this machine: of another machine's library it says only "cannot
+//   open shared object file: No such file or directory".
+// A file that is no ELF file at all, or one the loader refuses by itself,
+// is left to its own message.
+class library_check {
+public:
+    // False with OSError set when `path` or a dependency beside it must not
+    // be loaded; `needed_by`: the library that needs it, if any.
+    bool check(const std::string& path, const std::string& needed_by = {}) {
+        for (const auto& p : seen_)
+            if (p == path) return true;
+        if (seen_.size() >= 64) return true;  // ample for any library's dependencies
+        seen_.push_back(path);
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) return true;  // the loader says why
+        if (!S_ISREG(st.st_mode)) return refuse(path, needed_by, "not a regular file", true);
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return true;
+        bool ok = check_open(fd, path, needed_by);
+        close(fd);
+        return ok;
+    }
+
+private:
+    std::vector<std::string> seen_;
+
+    bool check_open(int fd, const std::string& path, const std::string& needed_by) {
+        struct stat st;
+        if (fstat(fd, &st) != 0) return true;
+        if (!S_ISREG(st.st_mode)) return refuse(path, needed_by, "not a regular file", true);
+        const uint64_t size = static_cast<uint64_t>(st.st_size);
+        Elf64_Ehdr eh{};
+        const ssize_t n = pread(fd, &eh, sizeof eh, 0);
+        if (n < SELFMAG || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0) return true;
+        if (n > EI_DATA && (eh.e_ident[EI_CLASS] != ELFCLASS64 ||
+                            eh.e_ident[EI_DATA] != ELFDATA2LSB ||
+                            (n >= 20 && eh.e_machine != EM_X86_64))) {
+            std::string what = "a library for another machine type (" + machine(eh, n) + ")";
+            return refuse(path, needed_by, what.c_str(), false);
+        }
+        if (static_cast<size_t>(n) < sizeof eh) return cut_short(path, needed_by, size, sizeof eh);
+        // (PN_XNUM: the count is kept elsewhere; such a library is left to the loader.)
+        if (eh.e_phentsize != sizeof(Elf64_Phdr) || eh.e_phnum == PN_XNUM) return true;
+        const uint64_t headers_end = eh.e_phoff + uint64_t{eh.e_phnum} * sizeof(Elf64_Phdr);
+        if (eh.e_phoff > size || headers_end > size)
+            return cut_short(path, needed_by, size, std::max<uint64_t>(headers_end, eh.e_phoff));
+        std::vector<Elf64_Phdr> ph(eh.e_phnum);
+        const size_t bytes = ph.size() * sizeof(Elf64_Phdr);
+        if (pread(fd, ph.data(), bytes, static_cast<off_t>(eh.e_phoff)) !=
+            static_cast<ssize_t>(bytes))
+            return true;
+        uint64_t end = headers_end;
+        const Elf64_Phdr* dynamic = nullptr;
+        for (const auto& p : ph) {
+            if (p.p_type == PT_DYNAMIC) dynamic = &p;
+            if (p.p_type != PT_LOAD || p.p_filesz == 0) continue;
+            const uint64_t segment_end = p.p_offset + p.p_filesz;
+            end = std::max(end, segment_end < p.p_offset ? UINT64_MAX : segment_end);
+        }
+        if (end > size) return cut_short(path, needed_by, size, end);
+        return !dynamic || check_beside(fd, path, ph, *dynamic, size);
+    }
+
+    // The dependencies the library finds in its own folder ($ORIGIN in its
+    // run path), as the loader would take them.
+    bool check_beside(int fd, const std::string& path, const std::vector<Elf64_Phdr>& ph,
+                      const Elf64_Phdr& dynamic, uint64_t size) {
+        if (dynamic.p_offset > size || dynamic.p_filesz > size - dynamic.p_offset) return true;
+        std::vector<Elf64_Dyn> dyn(dynamic.p_filesz / sizeof(Elf64_Dyn));
+        const size_t bytes = dyn.size() * sizeof(Elf64_Dyn);
+        if (pread(fd, dyn.data(), bytes, static_cast<off_t>(dynamic.p_offset)) !=
+            static_cast<ssize_t>(bytes))
+            return true;
+        uint64_t strtab = 0, strsz = 0;
+        std::vector<uint64_t> needed, runpath, rpath;
+        for (const auto& d : dyn) {
+            if (d.d_tag == DT_NULL) break;
+            if (d.d_tag == DT_STRTAB) strtab = d.d_un.d_ptr;
+            if (d.d_tag == DT_STRSZ) strsz = d.d_un.d_val;
+            if (d.d_tag == DT_NEEDED) needed.push_back(d.d_un.d_val);
+            if (d.d_tag == DT_RUNPATH) runpath.push_back(d.d_un.d_val);
+            if (d.d_tag == DT_RPATH) rpath.push_back(d.d_un.d_val);
+        }
+        // The string table, found through the segment that maps it.
+        uint64_t at = UINT64_MAX;
+        for (const auto& p : ph)
+            if (p.p_type == PT_LOAD && strtab >= p.p_vaddr && strtab - p.p_vaddr < p.p_filesz)
+                at = p.p_offset + (strtab - p.p_vaddr);
+        if (needed.empty() || at > size || strsz > size - at || strsz > (1u << 20)) return true;
+        std::string strings(strsz, '\0');
+        if (pread(fd, strings.data(), strsz, static_cast<off_t>(at)) !=
+            static_cast<ssize_t>(strsz))
+            return true;
+        auto text = [&](uint64_t offset) {
+            return offset < strings.size() ? std::string(strings.c_str() + offset) : std::string();
+        };
+        const size_t slash = path.rfind('/');
+        const std::string origin = slash == std::string::npos ? "." : path.substr(0, slash);
+        std::vector<std::string> folders;
+        for (uint64_t offset : runpath.empty() ? rpath : runpath) {
+            const std::string list = text(offset);
+            for (size_t start = 0; start <= list.size();) {
+                size_t stop = list.find(':', start);
+                if (stop == std::string::npos) stop = list.size();
+                const std::string entry = list.substr(start, stop - start);
+                for (const char* name : {"$ORIGIN", "${ORIGIN}"})
+                    if (entry.starts_with(name) &&
+                        (entry.size() == std::strlen(name) || entry[std::strlen(name)] == '/'))
+                        folders.push_back(origin + entry.substr(std::strlen(name)));
+                start = stop + 1;
+            }
+        }
+        for (uint64_t offset : needed) {
+            const std::string name = text(offset);
+            if (name.empty() || name.find('/') != std::string::npos) continue;
+            for (const auto& folder : folders) {
+                const std::string dependency = folder + "/" + name;
+                struct stat st;
+                if (lstat(dependency.c_str(), &st) != 0) continue;
+                if (!check(dependency, path)) return false;
+                break;  // the first found is the one loaded
+            }
+        }
+        return true;
+    }
+
+    static std::string machine(const Elf64_Ehdr& eh, ssize_t n) {
+        if (eh.e_ident[EI_DATA] != ELFDATA2LSB) return "big-endian";
+        if (eh.e_ident[EI_CLASS] != ELFCLASS64 || n < 20) return "32-bit";
+        static const struct {
+            int code;
+            const char* name;
+        } known[] = {{EM_386, "x86, 32-bit"}, {EM_ARM, "ARM"}, {EM_AARCH64, "AArch64"},
+                     {EM_PPC64, "PowerPC"}, {EM_S390, "S/390"}, {EM_RISCV, "RISC-V"},
+                     {EM_MIPS, "MIPS"}, {EM_LOONGARCH, "LoongArch"}};
+        for (const auto& k : known)
+            if (k.code == eh.e_machine) return k.name;
+        return "ELF machine " + std::to_string(eh.e_machine);
+    }
+
+    static bool cut_short(const std::string& path, const std::string& needed_by, uint64_t size,
+                          uint64_t needed) {
+        std::string what = "cut short (" + std::to_string(size) + " bytes of at least " +
+                           std::to_string(needed) + ")";
+        return refuse(path, needed_by, what.c_str(), true);
+    }
+
+    // Sets OSError "<path>: <what>, so not loaded[ as a library][ (needed by
+    // <needed_by>)]". Returns false.
+    static bool refuse(const std::string& path, const std::string& needed_by, const char* what,
+                       bool as_library) {
+        ref name = fs_path(path.c_str());
+        ref by = fs_path(needed_by.c_str());
+        if (by && !needed_by.empty())
+            by = ref::steal(PyUnicode_FromFormat(" (needed by %U)", by.get()));
+        if (name && by)
+            PyErr_Format(PyExc_OSError, "%U: %s, so not loaded%s%U", name.get(), what,
+                         as_library ? " as a library" : "", by.get());
+        return false;
+    }
+};
+
+// Load the library chosen, through ctypes, once library_check passes it; a
 // failure of the loader says where the library was looked for, or which
 // library needed the one it could not load.
 ref load_library(binding_spec& s, PyObject* cdll, const library_choice& c) {
     if (!c.bare) {
         ref bytes = ref::steal(PyUnicode_EncodeFSDefault(c.path.get()));
         if (!bytes) return {};
-        struct stat st;
-        if (stat(PyBytes_AS_STRING(bytes.get()), &st) == 0 && !S_ISREG(st.st_mode)) {
-            PyErr_Format(PyExc_OSError, "%U: not a regular file, so not loaded as a library",
-                         c.path.get());
-            return {};
-        }
+        bool ok = guarded([&] { return library_check{}.check(PyBytes_AS_STRING(bytes.get())); },
+                          false);
+        if (!ok) return {};
     }
     ref lib = ref::steal(PyObject_CallMethodOneArg(cdll, load_name, c.path.get()));
     if (lib || !PyErr_ExceptionMatches(PyExc_OSError)) return lib;

@@ -7,9 +7,11 @@
 //   Standin_RootHandle(): the handle DllMainInit returns;
 //   Standin_InitCount(): how often DllMainInit ran since the library loaded;
 //   Standin_LogLines(): lines written through LogMessage while a log was open;
-//   Standin_LastCall(): the name and arguments of the last export call.
+//   Standin_LastCall(): the name and arguments of the last export call;
+//   Standin_WritesAfterFailure(): what the last save was given to write
+//     after its first failed write (files.hpp; DllMain saves none).
 #include <cstring>
-#include "standin/standin.hpp"
+#include "standin/files.hpp"
 
 namespace {
 // Above 2^32, so a handle squeezed through 32 bits shows at once.
@@ -58,16 +60,17 @@ STANDIN_EXPORT void LogMessage(const char* msgStr) {
     const size_t n = msgStr ? strnlen(msgStr, 512) : 0;
     if (n) std::memcpy(line, msgStr, n);
     line[n] = '\n';
-    // A line is written whole or not at all: a log cut inside a line is cut
-    // back to where it was.
+    // A line is written whole or not at all: a line cut short is removed,
+    // unless others wrote to the log since.
     struct stat st;
     const bool regular = ::fstat(log_fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!standin::write_all(log_fd, line, n + 1)) {
-        const int err = errno;
-        if (regular && ::ftruncate(log_fd, st.st_size) != 0) {
-            // Nothing more to be done for the log; the failure is reported.
-        }
-        standin::file_error(__func__, "cannot write ", log_name, "", err);
+    standin::appended mine;
+    if (!standin::write_all(log_fd, line, n + 1, &mine)) {
+        char why[128], text[64];
+        const char* reason = strerror_r(errno, text, sizeof text);
+        std::snprintf(why, sizeof why, "%s%s", reason,
+                      !regular || mine.remove(log_fd) ? "" : standin::appended_stays);
+        standin::file_error(__func__, "cannot write ", log_name, "", 0, why);
         return;
     }
     ++log_lines;

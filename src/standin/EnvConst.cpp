@@ -32,12 +32,14 @@
 // Errors are reported through DllMain's last error message.
 //
 // Test hooks (prefix Standin_):
-//   Standin_LastCall(): the name and arguments of the last export call.
+//   Standin_LastCall(): the name and arguments of the last export call;
+//   Standin_WritesAfterFailure(): what the last save was given to write
+//     after its first failed write (files.hpp).
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include "standin/fk_catalogue.hpp"
-#include "standin/standin.hpp"
+#include "standin/files.hpp"
 
 namespace {
 
@@ -103,8 +105,8 @@ STANDIN_EXPORT int32_t EnvLoadFile(const char* envFile) try {
         }
         any = true;
     }
-    if (in.failed()) return in.report(__func__, "the file");
-    if (bad || !any) return fail("EnvLoadFile: not a valid settings file");
+    if (in.failed()) return in.report(__func__);
+    if (bad || !any) return in.error(__func__, " is not a valid settings file");
     geo = new_geo;
     fk = new_fk;
     return 0;

@@ -39,7 +39,9 @@
 // -1 where the documentation says so), a key of -1 for a refused addition.
 //
 // Test hooks (prefix Standin_):
-//   Standin_LastCall(): the name and arguments of the last export call.
+//   Standin_LastCall(): the name and arguments of the last export call;
+//   Standin_WritesAfterFailure(): what the last save was given to write
+//     after its first failed write (files.hpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -50,7 +52,7 @@
 #include <string>
 #include <vector>
 #include "standin/cards.hpp"
-#include "standin/standin.hpp"
+#include "standin/files.hpp"
 
 namespace {
 
@@ -83,11 +85,21 @@ int32_t fail(const char* fmt, long long a = 0) {
 
 bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-// The key of (satellite, sensor, time), or -1 with the last error set.
-int64_t make_key(int32_t sat, int32_t sen, double ds50) {
-    if (sat < 0 || sat > 9999999) return fail("Obs: satellite number %lld out of range", sat), -1;
-    if (sen < 0 || sen > 999) return fail("Obs: sensor number %lld out of range", sen), -1;
-    if (!(ds50 >= 1.0 && ds50 < 3.0e6)) return fail("Obs: observation time out of range"), -1;
+// Why (satellite, sensor, time) has no key, into `why`; false when it has one.
+bool no_key(int32_t sat, int32_t sen, double ds50, char (&why)[64]) {
+    if (sat < 0 || sat > 9999999)
+        std::snprintf(why, sizeof why, "satellite number %d out of range", sat);
+    else if (sen < 0 || sen > 999)
+        std::snprintf(why, sizeof why, "sensor number %d out of range", sen);
+    else if (!(ds50 >= 1.0 && ds50 < 3.0e6))
+        std::snprintf(why, sizeof why, "observation time out of range");
+    else
+        return false;
+    return true;
+}
+
+// The key of (satellite, sensor, time), which must have one.
+int64_t key_of(int32_t sat, int32_t sen, double ds50) {
     double days = ds50 - 1.0;
     int64_t n = static_cast<int64_t>(std::floor(days));
     double frac = days - static_cast<double>(n);
@@ -96,6 +108,13 @@ int64_t make_key(int32_t sat, int32_t sen, double ds50) {
     int64_t doy = n + 1;
     int64_t f6 = std::min<int64_t>(static_cast<int64_t>(frac * 1e6), 999999);
     return doy * 10000000000000000LL + f6 * 10000000000LL + int64_t{sat} * 1000 + sen;
+}
+
+// The key of (satellite, sensor, time), or -1 with the last error set.
+int64_t make_key(int32_t sat, int32_t sen, double ds50) {
+    char why[64];
+    if (no_key(sat, sen, ds50, why)) return standin::report("Obs", why), -1;
+    return key_of(sat, sen, ds50);
 }
 
 // ---- the card columns ---------------------------------------------------
@@ -178,8 +197,12 @@ bool skipped(const std::string& line) {
 // a search down the tree for each observation.
 int32_t load_file(const char* name, bool grouped, int32_t gid) {
     standin::line_reader in(name, max_line);
-    std::vector<std::pair<int64_t, std::unique_ptr<ob>>> read;  // in file order
-    bool keys_valid = true;  // false from the first key out of range: its error stands
+    struct card_read {
+        int64_t key;
+        std::unique_ptr<ob> o;
+        long long line;  // where it begins
+    };
+    std::vector<card_read> read;  // in file order
     std::string line, card;
     bool more = in.next(line);
     while (more) {
@@ -195,27 +218,33 @@ int32_t load_file(const char* name, bool grouped, int32_t gid) {
             more = in.next(line);
         }
         auto o = std::make_unique<ob>();
-        if (!parse_card(card, *o)) return fail("Obs: line %lld is not a card", number);
+        if (!parse_card(card, *o)) return in.line_error("Obs", number, " is not a card");
+        // The first key out of range, as read, is the one reported.
+        char why[64];
+        if (no_key(o->sat, o->sen, o->time, why)) return in.line_error("Obs", number, "", why);
         o->grouped = grouped;
         o->gid = gid;
         o->seq = next_seq + read.size();
-        const int64_t key = keys_valid ? make_key(o->sat, o->sen, o->time) : -1;
-        keys_valid = key >= 0;
-        read.emplace_back(key, std::move(o));
+        const int64_t key = key_of(o->sat, o->sen, o->time);
+        read.push_back({key, std::move(o), number});
     }
-    if (in.failed()) return in.report("Obs", "the observation file");
-    if (!keys_valid) return 1;
+    if (in.failed()) return in.report("Obs");
     std::stable_sort(read.begin(), read.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+                     [](const auto& a, const auto& b) { return a.key < b.key; });
     // The first observation of the file, as read, whose key is taken.
-    const std::pair<int64_t, std::unique_ptr<ob>>* taken = nullptr;
+    const card_read* taken = nullptr;
     for (size_t i = 0; i < read.size(); ++i)
-        if (((i > 0 && read[i - 1].first == read[i].first) || loaded.count(read[i].first)) &&
-            (!taken || read[i].second->seq < taken->second->seq))
+        if (((i > 0 && read[i - 1].key == read[i].key) || loaded.count(read[i].key)) &&
+            (!taken || read[i].line < taken->line))
             taken = &read[i];
-    if (taken) return fail("Obs: observation %lld is loaded twice", taken->first);
+    if (taken) {
+        char why[64];
+        std::snprintf(why, sizeof why, "observation %lld is loaded twice",
+                      static_cast<long long>(taken->key));
+        return in.line_error("Obs", taken->line, "", why);
+    }
     std::map<int64_t, std::unique_ptr<ob>> fresh;
-    for (auto& [key, o] : read) fresh.emplace_hint(fresh.end(), key, std::move(o));
+    for (auto& r : read) fresh.emplace_hint(fresh.end(), r.key, std::move(r.o));
     loaded.merge(fresh);
     next_seq += read.size();
     return 0;
@@ -225,10 +254,10 @@ int32_t save_file(const char* name, bool by_group, int32_t gid, int32_t mode, in
     if (form != 0) return fail("Obs: save form %lld is not implemented", form);
     if (mode != 0 && mode != 1) return fail("Obs: save mode %lld is not 0 or 1", mode);
     standin::file_saver out("Obs", name, mode == 1);
-    for (auto& [key, o] : loaded) {
+    for (auto it = loaded.begin(); it != loaded.end() && out.ok(); ++it) {
+        const auto& o = it->second;
         if (by_group && !(o->grouped && o->gid == gid)) continue;
-        out.write(write_card("B3", *o, b3_columns));
-        out.write("\n", 1);
+        out.write(write_card("B3", *o, b3_columns) += '\n');
     }
     return out.finish();
 }

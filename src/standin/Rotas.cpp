@@ -46,13 +46,15 @@
 // Errors are reported through DllMain's last error message.
 //
 // Test hooks (prefix Standin_):
-//   Standin_LastCall(): the name and arguments of the last export call.
+//   Standin_LastCall(): the name and arguments of the last export call;
+//   Standin_WritesAfterFailure(): what the last save was given to write
+//     after its first failed write (files.hpp).
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "standin/cards.hpp"
-#include "standin/standin.hpp"
+#include "standin/files.hpp"
 
 namespace {
 
@@ -176,10 +178,9 @@ STANDIN_EXPORT int32_t RotasLoadFile(const char* rotasInputFile) try {
     std::string line;
     while (in.next(line)) {
         if (line.find_first_not_of(' ') == std::string::npos || line[0] == '*') continue;
-        if (!apply_card(line, s))
-            return fail("Rotas: line %lld of the parameter file is not a card", in.line_number());
+        if (!apply_card(line, s)) return in.line_error("Rotas", in.line_number(), " is not a card");
     }
-    if (in.failed()) return in.report("Rotas", "the parameter file");
+    if (in.failed()) return in.report("Rotas");
     commit(s);
     return 0;
 } STANDIN_CATCH("Rotas", 1)

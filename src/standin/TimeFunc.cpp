@@ -46,7 +46,9 @@
 // Errors are reported through DllMain's last error message.
 //
 // Test hooks (prefix Standin_):
-//   Standin_LastCall(): the name and arguments of the last export call.
+//   Standin_LastCall(): the name and arguments of the last export call;
+//   Standin_WritesAfterFailure(): what the last save was given to write
+//     after its first failed write (files.hpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -55,7 +57,7 @@
 #include <string>
 #include <vector>
 #include "standin/fk_catalogue.hpp"
-#include "standin/standin.hpp"
+#include "standin/files.hpp"
 
 namespace {
 
@@ -426,13 +428,8 @@ int32_t load(const char* who, const char* file, bool take_6p) {
         }
         any = true;
     }
-    if (in.failed()) return in.report(who, "the file");
-    if (bad || !any) {
-        char msg[128];
-        std::snprintf(msg, sizeof msg, "%s: not a valid timing-constant file", who);
-        fail(msg);
-        return 1;
-    }
+    if (in.failed()) return in.report(who);
+    if (bad || !any) return in.error(who, " is not a valid timing-constant file");
     const bool records_read = !found.empty();
     add_records(std::move(found));
     file_loaded = file_loaded || records_read;
@@ -466,9 +463,9 @@ STANDIN_EXPORT int32_t TConSaveFile(const char* tConFile, int32_t saveMode, int3
     standin::file_saver out(__func__, tConFile, saveMode == 1);
     out.print("* TimeFunc timing constants\n* refDs50UTC leapDs50UTC "
               "taiMinusUTC ut1MinusUTC ut1Rate polarX polarY\n");
-    for (const tcon& r : records)
-        out.print("TCON %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", r.ref, r.leap, r.tai_utc,
-                  r.ut1_utc, r.ut1_rate, r.polar_x, r.polar_y);
+    for (auto r = records.begin(); r != records.end() && out.ok(); ++r)
+        out.print("TCON %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", r->ref, r->leap,
+                  r->tai_utc, r->ut1_utc, r->ut1_rate, r->polar_x, r->polar_y);
     return out.finish();
 } STANDIN_CATCH(__func__, 1)
 

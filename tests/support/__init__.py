@@ -258,3 +258,15 @@ def build_standin_without(library, export, folder):
         cmd += [standin_path("DllMain"), f"-Wl,-rpath,{vorn.standin.FOLDER}"]
     subprocess.run(cmd, check=True)
     return out
+
+
+def failing_close(folder):
+    """A library built into `folder` that, preloaded (LD_PRELOAD), makes
+    close() fail with EIO, after releasing the descriptor, for files whose
+    path contains the text of $VORN_FAILING_CLOSE (failing_close.cpp)."""
+    out = pathlib.Path(folder) / "failing_close.so"
+    if not out.exists():
+        subprocess.run([os.environ.get("CXX", "c++"), "-shared", "-fPIC", "-O1",
+                        str(REPO / "tests" / "support" / "failing_close.cpp"), "-ldl",
+                        "-o", str(out)], check=True)
+    return out
