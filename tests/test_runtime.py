@@ -305,6 +305,18 @@ def use(classes):
         except Exception:
             seen.add("used")
 
+if case == "collection during the first import":
+    def callback(phase, info):
+        m = sys.modules.get(name)
+        if phase == "stop" and not done and m is not None:
+            use([v for v in list(vars(m).values()) if isinstance(v, type) and v.__module__ == name])
+    gc.callbacks.append(callback)
+    gc.set_threshold(1)
+    importlib.import_module(name)
+    done.append(True)
+    gc.callbacks.clear()
+    print(sorted(seen))
+    sys.exit()
 sys.meta_path.insert(0, Failing())
 try:
     importlib.import_module(name)
@@ -350,6 +362,8 @@ print(sorted(seen))
     ("vorn.data.lamod.gaze_look", "collection during the retry",
      ("['refused']", "['refused', 'used']")),
     ("vorn.astro.maneuver", "hostile __subclasses__", "['used']"),
+    ("vorn.data.lamod.gaze_look", "collection during the first import",
+     ("['refused']", "['refused', 'used']")),
 ])
 def test_kept_classes_in_use_while_their_module_is_not_imported(name, case, expected):
     """Refused (ImportError) for every caller until the import succeeds:

@@ -293,6 +293,41 @@ def test_a_signal_handler_run_inside_a_wait(case):
     assert (code, out.strip()) == (0, expected), out
 
 
+# A fork hook registered before the package was imported runs in the child
+# before the package's own, and calls a class that another thread of the
+# parent was constructing: the child constructs it.
+HOOK_FIRST = """
+import os, threading, time, warnings
+warnings.simplefilter("ignore", DeprecationWarning)  # fork with threads running
+
+def in_child():
+    if "Slow" in globals():
+        Slow()
+        print("constructed", flush=True)
+
+os.register_at_fork(after_in_child=in_child)
+from vorn.metasingleton import Metasingleton
+inside = threading.Event()
+
+class Slow(metaclass=Metasingleton):
+    def __init__(self):
+        inside.set()
+        time.sleep(1)
+
+threading.Thread(target=Slow).start()
+inside.wait()
+pid = os.fork()
+if pid == 0:
+    os._exit(0)
+print(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
+"""
+
+
+def test_a_fork_hook_run_before_the_package_s_own_constructs():
+    code, out = run(HOOK_FIRST, timeout=30)
+    assert (code, out.split()) == (0, ["constructed", "0"]), out
+
+
 # A thread builds TimeFuncService, taking `slow` seconds over it; the script
 # goes on once it has begun.
 SLOW_TIME_FUNC = """
@@ -415,8 +450,8 @@ class V(Vector3):
         sleep(0.1)
         return 6400.0
 
-    def __del__(self, write=os.write):
-        write(1, b"finalised without the interpreter")
+    def __del__(self, finalised=[0]):
+        finalised[0] += 1  # (Python code: run without the interpreter, it crashes)
 
 def convert():
     Convert.efg_to_llh(V(6378.0, 100.0, 200.0))
@@ -433,6 +468,39 @@ try:
 except ImportError:
     import _xxsubinterpreters as interpreters
 interpreters.destroy(interpreters.create())
+""",
+    # The same when the interpreter's exit callbacks are cleared (so the
+    # package hears of the exit only as it finalises).
+    "override running, exit callbacks cleared": """
+import atexit
+atexit._clear()
+""",
+    # A module first imported while the exit callbacks run: its own
+    # callback, registered then, never runs.
+    "waiting, imported during the exit callbacks": """
+import atexit, threading, time
+exiting = threading.Event()
+atexit.register(lambda: (exiting.set(), time.sleep(0.3)))
+import vexlib.vector3
+inside = threading.Event()
+
+def worker(first):
+    exiting.wait()
+    from vorn.metasingleton import Metasingleton
+    global Slow
+    if first:
+        class Slow(metaclass=Metasingleton):
+            def __init__(self, *args):
+                inside.set()
+                time.sleep(5)
+        Slow()
+    else:
+        inside.wait()
+        Slow(object())
+
+threading.Thread(target=worker, args=(True,), daemon=True).start()
+for _ in range(16):
+    threading.Thread(target=worker, args=(False,), daemon=True).start()
 """,
     # Both, in threads that wake every moment of the interpreter's end.
     "at every moment": """
@@ -466,6 +534,8 @@ time.sleep(0.05)
 # (The sanitizer's runtime follows the override case, not the threads
 # unwound from inside a wait.)
 HOLDING["override running, after a subinterpreter"] += HOLDING["override running"]
+HOLDING["override running, exit callbacks cleared"] = (
+    HOLDING["override running"] + HOLDING["override running, exit callbacks cleared"])
 
 
 @pytest.mark.parametrize("case", [
@@ -722,4 +792,100 @@ print(wrong, interrupted > 100)
 def test_the_registry_interrupted_at_any_moment():
     code, out = run(REGISTRY_INTERRUPTED, timeout=60)
     assert (code, out.strip()) == (0, "[] True"), out
+
+
+# The registry restarted from a signal handler, in another folder, while the
+# main thread initialises services: each service loads from the folder of the
+# registry that holds when its turn is taken, and a failing one brings back
+# the caller's directory of that registry.
+RESTARTED_INSIDE = """
+import os, signal, tempfile
+from vorn.services.services import Services, _load_from
+
+a, b = tempfile.mkdtemp(), tempfile.mkdtemp()
+homes = tempfile.mkdtemp(), tempfile.mkdtemp()
+registry = Services()
+os.chdir(homes[0])
+registry.initialize(a)
+busy, wrong, rounds = [], [], [0]
+
+def restart(*_):
+    if busy:
+        return
+    busy.append(1)
+    try:
+        old = registry.service_bin_path
+        registry.deinitialize()
+        os.chdir(homes[old == a])
+        registry.initialize(b if old == a else a)
+    except RuntimeError:
+        pass
+    finally:
+        busy.pop()
+
+class Probe:
+    def initialize(self):
+        mine = _load_from(None)
+        _load_from(mine)
+        if mine != registry.service_bin_path:
+            wrong.append(f"loading from {mine} in the registry of {registry.service_bin_path}")
+        raise ValueError("fails")
+
+    def deinitialize(self):
+        pass
+
+signal.signal(signal.SIGALRM, restart)
+signal.setitimer(signal.ITIMER_REAL, 0.00005, 0.00005)
+for _ in range(30000):
+    try:
+        registry.initialize_service(Probe())
+    except ValueError:
+        rounds[0] += 1
+        busy.append(1)  # (no restart between the two reads)
+        if os.getcwd() != registry._current_path:
+            wrong.append("left in " + os.getcwd())
+        busy.pop()
+    except Exception as e:
+        if "not initialized" not in str(e):
+            raise
+    if wrong:
+        break
+signal.setitimer(signal.ITIMER_REAL, 0)
+print(wrong[:2], rounds[0] > 100)
+"""
+
+
+def test_the_registry_restarted_while_a_service_initialises():
+    code, out = run(RESTARTED_INSIDE, timeout=120)
+    assert (code, out.strip()) == (0, "[] True"), out
+
+
+# A hook of a profiler raising (as a Ctrl-C handled in its code would) just
+# before the registry's with statement gives its turn back: the turn is given
+# back as it is dropped.
+PROFILED = """
+import sys, tempfile
+from vorn.services.services import Services
+
+registry = Services()
+
+def profiler(frame, event, arg):
+    if event == "c_call" and getattr(arg, "__name__", "") == "__exit__" \\
+            and type(getattr(arg, "__self__", None)).__name__ == "_Turn":
+        raise KeyboardInterrupt
+
+sys.setprofile(profiler)
+try:
+    registry.initialize(tempfile.mkdtemp())
+except KeyboardInterrupt:
+    pass
+sys.setprofile(None)
+registry.deinitialize()
+print("given back")
+"""
+
+
+def test_a_turn_skipped_by_a_profiler_s_exception_is_given_back():
+    code, out = run(PROFILED, timeout=30)
+    assert (code, out.strip()) == (0, "given back"), out
 

@@ -7,12 +7,13 @@
 namespace vorn {
 
 namespace detail {
-bool failed = false;
+bool unready = false;
 }  // namespace detail
 
 namespace {
 
 const module_def* own = nullptr;  // this module, once executed
+bool failed = false;              // ... and its execution failed (else one is under way)
 
 // A class the module made, and its construction while it is refused.
 struct made_class {
@@ -79,23 +80,39 @@ void switch_subclasses(PyTypeObject* t, newfunc from, newfunc to) {
     }
 }
 
-// Refuse the construction of every class the module made, or construct as
-// they do again. The call of a class without vectorcall goes through tp_new.
-void refuse_classes(bool refuse) {
+// The construction of `t` other than the refusal, from the nearest class of
+// the module's on its line of bases that has one (a class made inherits its
+// base's refusal as it is made).
+newfunc real_new(PyTypeObject* t) {
+    for (PyTypeObject* b = t; b; b = b->tp_base)
+        for (const made_class& c : *made)
+            if (c.type == b && c.new_) return c.new_;
+    return nullptr;
+}
+
+// Refuse the construction of a class the module made, until it is imported.
+// The call of a class without vectorcall goes through tp_new.
+void refuse_class(made_class& c) {
+    PyTypeObject* t = c.type;
+    if (!t->tp_new || c.new_) return;  // none, or refused already
+    c.new_ = t->tp_new == refusing_new ? real_new(t->tp_base) : t->tp_new;
+    if (!c.new_) return;
+    c.vectorcall = t->tp_vectorcall;
+    t->tp_new = refusing_new;
+    t->tp_vectorcall = nullptr;
+    switch_subclasses(t, c.new_, refusing_new);
+}
+
+// The module is imported: its classes construct as they do again.
+void allow_classes() {
     if (!made) return;
     for (made_class& c : *made) {
         PyTypeObject* t = c.type;
-        if (refuse && t->tp_new && t->tp_new != refusing_new) {
-            c.new_ = t->tp_new;
-            c.vectorcall = t->tp_vectorcall;
-            t->tp_new = refusing_new;
-            t->tp_vectorcall = nullptr;
-            switch_subclasses(t, c.new_, refusing_new);
-        } else if (!refuse && t->tp_new == refusing_new) {
-            t->tp_new = c.new_;
-            t->tp_vectorcall = c.vectorcall;
-            switch_subclasses(t, refusing_new, c.new_);
-        }
+        if (!c.new_ || t->tp_new != refusing_new) continue;
+        t->tp_new = c.new_;
+        t->tp_vectorcall = c.vectorcall;
+        switch_subclasses(t, refusing_new, c.new_);
+        c.new_ = nullptr;
     }
 }
 
@@ -116,6 +133,14 @@ PyObject* note_exit(PyObject*, PyObject*) {
 PyMethodDef note_exit_def = {"_note_exit", static_cast<PyCFunction>(note_exit), METH_NOARGS,
                              nullptr};
 
+// A child forked while the interpreter exited goes on as a process of its
+// own, which tells its exit again (the atexit callbacks are its too).
+PyObject* forget_exit(PyObject*, PyObject*) {
+    detail::exiting = false;
+    Py_RETURN_NONE;
+}
+PyMethodDef forget_exit_def = {"_forget_exit", forget_exit, METH_NOARGS, nullptr};
+
 // Once per module: tell `exiting` when the interpreter begins to exit. (A
 // module loaded while it finalises knows at once.)
 int watch_exit() {
@@ -128,6 +153,15 @@ int watch_exit() {
         ref reg = atexit ? ref::steal(PyObject_GetAttrString(atexit.get(), "register")) : ref{};
         ref fn = ref::steal(PyCFunction_New(&note_exit_def, nullptr));
         if (!reg || !fn || !ref::steal(PyObject_CallOneArg(reg.get(), fn.get()))) return -1;
+        ref os = import_module("os");
+        ref at_fork = os ? ref::steal(PyObject_GetAttrString(os.get(), "register_at_fork")) : ref{};
+        ref forget = ref::steal(PyCFunction_New(&forget_exit_def, nullptr));
+        ref no_args = ref::steal(PyTuple_New(0));
+        ref kw = ref::steal(PyDict_New());
+        if (!at_fork || !forget || !no_args || !kw ||
+            PyDict_SetItemString(kw.get(), "after_in_child", forget.get()) < 0 ||
+            !ref::steal(PyObject_Call(at_fork.get(), no_args.get(), kw.get())))
+            return -1;
     }
     watching = true;
     return 0;
@@ -189,28 +223,28 @@ int exec_module(module_def& d, PyObject* m) {
     // Kept before exec so that code run during exec can find the module.
     d.module = Py_NewRef(m);
     own = &d;
+    // Until it succeeds, what it makes is refused to others: code that runs
+    // meanwhile (a finder, a collection's callback) would find it half made.
+    detail::unready = true;
     int r = guarded([&] { return d.exec(m); }, -1);
     if (r < 0) {
         Py_CLEAR(d.module);
-        detail::failed = true;
-        PyObject *type, *value, *tb;  // the failure, kept over the refusals' own calls
-        PyErr_Fetch(&type, &value, &tb);
-        refuse_classes(true);
-        PyErr_Restore(type, value, tb);
+        failed = true;
         return -1;
     }
-    if (detail::failed) {
-        detail::failed = false;
-        refuse_classes(false);
-    }
+    detail::unready = failed = false;
+    allow_classes();
     return 0;
 }
 
 bool refuse_kept(const char* what) {
-    if (!detail::failed) return false;
-    ref message = ref::steal(PyUnicode_FromFormat(
-        "%s cannot be used: the import of %s failed and has not succeeded since", what,
-        own->name));
+    if (!detail::unready) return false;
+    ref message = ref::steal(
+        failed ? PyUnicode_FromFormat(
+                     "%s cannot be used: the import of %s failed and has not succeeded since",
+                     what, own->name)
+               : PyUnicode_FromFormat("%s cannot be used: %s is still being imported", what,
+                                      own->name));
     ref name = message ? ref::steal(PyUnicode_FromString(own->name)) : ref{};
     if (name) PyErr_SetImportError(message.get(), name.get(), nullptr);
     return true;
@@ -223,12 +257,15 @@ int note_class(PyTypeObject* type) {
     }
     for (const made_class& c : *made)
         if (c.type == type) return 0;
-    return guarded(
-        [&] {
-            made->push_back({type, nullptr, nullptr});
-            return 0;
-        },
-        -1);
+    if (guarded(
+            [&] {
+                made->push_back({type, nullptr, nullptr});
+                return 0;
+            },
+            -1) < 0)
+        return -1;
+    if (detail::unready) refuse_class(made->back());
+    return 0;
 }
 
 PyObject* init_module(module_def& d, int (*exec_slot)(PyObject*)) {

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <mutex>
 #include <new>
+#include <unistd.h>
 #include "vorn/runtime/runtime.hpp"
 
 namespace {
@@ -64,6 +65,7 @@ struct waiter {
 struct wait_state {
     std::mutex* mutex = new std::mutex;
     std::condition_variable* cv = new std::condition_variable;
+    pid_t pid = getpid();              // the process these are of
     construction* building = nullptr;  // constructions under way
     waiter* waiting = nullptr;
 } waits;
@@ -149,6 +151,8 @@ bool refuse_if_finalizing(construction* c) {
     return f != 0;
 }
 
+PyObject* after_fork_in_child(PyObject*, PyObject*);
+
 // Wait, without the interpreter lock, until `c` is done: false with an error
 // set when the wait is refused or cut short. Signals are handled between
 // short waits, so that a waiting main thread still takes Ctrl-C. Each short
@@ -161,6 +165,10 @@ bool wait_for(construction* c, unsigned long me) {
     ++c->users;
     bool ok = true;
     while (!c->done) {
+        if (waits.pid != getpid()) {  // forked with no hook run (a fork from C)
+            Py_DECREF(after_fork_in_child(nullptr, nullptr));
+            continue;
+        }
         if (refuse_if_finalizing(c) || refuse_cycle(c, me)) {
             ok = false;
             break;
@@ -192,6 +200,10 @@ bool wait_for(construction* c, unsigned long me) {
 // The first construction of `cls`, or one after a failed one.
 PyObject* construct(PyObject* cls, PyObject* args, PyObject* kwds) {
     singleton_class* c = as_singleton(cls);
+    // A fork's child that calls a class before the fork hook ran (a hook
+    // registered earlier runs first) forgets the other threads' constructions
+    // here: their owners do not exist in it.
+    if (waits.pid != getpid()) Py_DECREF(after_fork_in_child(nullptr, nullptr));
     unsigned long me = PyThread_get_thread_ident();
     for (;;) {
         if (c->instance) return Py_NewRef(c->instance);
@@ -227,6 +239,8 @@ PyObject* construct(PyObject* cls, PyObject* args, PyObject* kwds) {
 // constructions count as ended: a wait for one ends, and its thread tries
 // the class again, finding no construction under way.
 PyObject* after_fork_in_child(PyObject*, PyObject*) {
+    if (waits.pid == getpid()) Py_RETURN_NONE;  // forgotten already
+    waits.pid = getpid();
     waits.mutex = new std::mutex;  // the old ones are dropped as they are
     waits.cv = new std::condition_variable;
     unsigned long me = PyThread_get_thread_ident();

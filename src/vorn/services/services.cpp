@@ -2,6 +2,9 @@
 // the services brought up from it. An ordinary Python class (services.py),
 // made by the singleton metaclass when the module loads.
 #include <unistd.h>
+#include <cstddef>
+#include <new>
+#include <vector>
 #include "vorn/runtime/binding.hpp"
 #include "vorn/runtime/runtime.hpp"
 #include "vorn/services/service_classes.hpp"
@@ -31,108 +34,137 @@ using load_from_fn = vorn::function<"_load_from", vorn::object_result, load_from
 struct turn {
     PyObject_HEAD
     PyObject* what;      // a str, for messages
-    PyObject* folder;    // the library folder of the turn's thread while it lasts, or None
-    PyObject* replaced;  // ... the one that folder replaced, while taken
-    PyObject* home;      // the directory to make current again when it ends by an exception, or None
+    PyObject* registry;  // a service's turn: the registry, read as the turn is taken; else None
+    PyObject* replaced;  // the library folder of the turn's thread that the registry's replaced
+    PyObject* home;      // the directory to make current again if it ends by an exception
     unsigned long owner;
     bool change;
     bool taken;
 };
 
 PyTypeObject Turn_Type;
-PyObject* under_way = nullptr;  // the turns taken, in order (a list, kept for the process)
+// The turns taken, in order. Not owned: a turn that its with statement never
+// gave back (an exception in a profiler's hook between the block and its
+// exit) gives itself back as it is dropped.
+std::vector<turn*>* under_way = nullptr;  // kept for the process
 
 turn* as_turn(PyObject* o) { return reinterpret_cast<turn*>(o); }
 
-PyObject* make_turn(PyTypeObject* t, PyObject* what, bool change, PyObject* folder,
-                    PyObject* home) {
-    for (PyObject* path : {folder, home})
-        if (path != Py_None && !PyUnicode_Check(path)) {
-            PyErr_Format(PyExc_TypeError, "a folder of the registry must be a str or None, not %.200s",
-                         Py_TYPE(path)->tp_name);
-            return nullptr;
-        }
+// The error being raised, kept over a step that may raise its own.
+struct kept_error {
+    PyObject *type, *value, *tb;
+    kept_error() { PyErr_Fetch(&type, &value, &tb); }
+    void restore() { PyErr_Restore(type, value, tb); }
+};
+
+PyObject* make_turn(PyTypeObject* t, PyObject* what, bool change, PyObject* registry) {
     PyObject* self = t->tp_alloc(t, 0);
     if (!self) return nullptr;
     turn* k = as_turn(self);
     k->what = Py_NewRef(what);
-    k->folder = Py_NewRef(folder);
-    k->home = Py_NewRef(home);
+    k->registry = Py_NewRef(registry);
     k->change = change;
     return self;
 }
 
-void turn_dealloc(PyObject* self) {
-    turn* k = as_turn(self);
-    Py_XDECREF(k->what);
-    Py_XDECREF(k->folder);
-    Py_XDECREF(k->replaced);
-    Py_XDECREF(k->home);
-    Py_TYPE(self)->tp_free(self);
-}
-
 PyObject* refusal(PyObject* what) {
     vorn::ref names = vorn::ref::steal(PyList_New(0));
-    for (Py_ssize_t i = 0; names && i < PyList_GET_SIZE(under_way); ++i)
-        if (PyList_Append(names.get(), as_turn(PyList_GET_ITEM(under_way, i))->what) < 0)
-            names = {};
+    for (size_t i = 0; names && i < under_way->size(); ++i)
+        if (PyList_Append(names.get(), (*under_way)[i]->what) < 0) names = {};
     vorn::ref sep = names ? vorn::ref::steal(PyUnicode_FromString(" and ")) : vorn::ref{};
     vorn::ref all = sep ? vorn::ref::steal(PyUnicode_Join(sep.get(), names.get())) : vorn::ref{};
     if (all) PyErr_Format(PyExc_RuntimeError, "%U is refused while %U is under way", what, all.get());
     return nullptr;
 }
 
+// Give the turn back: the registry's folder and home no longer hold for its
+// thread. An error is set only where the thread's folder cannot go back.
+bool give_back(turn* k, bool bring_home) {
+    if (!k->taken) return true;
+    k->taken = false;
+    for (size_t i = under_way->size(); i-- > 0;)
+        if ((*under_way)[i] == k) {
+            under_way->erase(under_way->begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    vorn::ref home = vorn::ref::steal(k->home), replaced = vorn::ref::steal(k->replaced);
+    k->home = k->replaced = nullptr;
+    if (bring_home && home && home.get() != Py_None) {
+        vorn::ref path = vorn::ref::steal(PyUnicode_EncodeFSDefault(home.get()));
+        if (!path || chdir(PyBytes_AS_STRING(path.get())) != 0) PyErr_Clear();
+    }
+    // (Another thread's folder is not this thread's to put back.)
+    if (!replaced || k->owner != PyThread_get_thread_ident()) return true;
+    return static_cast<bool>(vorn::ref::steal(vorn::swap_library_folder(replaced.get())));
+}
+
+// What a service's turn reads of the registry as it is taken (a str, or None
+// when the registry has none).
+bool read_path(PyObject* registry, const char* name, PyObject*& out) {
+    vorn::ref v = vorn::ref::steal(PyObject_GetAttrString(registry, name));
+    if (!v) return false;
+    if (v.get() != Py_None && !PyUnicode_Check(v.get())) {
+        PyErr_Format(PyExc_TypeError, "the registry's %s must be a str or None, not %.200s", name,
+                     Py_TYPE(v.get())->tp_name);
+        return false;
+    }
+    out = v.release();
+    return true;
+}
+
+// Taken, a service's turn makes the registry's folder the one its thread's
+// bindings load from, and keeps its home (the caller's directory) to bring
+// back should the turn end by an exception. Both are read once the turn is
+// taken, when no other call can change them.
 PyObject* turn_enter(PyObject* self, PyObject*) {
     turn* k = as_turn(self);
     if (k->taken) {
         PyErr_Format(PyExc_RuntimeError, "%U is under way already", k->what);
         return nullptr;
     }
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(under_way); ++i)
-        if (as_turn(PyList_GET_ITEM(under_way, i))->change || k->change) return refusal(k->what);
-    if (PyList_Append(under_way, self) < 0) return nullptr;
+    for (turn* other : *under_way)
+        if (other->change || k->change) return refusal(k->what);
+    if (!vorn::guarded([&] { under_way->push_back(k); return true; }, false)) return nullptr;
     k->owner = PyThread_get_thread_ident();
     k->taken = true;
-    if (k->folder != Py_None) {
-        k->replaced = vorn::swap_library_folder(k->folder);
-        if (!k->replaced) {
-            Py_ssize_t last = PyList_GET_SIZE(under_way) - 1;
-            PyList_SetSlice(under_way, last, last + 1, nullptr);  // (appended just now)
-            k->taken = false;
+    if (k->registry != Py_None) {
+        PyObject* folder = nullptr;
+        bool ok = read_path(k->registry, "_service_bin_path", folder) &&
+                  read_path(k->registry, "_current_path", k->home);
+        vorn::ref held = vorn::ref::steal(folder);
+        if (ok) k->replaced = vorn::swap_library_folder(folder);
+        if (!ok || !k->replaced) {
+            kept_error failure;
+            give_back(k, false);
+            failure.restore();
             return nullptr;
         }
     }
     Py_RETURN_NONE;
 }
 
-// Give the turn back; its thread's library folder goes back to the one it
-// replaced. An error is set only where that cannot be done.
-bool give_back(turn* k) {
-    if (!k->taken) return true;
-    k->taken = false;
-    for (Py_ssize_t i = PyList_GET_SIZE(under_way); i-- > 0;)
-        if (PyList_GET_ITEM(under_way, i) == reinterpret_cast<PyObject*>(k)) {
-            vorn::ref hold = vorn::ref::borrow(reinterpret_cast<PyObject*>(k));
-            if (PyList_SetSlice(under_way, i, i + 1, nullptr) < 0) return false;
-            break;
-        }
-    if (!k->replaced) return true;
-    vorn::ref replaced = vorn::ref::steal(k->replaced);
-    k->replaced = nullptr;
-    return static_cast<bool>(vorn::ref::steal(vorn::swap_library_folder(replaced.get())));
+// Ended by an exception, a service's turn brings the caller's directory
+// back, even where the exception came in before or inside the registry's own
+// step that brings it back (a Ctrl-C). The exception goes on, whatever
+// becomes of this.
+PyObject* turn_exit(PyObject* self, PyObject* args) {
+    bool failing = PyTuple_GET_SIZE(args) && PyTuple_GET_ITEM(args, 0) != Py_None;
+    if (!give_back(as_turn(self), failing)) return nullptr;
+    Py_RETURN_FALSE;
 }
 
-// Ended by an exception: the caller's directory comes back, even where the
-// exception came in before or inside the registry's own step that brings it
-// back (a Ctrl-C). The exception goes on, whatever becomes of this.
-PyObject* turn_exit(PyObject* self, PyObject* args) {
+void turn_dealloc(PyObject* self) {
     turn* k = as_turn(self);
-    if (k->taken && k->home != Py_None && PyTuple_GET_SIZE(args) && PyTuple_GET_ITEM(args, 0) != Py_None) {
-        vorn::ref path = vorn::ref::steal(PyUnicode_EncodeFSDefault(k->home));
-        if (!path || chdir(PyBytes_AS_STRING(path.get())) != 0) PyErr_Clear();
+    if (k->taken) {  // never given back by its with statement: it ended by an exception
+        kept_error failure;
+        if (!give_back(k, true)) PyErr_Clear();
+        failure.restore();
     }
-    if (!give_back(k)) return nullptr;
-    Py_RETURN_FALSE;
+    Py_XDECREF(k->what);
+    Py_XDECREF(k->registry);
+    Py_XDECREF(k->replaced);
+    Py_XDECREF(k->home);
+    Py_TYPE(self)->tp_free(self);
 }
 
 PyMethodDef turn_methods[] = {
@@ -143,8 +175,7 @@ PyMethodDef turn_methods[] = {
 };
 
 using turn_init = vorn::constructor<make_turn, vorn::typed_arg<"what", &PyUnicode_Type, PyObject*, false>,
-                                    vorn::arg<bool, "change">, vorn::object_param<"folder">,
-                                    vorn::object_param<"home">>;
+                                    vorn::arg<bool, "change">, vorn::object_param<"registry">>;
 
 // In a child after a fork, where only this thread runs: the other threads'
 // turns are over. True when one of them initialised a service and this
@@ -153,16 +184,15 @@ using turn_init = vorn::constructor<make_turn, vorn::typed_arg<"what", &PyUnicod
 PyObject* forget_turns() {
     unsigned long me = PyThread_get_thread_ident();
     bool others_loading = false, mine_loading = false;
-    for (Py_ssize_t i = PyList_GET_SIZE(under_way); i-- > 0;) {
-        turn* k = as_turn(PyList_GET_ITEM(under_way, i));
+    for (size_t i = under_way->size(); i-- > 0;) {
+        turn* k = (*under_way)[i];
         if (k->owner == me) {
             mine_loading |= !k->change;
             continue;
         }
         others_loading |= !k->change;
         k->taken = false;  // its library folder was its thread's, gone with it
-        Py_CLEAR(k->replaced);
-        if (PyList_SetSlice(under_way, i, i + 1, nullptr) < 0) return nullptr;
+        under_way->erase(under_way->begin() + static_cast<std::ptrdiff_t>(i));
     }
     return PyBool_FromLong(others_loading && !mine_loading);
 }
@@ -174,7 +204,10 @@ using forget_turns_fn =
     vorn::function<"_forget_turns", vorn::object_result, forget_turns, forget_turns_doc>;
 
 int exec(PyObject* m) {
-    if (!under_way && !(under_way = PyList_New(0))) return -1;  // kept for the process
+    if (!under_way && !(under_way = new (std::nothrow) std::vector<turn*>)) {
+        PyErr_NoMemory();
+        return -1;
+    }
     if (vorn::add_functions<load_from_fn, forget_turns_fn>(m) < 0) return -1;
     if (vorn::define_class(m, Turn_Type,
                            {.name = "vorn.services.services._Turn",

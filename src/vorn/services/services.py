@@ -26,7 +26,7 @@ class Services(object, metaclass=Metasingleton):
             # The texts read like notes to self; callers see and match them, so they stay.
             print("TODO: Already Init")
             raise Exception("TODO: Already Init")
-        with _Turn("Services().initialize()", True, None, None):
+        with _Turn("Services().initialize()", True, None):
             if self._check_service_bin_path(service_bin_path):
                 # (No service initialises now: the directory is the caller's.)
                 self._current_path = os.getcwd()
@@ -39,11 +39,11 @@ class Services(object, metaclass=Metasingleton):
     def initialize_service(self, service):
         if not self._is_initialized:
             raise Exception("Services is not initialized, Call Services().initialize(...) first")
-        # The turn also makes the folder the one this thread's bindings load
-        # from, whatever other threads do to the current directory meanwhile,
-        # and brings the caller's directory back if it ends by an exception.
-        with _Turn(f"initializing {type(service).__name__}", False, self._service_bin_path,
-                   self._current_path):
+        # The turn also makes the registry's folder the one this thread's
+        # bindings load from, whatever other threads do to the current
+        # directory meanwhile, and brings the caller's directory back if it
+        # ends by an exception.
+        with _Turn(f"initializing {type(service).__name__}", False, self):
             if not self._is_initialized:  # deinitialized before this turn began
                 raise Exception("Services is not initialized, Call Services().initialize(...) first")
             try:
@@ -57,7 +57,7 @@ class Services(object, metaclass=Metasingleton):
             self._register_service(service)
 
     def deinitialize(self):
-        with _Turn("Services().deinitialize()", True, None, None):
+        with _Turn("Services().deinitialize()", True, None):
             self._deinitialize_services()
             self._is_initialized = False
             self._service_bin_path = None

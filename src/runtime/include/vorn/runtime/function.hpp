@@ -47,7 +47,7 @@ struct function {
             return guarded([&] { return Body(a...); }, Result::error());
     }
 
-    // (Each entry is refused first while the module's import has failed.)
+    // (Each entry is refused first until the module's import has succeeded.)
     static PyObject* py_noargs(PyObject*, PyObject*) {
         if (refused(Name.value)) return nullptr;
         return Result::to_python(run());

@@ -30,23 +30,22 @@ struct module_def {
 PyObject* init_module(module_def& d, int (*exec_slot)(PyObject*));
 int exec_module(module_def& d, PyObject* module);
 
-// An execution of the module that fails can leave classes and functions it
-// made in the hands of code that still holds them (a class made is kept, see
-// define_class), while what their work needs (the classes the module
-// imports, say) is missing until an execution succeeds. Until then, making
-// an instance of such a class (`note_class`, from define_class) or calling
-// such a function (the runtime's function entries check `refused`) raises
-// ImportError naming the module, for every caller: code that runs in the
-// importing thread meanwhile (a signal handler, a collection's callback) is
-// no more ready for them than another thread. Each module links its own copy
-// of the runtime, so this state is the module's own.
+// While the module executes, and after an execution that failed until one
+// succeeds, classes and functions it made are within reach of other code (a
+// finder, a collection's callback, another thread; after a failure, code
+// that kept them; a class made is kept, see define_class), while what their
+// work needs (the classes the module imports, say) is missing. Until then,
+// making an instance of such a class (`note_class`, from define_class) or
+// calling such a function (the runtime's function entries check `refused`)
+// raises ImportError naming the module, for every caller. Each module links
+// its own copy of the runtime, so this state is the module's own.
 namespace detail {
-extern bool failed;  // an execution failed, and none has succeeded since
+extern bool unready;  // an execution is under way, or failed; none has succeeded since
 }
 // Whether `what` (a class or function of the module) is refused now: true
 // with ImportError set.
 bool refuse_kept(const char* what);
-inline bool refused(const char* what) { return detail::failed && refuse_kept(what); }
+inline bool refused(const char* what) { return detail::unready && refuse_kept(what); }
 // Record a class the module made, for the above.
 int note_class(PyTypeObject* type);
 

@@ -11,9 +11,24 @@ namespace detail {
 // runs before it finalises), with the thread that exits it: only from then
 // on can a thread be unwound without a thread state, and only the exiting
 // thread holds the interpreter. Each module has its own (its copy of the
-// runtime, its symbols hidden).
+// runtime, its symbols hidden); a fork's child clears it.
 inline bool exiting = false;
 inline unsigned long exiting_thread = 0;
+// Whether the current thread state is this thread's own, asked only once the
+// interpreter finalises without having told `exiting` (its atexit callbacks
+// cleared, or the module first loaded while they ran).
+inline bool thread_state_is_mine() {
+#if PY_VERSION_HEX >= 0x030D0000
+    return PyThreadState_GetUnchecked() != nullptr;
+#elif PY_VERSION_HEX >= 0x030C0000
+    // The current thread state is per thread; this is the public way to read
+    // that it is there without the fatal error of PyThreadState_Get.
+    return PyThreadState_GetDict() != nullptr;
+#else
+    // One current thread state for the process: it must be this thread's.
+    return PyGILState_GetThisThreadState() && PyGILState_Check();
+#endif
+}
 }  // namespace detail
 
 // Whether this thread holds the interpreter, for a destructor. The
@@ -22,10 +37,12 @@ inline unsigned long exiting_thread = 0;
 // state; the destructors of our frames run on the way, and must then leave
 // what they hold as it is (the process is ending; another thread may be
 // using it). Until the interpreter exits every destructor runs holding it,
-// and a drop costs one test more. (Other threads that run between the exit's
-// first steps and its finalising leave what they drop: a leak at exit.)
+// and a drop costs a test and a call more. (Other threads that run between
+// the exit's first steps and its finalising leave what they drop: a leak at
+// exit.)
 inline bool holds_interpreter() {
-    return !detail::exiting || PyThread_get_thread_ident() == detail::exiting_thread;
+    if (detail::exiting) return PyThread_get_thread_ident() == detail::exiting_thread;
+    return Py_IsInitialized() || detail::thread_state_is_mine();
 }
 
 class ref {
