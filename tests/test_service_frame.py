@@ -102,8 +102,9 @@ def test_a_declaration_unlike_its_declared_truth_does_not_compile():
     export's slot (naming the export the slot holds), and each first for its
     own fault, without side errors; so do a call of a service's own work with
     another type than its export takes, a hand-written class's slot out of
-    place, a service needed twice or constructed twice, and a stand-in's
-    body without its mark. Put right, the same lines compile (holes among
+    place, a service needed twice or constructed twice, a stand-in's body
+    without its mark, and a module, class or entry point named apart from
+    where the build puts it. Put right, the same lines compile (holes among
     them)."""
     def compile(*defines):
         return subprocess.run(
@@ -152,7 +153,11 @@ def test_a_declaration_unlike_its_declared_truth_does_not_compile():
             ("Unread", "status_unread of Unread takes nothing or outputs"),
             ("hol", "was not declared in this scope"),  # a misspelt hole, before its docstring
             ("ProbeUnmarked", "export ProbeUnmarked has a body but no mark: a stand-in marks "
-                              "each export it models, #define STANDIN_MODELLED_ProbeUnmarked")]:
+                              "each export it models, #define STANDIN_MODELLED_ProbeUnmarked"),
+            ("ProbeRecord", "the class vorn::id_of<ProbeRecord> is declared in another module"),
+            ("probe_entry", "the entry point probe_entry is declared with another module"),
+            ("probe_elsewhere", "the module probe_elsewhere is built as "
+                                "vorn.services.probe_service")]:
         assert message in first(method), wrong.stderr
     # One error for a parameter too many: no docstring or name error besides.
     assert len([line for line in errors if re.search(r"\bExtra\b", line)]) == 1, wrong.stderr

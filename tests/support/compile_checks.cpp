@@ -4,8 +4,11 @@
 // service below but ProbeInit, ProbeSkipped and Later has one fault, the
 // line of Placed is missing (so Later stands in its slot), and so has a call
 // of the service's own work, the slot of the hand-written class, the lists of
-// services two descriptions need and a stand-in's export.
+// services two descriptions need, a stand-in's export, a module's name, a
+// class's and an entry point's declared module.
+#define VORN_IMPORT_PATH "vorn.services.probe_service"  // as the build defines it
 #include "standin/standin.hpp"
+#include "vorn/runtime/entry_points.hpp"
 #include "vorn/services/frame.hpp"
 
 #define PROBE_EXPORTS(X, C)                                    \
@@ -155,6 +158,12 @@ struct constructed_twice {
     vorn::services::construction_order<constructed_twice>();
 }  // namespace
 
+// A base's name against the facades' declarations of it.
+static_assert(vorn::services::base_named_as_declared("vorn.services._station_service",
+                                                     "_SensorService") &&
+              !vorn::services::base_named_as_declared("vorn.services._station_service",
+                                                      "_StationService"));
+
 // A hand-written class's table and methods.
 struct Probe;
 struct Probe_table {
@@ -176,6 +185,29 @@ using probe_methods = vorn::method_list<vorn::method<"first", vorn::object_resul
 #endif
 [[maybe_unused]] auto* probe_fill = &vorn::class_methods<&probe_table, probe_methods>::fill;
 }  // namespace
+
+// A class and an entry point made by this module are declared with it.
+struct ProbeRecord {
+    PyObject_HEAD
+};
+#ifdef FAULTS
+VORN_CLASS(ProbeRecord, "vorn.data.probe_record", "ProbeRecord")
+inline constexpr vorn::entry_point<int (*)(int)> probe_entry{"vorn.astro.probe", "probe_entry", "int (int)"};
+#else
+VORN_CLASS(ProbeRecord, "vorn.services.probe_service", "ProbeRecord")
+inline constexpr vorn::entry_point<int (*)(int)> probe_entry{"vorn.services.probe_service",
+                                                             "probe_entry", "int (int)"};
+#endif
+namespace {
+int probe_function(int k) { return k; }
+[[maybe_unused]] int define_probe(PyObject* m) {
+    [[maybe_unused]] const char* name = VORN_CLASS_NAME(ProbeRecord);
+    return VORN_EXPORT_ENTRY(m, probe_entry, &probe_function);
+}
+}  // namespace
+#ifdef FAULTS
+VORN_MODULE(probe_elsewhere, probe_service_frame::service_class::exec)
+#endif
 
 // A stand-in's exports: each it models marked, the others written from the
 // table.

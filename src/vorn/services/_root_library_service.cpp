@@ -118,7 +118,7 @@ int exec(PyObject* m) {
                                            vorn::services::classes::Services.name).release())) return -1;
     return vorn::class_methods<&table, methods>::define(
         m, Service_Type,
-        {.name = "vorn.services._root_library_service._DllMainService",
+        {.name = VORN_CLASS_NAME(_DllMainService),
          .size = sizeof(Self),
          .doc = "Root-library service: holds DllMain.dll and its handle.",
          .new_ = tp_new,
@@ -131,4 +131,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(_root_library_service, "vorn.services._root_library_service", exec)
+VORN_MODULE(_root_library_service, exec)

@@ -28,6 +28,7 @@
 // own work uses). Slot N's export must be binding slot N; an export the
 // service skips is declared a hole, `M(Export, hole)`: a null slot, described
 // as ("Export", "hole", (), False), with no Python method and no docstring.
+// A service that a facade stands on has the name service_classes.hpp gives it.
 //
 // Checked when compiling, each failure naming the method: its place (the
 // slot of another export, said before anything else of the line, with the
@@ -992,7 +993,7 @@ struct service {
     using namespace vorn;                                                               \
     using namespace vorn::services;                                                     \
     using description = SHORT;                                                          \
-    inline constexpr char module_name[] = "vorn.services." #SHORT;                      \
+    inline constexpr char module_name[] = VORN_IMPORT_PATH;                             \
     using binding_table = std::remove_pointer_t<decltype(description::binding::__pyx_vtab)>; \
     enum : int { first_slot_ = 2, METHODS(VORN_SERVICE_INDEX) };                        \
     METHODS(VORN_SERVICE_METHOD)                                                        \
@@ -1000,6 +1001,9 @@ struct service {
         METHODS(VORN_SERVICE_TABLE_SLOT)                                                \
     };                                                                                  \
     using service_class = service<module_name, description, table METHODS(VORN_SERVICE_LIST)>; \
+    static_assert(base_named_as_declared(module_name, description::name),              \
+                  "the class of " VORN_IMPORT_PATH " is named otherwise where "         \
+                  "service_classes.hpp declares it as a facade's base");               \
     }                                                                                   \
     }                                                                                   \
-    VORN_MODULE(SHORT, "vorn.services." #SHORT, SHORT##_frame::service_class::exec)
+    VORN_MODULE(SHORT, SHORT##_frame::service_class::exec)

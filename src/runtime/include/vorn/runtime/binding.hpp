@@ -241,4 +241,6 @@ template <binding_spec& S> struct binding {
                                     &Class##_vtable,                                          \
                                     vorn::table_slots<Class##_table>::describe};              \
     }                                                                                         \
-    VORN_MODULE(SHORT, vorn::id_of<Class>.module, vorn::binding<Class##_spec>::exec)
+    static_assert(std::string_view(vorn::id_of<Class>.module) == VORN_IMPORT_PATH,            \
+                  "the binding " #Class " is declared in another module than " VORN_IMPORT_PATH); \
+    VORN_MODULE(SHORT, vorn::binding<Class##_spec>::exec)
