@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -130,14 +131,14 @@ template <class R, class... A> struct export_type<R(A...)> {
     using params = std::tuple<A...>;
 
     // The body of such an export that this stand-in does not model, called
-    // as not_modelled(__func__)(args...): it records the call and, where the
-    // export has a status to report, says so through the last error and fails
-    // (1 for an int32 status, 0 for a number or a handle). A void export has
-    // nothing to report.
-    template <size_t N> static auto not_modelled(const char (&name)[N]) {
+    // as not_modelled<Status>(__func__)(args...): it records the call and,
+    // where the export has a result, says so through the last error and fails
+    // (1 for a status, which its table declares status_t; 0 for a number or a
+    // handle). A void export has nothing to report.
+    template <bool Status, size_t N> static auto not_modelled(const char (&name)[N]) {
         return [&name](A... a) -> R {
             record(name, a...);
-            if constexpr (std::is_same_v<R, int32_t>) {
+            if constexpr (Status) {
                 return unsupported(name);
             } else if constexpr (!std::is_void_v<R>) {
                 unsupported(name);
@@ -148,6 +149,8 @@ template <class R, class... A> struct export_type<R(A...)> {
 };
 
 template <class Sig> using result_of = typename export_type<Sig>::result;
+// Whether a table's signature, as written, returns a status.
+constexpr bool is_status(std::string_view sig) { return sig.starts_with("status_t("); }
 // What a call finds where an export has no body yet (STANDIN_EXPORTS).
 struct absent {};
 template <class Sig, size_t I> using param_of = std::tuple_element_t<I, typename export_type<Sig>::params>;
@@ -213,8 +216,8 @@ template <class R> R caught(const char* who, R failed) noexcept {
 // body export_type::not_modelled gives, with the table's signature. So a new
 // export of a table needs no line here, while a mark without a body (it is
 // not declared) or a body without a mark (told so, before it meets the
-// written one) fails the build. A stand-in that models every export of its table checks them all
-// with VORN_EXPORTS_<Lib>(STANDIN_CHECK_EXPORT, _).
+// written one) fails the build. A stand-in that models every export of its
+// table checks them all with VORN_EXPORTS_<Lib>(STANDIN_CHECK_EXPORT, _).
 #define STANDIN_MODELLED ~, 1
 #define STANDIN_EXPORTS(TABLE) TABLE(STANDIN_EXPORT_OF, _)
 
@@ -242,7 +245,8 @@ template <class R> R caught(const char* who, R failed) noexcept {
                   "models, #define STANDIN_MODELLED_" #name " STANDIN_MODELLED");              \
     }                                                                                          \
     STANDIN_EXPORT standin::result_of<sig> name(STANDIN_FOR_PARAMS(STANDIN_PARAM, sig)) {      \
-        return standin::export_type<sig>::not_modelled(__func__)(                              \
+        return standin::export_type<sig>::template not_modelled<standin::is_status(#sig)>(     \
+            __func__)(                                                                         \
             STANDIN_FOR_PARAMS(STANDIN_ARG, sig));                                             \
     }
 
