@@ -94,7 +94,8 @@ PUBLISHED = {
                 " Get6P:qqqqq Set6P:iiddd Get6PCardLine:q",
 }
 
-# Results that callers read, as the services document them.
+# The results of the exports that services bind, as the services document
+# them (every one that returns a number: test_every_bound_result_is_published).
 PUBLISHED_RESULTS = {
     "DllMainInit": "q", "EnvInit": "i", "EnvLoadFile": "i", "EnvSaveFile": "i",
     "EnvGetFkIdx": "i", "EnvGetGeoIdx": "i", "EnvGetGeoConst": "d", "EnvGetFkConst": "d",
@@ -102,7 +103,13 @@ PUBLISHED_RESULTS = {
     "ObsGetAllFields": "i", "ObsFieldsToObsKey": "q", "ObsB3Parse": "i", "ObsTypeCToI": "i",
     "ObsTypeIToC": "c", "ObsGetCount": "i", "ObsGetCountGID": "i", "RotasInit": "i",
     "RotasLoadFile": "i", "RotasLoadCard": "i", "RotasSaveFile": "i", "RotasHasASTAT": "i",
-    "RotasComputeObsResiduals": "i",
+    "RotasComputeObsResiduals": "i", "RotasGetPField": "i", "RotasSetPField": "i",
+    "RotasComputeTrackResiduals": "i",
+    **dict.fromkeys("ObsLoadFile ObsSaveFile ObsRemove ObsRemoveAll ObsLoadCard"
+                    " ObsUpdateFrFields ObsGetField ObsSetField ObsGetB3Card ObsGetTTYCard"
+                    " ObsLoadFileGID ObsSaveFileGID ObsRemoveGID".split(), "i"),
+    **dict.fromkeys("SensorInit SatStateInit Sgp4Init LamodInit AstroFuncInit SpPropInit"
+                    " ExtEphemInit VcmInit ObsOpsInit SpVecInit BatchDCInit TleInit".split(), "i"),
     **dict.fromkeys("TimeFuncInit TConLoadFile TimeFuncLoadFile IsTConFileLoaded TConSaveFile"
                     " TConAddARec TConAddOne TConRemoveAll".split(), "i"),
     **dict.fromkeys("DTGToUTC UTCToTAI UTCToUT1 UTCToET TAIToUTC TAIToUT1 YrDaysToUTC"
@@ -189,6 +196,43 @@ def test_export_table_is_the_published_one(library):
     for name, restype, _ in table:
         if name in PUBLISHED_RESULTS:
             assert CODE[restype] == PUBLISHED_RESULTS[name], name
+
+
+# The service class over each library (module, class): its methods bind the
+# library's exports of their names.
+SERVICE_OF = {
+    "DllMain": ("_root_library_service", "_DllMainService"),
+    "EnvConst": ("_earth_model_service", "_EnvConstService"),
+    "TimeFunc": ("_clock_service", "_TimeFuncService"),
+    "Obs": ("_sighting_service", "_ObsService"),
+    "Rotas": ("_association_service", "_RotasService"),
+    "Sensor": ("_station_service", "_SensorService"),
+    "SatState": ("_sat_state_service", "_SatStateService"),
+    "Sgp4Prop": ("_analytic_flight_service", "_Sgp4PropService"),
+    "Lamod": ("_gaze_service", "_LamodService"),
+    "AstroFunc": ("_orbit_math_service", "_AstroFuncService"),
+    "SpProp": ("_numeric_flight_service", "_SpPropService"),
+    "ExtEphem": ("_foreign_trajectory_service", "_ExtEphemService"),
+    "Vcm": ("_covstate_service", "_VcmService"),
+    "ObsOps": ("_sighting_tools_service", "_ObsOpsService"),
+    "SpVec": ("_numeric_vector_service", "_SpVecService"),
+    "BatchDC": ("_orbit_fit_service", "_BatchDCService"),
+    "Tle": ("_elset_service", "_TleService"),
+}
+
+
+@pytest.mark.parametrize("library", list(SERVICE_OF))
+def test_every_bound_result_is_published(library):
+    """Every export a service binds that returns a number has its result class
+    in PUBLISHED_RESULTS (the table test above compares them), so that no
+    result is read as the .def alone says it is."""
+    module, name = SERVICE_OF[library]
+    service = getattr(importlib.import_module("vorn.services." + module), name)
+    bound = {s.name for s in support.slots(service) if s.result != "hole"}
+    bound |= {"DllMainInit"} if library == "DllMain" else set()  # its initialize reads it
+    numbers = [export for export, restype, _ in support.exports(library)
+               if export in bound and restype is not None]
+    assert numbers and [export for export in numbers if export not in PUBLISHED_RESULTS] == []
 
 
 @each_library

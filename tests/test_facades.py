@@ -1,6 +1,7 @@
 """The singleton facades over their service bases: one instance per class
 until deinitialize, construction that brings the library up and registers
 it, the class each module builds and how its import fails."""
+import ctypes
 import importlib
 import pickle
 import re
@@ -12,7 +13,7 @@ import time
 
 import pytest
 
-from support import exports, last_call, pickle_checksum, slots
+from support import exports, last_call, pickle_checksum, slots, standin_open
 from vorn.metasingleton import Metasingleton
 from vorn.services.root_library_service import DllMainService
 
@@ -477,3 +478,18 @@ def test_an_unreachable_class_goes_with_its_instance():
     del Gone
     gc.collect()
     assert instance() is None and cls() is None
+
+
+@pytest.mark.parametrize("library, export, args, result", [
+    ("Sensor", "SensorRemove", (5,), 1),             # a status: a failure
+    ("SatState", "SatStateHasCovMtx", (5,), 0),      # a number: none made up
+    ("Lamod", "LamodSenSatVisible", (1, 5), 0),
+])
+def test_an_export_the_stand_in_does_not_model_says_so(library, export, args, result):
+    with standin_open("DllMain") as root, standin_open(library) as lib:
+        call = getattr(lib, export)
+        call.restype = ctypes.c_int32
+        assert call(*args) == result
+        message = ctypes.create_string_buffer(129)
+        root.GetLastErrMsg(message)
+        assert message.value.decode().startswith(f"{export} is not modelled by this stand-in")

@@ -93,14 +93,19 @@ def test_table_is_the_bindings_in_order(service):
     assert service.cls.__doc__ is None and service.cls.initialize.__doc__ is None
 
 
-def test_a_method_unlike_its_export_does_not_compile():
+def test_a_declaration_unlike_its_declared_truth_does_not_compile():
     """A method line whose parameter kind, parameter count, name, docstring or
-    result is not its export's fails the build naming the method (a status
-    dropped by `nothing` or `outputs` among them, and a line in another
-    export's slot), so does a
-    call of a service's own work with another type than its export takes, and
-    a hand-written class's slot out of place names the slot; put right, the
-    same lines compile (a hole among them)."""
+    result is not its export's fails the build naming the method: a status
+    the line would drop or read as a number, a status recorded on no key, an
+    output text of another width than the export writes, a docstring headed
+    by another name or without an entry per parameter, a line in another
+    export's slot (naming the export the slot holds), and each first for its
+    own fault, without side errors; so do a call of a service's own work with
+    another type than its export takes, a hand-written class's slot out of
+    place, a service needed twice or constructed twice, a stand-in's body
+    without its mark, and a module, class or entry point named apart from
+    where the build puts it. Put right, the same lines compile (holes among
+    them)."""
     def compile(*defines):
         return subprocess.run(
             [os.environ.get("CXX", "c++"), "-std=c++20", "-fsyntax-only", *defines,
@@ -112,23 +117,54 @@ def test_a_method_unlike_its_export_does_not_compile():
     wrong = compile("-DFAULTS")
     assert wrong.returncode != 0
     errors = [line for line in wrong.stderr.splitlines() if "error:" in line]
+
+    def first(name):
+        about = [line for line in errors if re.search(rf"\b{name}\b", line)]
+        assert about, wrong.stderr
+        return about[0]
+
+    name = r'.*?"{}"}}'.format
     # A parameter kind's error names in its line the method, the parameter
-    # (position, name) and the type the export takes.
-    for method, position, name, takes in [("Kind", 0, "ds50UTC", "double"),
-                                          ("Count", 1, "saveMode", "int")]:
-        assert any(re.search(rf'in_method<.*?"{method}"}}>, [\w:]*parameter<{position}, '
-                             rf'.*?"{name}"}}>, [\w:]*export_takes<{takes}>', line)
-                   for line in errors), wrong.stderr
-    # A line naming another export than its slot's says so before anything else.
-    later = [line for line in errors if "Later" in line]
-    assert later and "the slot of Later holds another export" in later[0]
-    for message in ["a parameter of Name is named otherwise than its export's in the .def",
-                    "the docstring of Doc does not name its parameters in order",
-                    "the result kind of Result does not read its export's result type",
-                    "the export of Dropped returns a status",
-                    "the export of Emptied returns a status",
-                    "a call passes its export other types than it takes",
-                    "a slot out of place"]:
+    # (position, name) and the type the export takes: an output text's width
+    # among them.
+    for method, position, param, takes in [("Kind", 0, "ds50UTC", "double"),
+                                           ("Count", 1, "saveMode", "int"),
+                                           ("Extra", 1, "extra", r"[\w:]*none"),
+                                           ("Narrow", 0, "infoStr", r"char \(\*\)\[128\]")]:
+        assert re.search(rf"in_method<{name(method)}>, [\w:]*parameter<{position}, "
+                         rf"{name(param)}>, [\w:]*export_takes<{takes}>", first(method)), \
+            wrong.stderr
+    # A misnamed parameter: its position, the name given and the .def's.
+    assert re.search(rf'parameter_misnamed<[\w:]*in_method<{name("Name")}>, [\w:]*parameter<0, '
+                     rf'{name("tConFile")}>, [\w:]*named_in_def<{name("tconFile")}>', first("Name"))
+    # A line naming another export than its slot's says so before anything
+    # else, naming the export the slot holds.
+    assert re.search(rf'slot_of_another_export<[\w:]*in_method<{name("Later")}>, '
+                     rf'[\w:]*the_slot_holds<{name("Placed")}>', first("Later"))
+    for method, message in [
+            ("Doc", "the docstring of Doc does not give its parameters in order"),
+            ("Result", "the result kind of Result does not read its export's result type"),
+            ("Dropped", "the export of Dropped returns a status"),
+            ("Emptied", "the export of Emptied returns a status"),
+            ("Counted", "the export of Counted returns a status"),
+            ("Unkeyed", "the status of Unkeyed is recorded, but no parameter of it records one"),
+            ("Headed", "the docstring of Headed does not begin with its name"),
+            ("Unentried", "the docstring of Unentried does not give its parameters in order"),
+            ("Unread", "status_unread of Unread takes nothing or outputs"),
+            ("hol", "was not declared in this scope"),  # a misspelt hole, before its docstring
+            ("ProbeUnmarked", "export ProbeUnmarked has a body but no mark: a stand-in marks "
+                              "each export it models, #define STANDIN_MODELLED_ProbeUnmarked"),
+            ("ProbeRecord", "the class vorn::id_of<ProbeRecord> is declared in another module"),
+            ("probe_entry", "the entry point probe_entry is declared with another module"),
+            ("probe_elsewhere", "the module probe_elsewhere is built as "
+                                "vorn.services.probe_service")]:
+        assert message in first(method), wrong.stderr
+    # One error for a parameter too many: no docstring or name error besides.
+    assert len([line for line in errors if re.search(r"\bExtra\b", line)]) == 1, wrong.stderr
+    for message in ["a call passes its export other types than it takes",
+                    "a slot out of place",
+                    "needs lists a service twice",
+                    "constructed gives the position in needs of each service, once"]:
         assert message in wrong.stderr
     assert re.search(r'slot_in_place<.*"first".*"firstly"', wrong.stderr)
 

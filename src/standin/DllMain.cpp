@@ -76,14 +76,14 @@ STANDIN_EXPORT void LogMessage(const char* msgStr) {
     ++log_lines;
 }
 
-STANDIN_EXPORT void GetLastErrMsg(char* lastErrMsg) {
+STANDIN_EXPORT void GetLastErrMsg(vorn::chars<128> lastErrMsg) {
     STANDIN_RECORD(lastErrMsg);
-    standin::put_text(lastErrMsg, 128, last_err);
+    standin::put_text(lastErrMsg, last_err);
 }
 
-STANDIN_EXPORT void GetLastInfoMsg(char* lastInfoMsg) {
+STANDIN_EXPORT void GetLastInfoMsg(vorn::chars<128> lastInfoMsg) {
     STANDIN_RECORD(lastInfoMsg);
-    standin::put_text(lastInfoMsg, 128, last_info);
+    standin::put_text(lastInfoMsg, last_info);
 }
 
 STANDIN_EXPORT void Standin_SetLastErrMsg(const char* msg) { standin::get_text(last_err, msg); }

@@ -148,9 +148,9 @@ STANDIN_EXPORT void EnvSetGeoIdx(int32_t xf_GeoMod) {
         fail("EnvSetGeoIdx: unknown GEO model");
 }
 
-STANDIN_EXPORT void EnvGetGeoStr(char* geoStr) {
+STANDIN_EXPORT void EnvGetGeoStr(vorn::chars<6> geoStr) {
     STANDIN_RECORD(geoStr);
-    std::memcpy(geoStr, geo->name, 6);
+    std::memcpy(*geoStr, geo->name, sizeof *geoStr);
 }
 
 STANDIN_EXPORT void EnvSetGeoStr(const char* geoStr) {

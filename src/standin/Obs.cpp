@@ -432,9 +432,9 @@ STANDIN_EXPORT int32_t ObsUpdateFrFields(int64_t obsKey, char secClass, double e
     return 0;
 }
 
-STANDIN_EXPORT int32_t ObsGetField(int64_t obsKey, int32_t xf_Obs, char* valueStr) {
+STANDIN_EXPORT int32_t ObsGetField(int64_t obsKey, int32_t xf_Obs, vorn::chars<512> valueStr) {
     STANDIN_RECORD(obsKey, xf_Obs, valueStr);
-    standin::put_text(valueStr, 512, "");
+    standin::put_text(valueStr, "");
     ob* o = find(obsKey);
     if (!o) return 1;
     const column* f = field_of(xf_Obs);
@@ -444,7 +444,7 @@ STANDIN_EXPORT int32_t ObsGetField(int64_t obsKey, int32_t xf_Obs, char* valueSt
     if (c.kind == col::chr) std::snprintf(buf, sizeof buf, "%c", at<char>(*o, c));
     else if (c.kind == col::i32) std::snprintf(buf, sizeof buf, "%d", at<int32_t>(*o, c));
     else std::snprintf(buf, sizeof buf, "%.17g", at<double>(*o, c));
-    standin::put_text(valueStr, 512, buf);
+    standin::put_text(valueStr, buf);
     return 0;
 }
 
@@ -478,24 +478,24 @@ STANDIN_EXPORT int32_t ObsSetField(int64_t obsKey, int32_t xf_Obs, const char* v
     return 0;
 } STANDIN_CATCH("Obs", 1)
 
-STANDIN_EXPORT int32_t ObsGetB3Card(int64_t obsKey, char* b3ObsCard) try {
+STANDIN_EXPORT int32_t ObsGetB3Card(int64_t obsKey, vorn::chars<512> b3ObsCard) try {
     STANDIN_RECORD(obsKey, b3ObsCard);
-    standin::put_text(b3ObsCard, 512, "");
+    standin::put_text(b3ObsCard, "");
     const ob* o = find(obsKey);
     if (!o) return 1;
-    standin::put_text(b3ObsCard, 512, write_card("B3", *o, b3_columns).c_str());
+    standin::put_text(b3ObsCard, write_card("B3", *o, b3_columns).c_str());
     return 0;
 } STANDIN_CATCH("Obs", 1)
 
-STANDIN_EXPORT int32_t ObsGetTTYCard(int64_t obsKey, char* ttyObsCard1, char* ttyObsCard2) try {
+STANDIN_EXPORT int32_t ObsGetTTYCard(int64_t obsKey, vorn::chars<512> ttyObsCard1, vorn::chars<512> ttyObsCard2) try {
     STANDIN_RECORD(obsKey, ttyObsCard1, ttyObsCard2);
-    standin::put_text(ttyObsCard1, 512, "");
-    standin::put_text(ttyObsCard2, 512, "");
+    standin::put_text(ttyObsCard1, "");
+    standin::put_text(ttyObsCard2, "");
     const ob* o = find(obsKey);
     if (!o) return 1;
-    standin::put_text(ttyObsCard1, 512, write_card("T1", *o, tty1_columns).c_str());
+    standin::put_text(ttyObsCard1, write_card("T1", *o, tty1_columns).c_str());
     if (has_position(o->type))
-        standin::put_text(ttyObsCard2, 512, write_card("T2", *o, tty2_columns).c_str());
+        standin::put_text(ttyObsCard2, write_card("T2", *o, tty2_columns).c_str());
     return 0;
 } STANDIN_CATCH("Obs", 1)
 
@@ -504,7 +504,7 @@ STANDIN_EXPORT void ObsFieldsToB3Card(char secClass, int32_t satNum, int32_t sen
                                       double range, double rangeRate, double elRate, double azRate,
                                       double rangeAccel, char obsType, int32_t trackInd,
                                       int32_t ASTAT, int32_t siteTag, int32_t spadocTag,
-                                      const double* pos, char* b3ObsCard) try {
+                                      const double* pos, vorn::chars<512> b3ObsCard) try {
     STANDIN_RECORD(secClass, satNum, senNum, obsTimeDs50UTC, elOrDec, azOrRA, range, rangeRate,
                    elRate, azRate, rangeAccel, obsType, trackInd, ASTAT, siteTag, spadocTag, pos,
                    b3ObsCard);
@@ -514,14 +514,14 @@ STANDIN_EXPORT void ObsFieldsToB3Card(char secClass, int32_t satNum, int32_t sen
     o.azr = azRate, o.racc = rangeAccel, o.type = obsType, o.trk = trackInd, o.astat = ASTAT;
     o.site = siteTag, o.spadoc = spadocTag;
     copy3(o.pos, pos);
-    standin::put_text(b3ObsCard, 512, write_card("B3", o, b3_columns).c_str());
+    standin::put_text(b3ObsCard, write_card("B3", o, b3_columns).c_str());
 } STANDIN_CATCH("Obs")
 
 STANDIN_EXPORT void ObsFieldsToTTYCard(char secClass, int32_t satNum, int32_t senNum,
                                        double obsTimeDs50UTC, double elOrDec, double azOrRA,
                                        double range, double rangeRate, double elRate,
                                        double azRate, double rangeAccel, char obsType,
-                                       const double* pos, char* ttyObsCard1, char* ttyObsCard2) try {
+                                       const double* pos, vorn::chars<512> ttyObsCard1, vorn::chars<512> ttyObsCard2) try {
     STANDIN_RECORD(secClass, satNum, senNum, obsTimeDs50UTC, elOrDec, azOrRA, range, rangeRate,
                    elRate, azRate, rangeAccel, obsType, pos, ttyObsCard1, ttyObsCard2);
     ob o;
@@ -529,8 +529,8 @@ STANDIN_EXPORT void ObsFieldsToTTYCard(char secClass, int32_t satNum, int32_t se
     o.el = elOrDec, o.az = azOrRA, o.rng = range, o.rr = rangeRate, o.elr = elRate;
     o.azr = azRate, o.racc = rangeAccel, o.type = obsType;
     copy3(o.pos, pos);
-    standin::put_text(ttyObsCard1, 512, write_card("T1", o, tty1_columns).c_str());
-    standin::put_text(ttyObsCard2, 512,
+    standin::put_text(ttyObsCard1, write_card("T1", o, tty1_columns).c_str());
+    standin::put_text(ttyObsCard2,
                       has_position(obsType) ? write_card("T2", o, tty2_columns).c_str() : "");
 } STANDIN_CATCH("Obs")
 

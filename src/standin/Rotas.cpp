@@ -204,12 +204,12 @@ STANDIN_EXPORT int32_t RotasSaveFile(const char* rotasFile, int32_t saveMode, in
     return out.finish();
 } STANDIN_CATCH("Rotas", 1)
 
-STANDIN_EXPORT void RotasGetPCard(char* rotasPCard) try {
+STANDIN_EXPORT void RotasGetPCard(vorn::chars<512> rotasPCard) try {
     STANDIN_RECORD(rotasPCard);
-    standin::put_text(rotasPCard, 512, standin::write_card("RP", current, p_columns).c_str());
+    standin::put_text(rotasPCard, standin::write_card("RP", current, p_columns).c_str());
 } STANDIN_CATCH("Rotas")
 
-STANDIN_EXPORT void RotasGetPAll(char* rotasMode, double* grossBeta, double* betaLimit,
+STANDIN_EXPORT void RotasGetPAll(vorn::chars<5> rotasMode, double* grossBeta, double* betaLimit,
                                  double* deltaTLimit, double* deltaHLimit, int32_t* astat2Mult,
                                  int32_t* prtFlag, int32_t* retagFlag, int32_t* ltcFlag,
                                  int32_t* maxNumAssoc, int32_t* debiasFlag, int32_t* diagMode,
@@ -219,7 +219,7 @@ STANDIN_EXPORT void RotasGetPAll(char* rotasMode, double* grossBeta, double* bet
                    retagFlag, ltcFlag, maxNumAssoc, debiasFlag, diagMode, covPrtFlag, isTrackMode,
                    remRetagObs, extArr);
     const params& p = current;
-    standin::put_text(rotasMode, 5, p.mode);
+    standin::put_text(rotasMode, p.mode);
     *grossBeta = p.grossBeta, *betaLimit = p.betaLimit, *deltaTLimit = p.deltaTLimit;
     *deltaHLimit = p.deltaHLimit, *astat2Mult = p.astat2Mult, *prtFlag = p.prtFlag;
     *retagFlag = p.retagFlag, *ltcFlag = p.ltcFlag, *maxNumAssoc = p.maxNumAssoc;
@@ -251,9 +251,9 @@ STANDIN_EXPORT void RotasSetPAll(const char* rotasMode, double grossBeta, double
     if (extArr) std::memcpy(ext, extArr, sizeof ext);
 } STANDIN_CATCH("Rotas")
 
-STANDIN_EXPORT int32_t RotasGetPField(int32_t xf_RP, char* valueStr) {
+STANDIN_EXPORT int32_t RotasGetPField(int32_t xf_RP, vorn::chars<512> valueStr) {
     STANDIN_RECORD(xf_RP, valueStr);
-    standin::put_text(valueStr, 512, "");
+    standin::put_text(valueStr, "");
     if (xf_RP < 1 || xf_RP > 15) return fail("Rotas: no parameter field %lld", xf_RP);
     const column& c = p_columns[xf_RP - 1];
     void* b = &current;
@@ -261,7 +261,7 @@ STANDIN_EXPORT int32_t RotasGetPField(int32_t xf_RP, char* valueStr) {
     if (c.kind == col::text5) std::snprintf(buf, sizeof buf, "%s", current.mode);
     else if (c.kind == col::i32) std::snprintf(buf, sizeof buf, "%d", standin::column_value<int32_t>(b, c));
     else std::snprintf(buf, sizeof buf, "%.17g", standin::column_value<double>(b, c));
-    standin::put_text(valueStr, 512, buf);
+    standin::put_text(valueStr, buf);
     return 0;
 }
 
@@ -320,11 +320,11 @@ STANDIN_EXPORT int32_t RotasComputeObsResiduals(int64_t satKey, int64_t obsKey,
 STANDIN_EXPORT int32_t RotasComputeTrackResiduals(const int64_t* obsKeys, int32_t trackStartIdx,
                                                   int32_t trackLength, int64_t satKey,
                                                   double* residualArr, int64_t* trackObsKeys,
-                                                  char* b3ObsCard, double* satElts,
+                                                  vorn::chars<512> b3ObsCard, double* satElts,
                                                   double* obElts) {
     STANDIN_RECORD(obsKeys, trackStartIdx, trackLength, satKey, residualArr, trackObsKeys,
                    b3ObsCard, satElts, obElts);
-    standin::put_text(b3ObsCard, 512, "");
+    standin::put_text(b3ObsCard, "");
     if (!obsKeys || trackStartIdx < 0 || trackLength < 1)
         return fail("Rotas: the track is empty or starts before the list");
     if (satKey <= 0) return fail("Rotas: satellite key %lld is not loaded", satKey);
@@ -336,13 +336,13 @@ STANDIN_EXPORT int32_t RotasComputeTrackResiduals(const int64_t* obsKeys, int32_
     std::snprintf(card, sizeof card, "TRACK %d OBS %lld TO %lld SAT %lld", trackLength,
                   static_cast<long long>(first), static_cast<long long>(last),
                   static_cast<long long>(satKey));
-    standin::put_text(b3ObsCard, 512, card);
+    standin::put_text(b3ObsCard, card);
     return 0;
 }
 
-STANDIN_EXPORT void RotasGetRetagObsFile(char* retagObsFile) {
+STANDIN_EXPORT void RotasGetRetagObsFile(vorn::chars<512> retagObsFile) {
     STANDIN_RECORD(retagObsFile);
-    standin::put_text(retagObsFile, 512, retag_file);
+    standin::put_text(retagObsFile, retag_file);
 }
 
 STANDIN_EXPORT void RotasSetRetagObsFile(const char* retagObsFile) {

@@ -167,7 +167,8 @@ struct field_writer {
     }
 };
 
-void write_dtg(dtg form, double ds50, char* out, size_t width, const char* who) {
+template <size_t width>
+void write_dtg(dtg form, double ds50, vorn::chars<width> out, const char* who) {
     char text[32] = "";
     field_writer w{text};
     parts p;
@@ -194,7 +195,7 @@ void write_dtg(dtg form, double ds50, char* out, size_t width, const char* who) 
         std::snprintf(msg, sizeof msg, "%s: time out of range", who);
         fail(msg);
     }
-    standin::put_text(out, width, text);
+    standin::put_text(out, text);
 }
 
 // A cursor over the text of a date-time group.
@@ -504,24 +505,24 @@ STANDIN_EXPORT int32_t TConRemoveAll() {
     return 0;
 }
 
-STANDIN_EXPORT void UTCToDTG20(double ds50UTC, char* dtg20) {
+STANDIN_EXPORT void UTCToDTG20(double ds50UTC, vorn::chars<20> dtg20) {
     STANDIN_RECORD(ds50UTC, dtg20);
-    write_dtg(dtg::d20, ds50UTC, dtg20, 20, "UTCToDTG20");
+    write_dtg(dtg::d20, ds50UTC, dtg20, "UTCToDTG20");
 }
 
-STANDIN_EXPORT void UTCToDTG19(double ds50UTC, char* dtg19) {
+STANDIN_EXPORT void UTCToDTG19(double ds50UTC, vorn::chars<19> dtg19) {
     STANDIN_RECORD(ds50UTC, dtg19);
-    write_dtg(dtg::d19, ds50UTC, dtg19, 19, "UTCToDTG19");
+    write_dtg(dtg::d19, ds50UTC, dtg19, "UTCToDTG19");
 }
 
-STANDIN_EXPORT void UTCToDTG17(double ds50UTC, char* dtg17) {
+STANDIN_EXPORT void UTCToDTG17(double ds50UTC, vorn::chars<17> dtg17) {
     STANDIN_RECORD(ds50UTC, dtg17);
-    write_dtg(dtg::d17, ds50UTC, dtg17, 17, "UTCToDTG17");
+    write_dtg(dtg::d17, ds50UTC, dtg17, "UTCToDTG17");
 }
 
-STANDIN_EXPORT void UTCToDTG15(double ds50UTC, char* dtg15) {
+STANDIN_EXPORT void UTCToDTG15(double ds50UTC, vorn::chars<15> dtg15) {
     STANDIN_RECORD(ds50UTC, dtg15);
-    write_dtg(dtg::d15, ds50UTC, dtg15, 15, "UTCToDTG15");
+    write_dtg(dtg::d15, ds50UTC, dtg15, "UTCToDTG15");
 }
 
 STANDIN_EXPORT double DTGToUTC(const char* dtg) {
@@ -680,11 +681,11 @@ STANDIN_EXPORT void Set6P(int32_t startFrEpoch, int32_t stopFrEpoch, double star
     settings = {startFrEpoch, stopFrEpoch, startTime, stopTime, interval};
 }
 
-STANDIN_EXPORT void Get6PCardLine(char* card6PLine) {
+STANDIN_EXPORT void Get6PCardLine(vorn::chars<512> card6PLine) {
     STANDIN_RECORD(card6PLine);
     char line[513];
     six_p_line(settings, line);
-    standin::put_text(card6PLine, 512, line);
+    standin::put_text(card6PLine, line);
 }
 
 #include "vorn/wrappers/exports/TimeFunc.def"

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include "vorn/runtime/kinds.hpp"
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
@@ -24,6 +26,11 @@ inline void put_text(char* out, size_t width, const char* text) {
     size_t n = text ? strnlen(text, width) : 0;
     std::memcpy(out, text, n);
     std::memset(out + n, ' ', width - n);
+}
+// The same into a field as its table declares it (`vorn::chars<N>`): its
+// width is the table's.
+template <size_t N> inline void put_text(vorn::chars<N> out, const char* text) {
+    put_text(*out, N, text);
 }
 
 // Read caller text with a bound; the result is always terminated.
@@ -124,14 +131,14 @@ template <class R, class... A> struct export_type<R(A...)> {
     using params = std::tuple<A...>;
 
     // The body of such an export that this stand-in does not model, called
-    // as not_modelled(__func__)(args...): it records the call and, where the
-    // export has a status to report, says so through the last error and fails
-    // (1 for an int32 status, 0 for a number or a handle). A void export has
-    // nothing to report.
-    template <size_t N> static auto not_modelled(const char (&name)[N]) {
+    // as not_modelled<Status>(__func__)(args...): it records the call and,
+    // where the export has a result, says so through the last error and fails
+    // (1 for a status, which its table declares status_t; 0 for a number or a
+    // handle). A void export has nothing to report.
+    template <bool Status, size_t N> static auto not_modelled(const char (&name)[N]) {
         return [&name](A... a) -> R {
             record(name, a...);
-            if constexpr (std::is_same_v<R, int32_t>) {
+            if constexpr (Status) {
                 return unsupported(name);
             } else if constexpr (!std::is_void_v<R>) {
                 unsupported(name);
@@ -142,6 +149,10 @@ template <class R, class... A> struct export_type<R(A...)> {
 };
 
 template <class Sig> using result_of = typename export_type<Sig>::result;
+// Whether a table's signature, as written, returns a status.
+constexpr bool is_status(std::string_view sig) { return sig.starts_with("status_t("); }
+// What a call finds where an export has no body yet (STANDIN_EXPORTS).
+struct absent {};
 template <class Sig, size_t I> using param_of = std::tuple_element_t<I, typename export_type<Sig>::params>;
 
 // What the handler of STANDIN_CATCH does with the exception in flight.
@@ -192,9 +203,9 @@ template <class R> R caught(const char* who, R failed) noexcept {
 
 #define STANDIN_GET_INFO(Lib, ...) STANDIN_GET_INFO_(Lib, __VA_ARGS__ __VA_OPT__(, ) Lib)
 #define STANDIN_GET_INFO_(Lib, Prefix, ...)                                                  \
-    STANDIN_EXPORT void Prefix##GetInfo(char* infoStr) {                                     \
+    STANDIN_EXPORT void Prefix##GetInfo(vorn::chars<128> infoStr) {                          \
         STANDIN_RECORD(infoStr);                                                             \
-        standin::put_text(infoStr, 128, "Vorn stand-in " #Lib " - Version: 1.0 - Linux x86-64"); \
+        standin::put_text(infoStr, "Vorn stand-in " #Lib " - Version: 1.0 - Linux x86-64");  \
     }
 
 // The exports of a library that its stand-in does not model, written from
@@ -204,9 +215,9 @@ template <class R> R caught(const char* who, R failed) noexcept {
 // checked to have its table's type; every other export of the table gets the
 // body export_type::not_modelled gives, with the table's signature. So a new
 // export of a table needs no line here, while a mark without a body (it is
-// not declared) or a body without a mark (it meets the written one) fails the
-// build. A stand-in that models every export of its table checks them all
-// with VORN_EXPORTS_<Lib>(STANDIN_CHECK_EXPORT, _).
+// not declared) or a body without a mark (told so, before it meets the
+// written one) fails the build. A stand-in that models every export of its
+// table checks them all with VORN_EXPORTS_<Lib>(STANDIN_CHECK_EXPORT, _).
 #define STANDIN_MODELLED ~, 1
 #define STANDIN_EXPORTS(TABLE) TABLE(STANDIN_EXPORT_OF, _)
 
@@ -219,9 +230,23 @@ template <class R> R caught(const char* who, R failed) noexcept {
 #define STANDIN_EXPORT_OF(C, name, sig) \
     STANDIN_CAT(STANDIN_EXPORT_MODELLED_, STANDIN_IS_MODELLED(name))(C, name, sig)
 #define STANDIN_EXPORT_MODELLED_1 STANDIN_CHECK_EXPORT
+// An unmarked export gets its body here, once it is known to have none yet:
+// a call with its table's arguments finds no better match than a fallback
+// that nothing else declares.
 #define STANDIN_EXPORT_MODELLED_0(C, name, sig)                                               \
+    namespace standin_unwritten {                                                              \
+    standin::absent name(...);                                                                 \
+    }                                                                                          \
+    namespace standin_bodies {                                                                 \
+    using namespace standin_unwritten;                                                         \
+    static_assert(std::is_same_v<decltype(name(STANDIN_FOR_PARAMS(STANDIN_DECLVAL, sig))),     \
+                                 standin::absent>,                                             \
+                  "export " #name " has a body but no mark: a stand-in marks each export it "  \
+                  "models, #define STANDIN_MODELLED_" #name " STANDIN_MODELLED");              \
+    }                                                                                          \
     STANDIN_EXPORT standin::result_of<sig> name(STANDIN_FOR_PARAMS(STANDIN_PARAM, sig)) {      \
-        return standin::export_type<sig>::not_modelled(__func__)(                              \
+        return standin::export_type<sig>::template not_modelled<standin::is_status(#sig)>(     \
+            __func__)(                                                                         \
             STANDIN_FOR_PARAMS(STANDIN_ARG, sig));                                             \
     }
 
@@ -232,8 +257,10 @@ template <class R> R caught(const char* who, R failed) noexcept {
 #define STANDIN_FOR_PARAMS(M, sig) STANDIN_CAT(STANDIN_EACH_, STANDIN_ARITY_##sig)(M, sig)
 #define STANDIN_PARAM(sig, k) standin::param_of<sig, k> a##k
 #define STANDIN_ARG(sig, k) a##k
+#define STANDIN_DECLVAL(sig, k) std::declval<standin::param_of<sig, k>>()
 #define STANDIN_ARITY_void(...) STANDIN_COUNT(__VA_ARGS__)
 #define STANDIN_ARITY_int32_t(...) STANDIN_COUNT(__VA_ARGS__)
+#define STANDIN_ARITY_status_t(...) STANDIN_COUNT(__VA_ARGS__)
 #define STANDIN_ARITY_int64_t(...) STANDIN_COUNT(__VA_ARGS__)
 #define STANDIN_ARITY_double(...) STANDIN_COUNT(__VA_ARGS__)
 #define STANDIN_ARITY_char(...) STANDIN_COUNT(__VA_ARGS__)

@@ -58,7 +58,7 @@ int exec(PyObject* m) {
     PyMethodDef* defs = vorn::method_defs<create_rotation_z::static_def, create_rotation_y::static_def>();
     if (!defs) return -1;
     return vorn::define_class(m, Matrix4_Type,
-                              {.name = "vexlib.matrix4.Matrix4",
+                              {.name = VORN_CLASS_NAME(Matrix4),
                                .size = sizeof(Matrix4),
                                .doc = "A 4x4 matrix of doubles, row-major (m[4i + j] is row i, column j); "
                                       "the identity when new.",
@@ -72,4 +72,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(matrix4, "vexlib.matrix4", exec)
+VORN_MODULE(matrix4, exec)

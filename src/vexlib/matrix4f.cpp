@@ -17,7 +17,7 @@ void identity(PyObject* o) {
 
 int exec(PyObject* m) {
     return vorn::define_class(m, Matrix4f_Type,
-                              {.name = "vexlib.matrix4f.Matrix4f",
+                              {.name = VORN_CLASS_NAME(Matrix4f),
                                .size = sizeof(Matrix4f),
                                .doc = "A 4x4 matrix of floats, row-major (m[4i + j] is row i, column j),"
                                       " the identity when new.",
@@ -29,4 +29,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(matrix4f, "vexlib.matrix4f", exec)
+VORN_MODULE(matrix4f, exec)

@@ -14,7 +14,7 @@ void identity(PyObject* o) { reinterpret_cast<Quaternion*>(o)->w = 1; }
 
 int exec(PyObject* m) {
     return vorn::define_class(m, Quaternion_Type,
-                              {.name = "vexlib.quaternion.Quaternion",
+                              {.name = VORN_CLASS_NAME(Quaternion),
                                .size = sizeof(Quaternion),
                                .doc = "A quaternion of doubles (vector part x, y, z; scalar part w),"
                                       " the identity when new.",
@@ -26,4 +26,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(quaternion, "vexlib.quaternion", exec)
+VORN_MODULE(quaternion, exec)

@@ -14,7 +14,7 @@ void identity(PyObject* o) { reinterpret_cast<Quaternionf*>(o)->w = 1; }
 
 int exec(PyObject* m) {
     return vorn::define_class(m, Quaternionf_Type,
-                              {.name = "vexlib.quaternionf.Quaternionf",
+                              {.name = VORN_CLASS_NAME(Quaternionf),
                                .size = sizeof(Quaternionf),
                                .doc = "A quaternion of floats (vector part x, y, z; scalar part w),"
                                       " the identity when new.",
@@ -26,4 +26,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(quaternionf, "vexlib.quaternionf", exec)
+VORN_MODULE(quaternionf, exec)

@@ -11,7 +11,7 @@ Vector2_table table{data_ptr};
 
 int exec(PyObject* m) {
     return vorn::define_class(m, Vector2_Type,
-                              {.name = "vexlib.vector2.Vector2",
+                              {.name = VORN_CLASS_NAME(Vector2),
                                .size = sizeof(Vector2),
                                .doc = "A two-component vector of doubles.",
                                .new_ = vorn::new_ignoring_args<&table>,
@@ -22,4 +22,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(vector2, "vexlib.vector2", exec)
+VORN_MODULE(vector2, exec)

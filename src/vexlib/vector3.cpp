@@ -181,7 +181,7 @@ int exec(PyObject* m) {
     using address = vorn::native_fn<VORN_SLOT(Vector3_table, data_ptr), data_ptr>;
     using slots = vorn::class_methods<&table, methods, address>;
     return slots::define(m, Vector3_Type,
-                         {.name = "vexlib.vector3.Vector3",
+                         {.name = VORN_CLASS_NAME(Vector3),
                           .size = sizeof(Vector3),
                           .doc = "Three doubles.",
                           .new_ = init::tp_new,
@@ -193,4 +193,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(vector3, "vexlib.vector3", exec)
+VORN_MODULE(vector3, exec)

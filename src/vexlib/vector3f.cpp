@@ -11,7 +11,7 @@ Vector3f_table table{data_ptr};
 
 int exec(PyObject* m) {
     return vorn::define_class(m, Vector3f_Type,
-                              {.name = "vexlib.vector3f.Vector3f",
+                              {.name = VORN_CLASS_NAME(Vector3f),
                                .size = sizeof(Vector3f),
                                .doc = "A three-component vector of floats.",
                                .new_ = vorn::new_ignoring_args<&table>,
@@ -22,4 +22,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(vector3f, "vexlib.vector3f", exec)
+VORN_MODULE(vector3f, exec)

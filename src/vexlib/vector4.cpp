@@ -11,7 +11,7 @@ Vector4_table table{data_ptr};
 
 int exec(PyObject* m) {
     return vorn::define_class(m, Vector4_Type,
-                              {.name = "vexlib.vector4.Vector4",
+                              {.name = VORN_CLASS_NAME(Vector4),
                                .size = sizeof(Vector4),
                                .doc = "A four-component vector of doubles.",
                                .new_ = vorn::new_ignoring_args<&table>,
@@ -22,4 +22,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(vector4, "vexlib.vector4", exec)
+VORN_MODULE(vector4, exec)

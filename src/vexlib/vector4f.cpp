@@ -11,7 +11,7 @@ Vector4f_table table{data_ptr};
 
 int exec(PyObject* m) {
     return vorn::define_class(m, Vector4f_Type,
-                              {.name = "vexlib.vector4f.Vector4f",
+                              {.name = VORN_CLASS_NAME(Vector4f),
                                .size = sizeof(Vector4f),
                                .doc = "A four-component vector of floats.",
                                .new_ = vorn::new_ignoring_args<&table>,
@@ -22,4 +22,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(vector4f, "vexlib.vector4f", exec)
+VORN_MODULE(vector4f, exec)

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <new>
 #include <unistd.h>
+#include "vorn/metasingleton.hpp"
 #include "vorn/runtime/runtime.hpp"
 
 namespace {
@@ -439,7 +440,7 @@ int exec(PyObject* m) {
     PyMethodDef* methods = vorn::method_defs<delete_instance_fn::class_def>();
     if (!methods) return -1;
     if (vorn::define_class(m, Metasingleton_Type,
-                           {.name = "vorn.metasingleton.Metasingleton",
+                           {.name = VORN_NAMED_CLASS_NAME(Metasingleton_class),
                             .size = sizeof(singleton_class),
                             .doc = "Metaclass of classes with one shared instance.",
                             .base = &PyType_Type,
@@ -463,4 +464,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(metasingleton, "vorn.metasingleton", exec)
+VORN_MODULE(metasingleton, exec)

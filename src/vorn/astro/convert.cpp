@@ -435,9 +435,7 @@ struct conversion : vorn::function<Name, Result, Body, Doc, P...> {
     static constexpr const char* name = Name.value;
     static constexpr bool aliased = InConvert;
     static int export_entry(PyObject* m) {
-        typename convert::entry<Name>::fn fn = &conversion::entry;
-        return vorn::export_function(m, name, reinterpret_cast<void*>(fn),
-                                     convert::entry<Name>::sig);
+        return VORN_EXPORT_ENTRY(m, convert::entry<Name>::point, &conversion::entry);
     }
 };
 
@@ -520,7 +518,7 @@ int exec(PyObject* m) {
     if (conversions::add(m) < 0) return -1;
 
     if (vorn::define_class(m, Convert_Type,
-                           {.name = "vorn.astro.convert.Convert",
+                           {.name = VORN_IMPORT_PATH ".Convert",
                             .size = sizeof(PyObject),
                             .doc = "Class of static methods for doing common kelvaras conversion",
                             .new_ = convert_new,
@@ -551,4 +549,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(convert, "vorn.astro.convert", exec, false)
+VORN_MODULE(convert, exec, false)

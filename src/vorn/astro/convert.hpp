@@ -5,17 +5,18 @@
 // function does. Object results are new references, null with the exception
 // set; the double results cannot fail.
 //
-//   auto f = reinterpret_cast<convert::_llh_to_efg_fn>(
-//       vorn::import_function("vorn.astro.convert", "_llh_to_efg", convert::_llh_to_efg_sig));
+//   convert::_llh_to_efg_fn f = vorn::import_function(convert::_llh_to_efg_entry);
 #pragma once
 #include <Python.h>
 #include "vexlib/matrix4.hpp"
 #include "vexlib/vector3.hpp"
 #include "vorn/data/llh.hpp"
+#include "vorn/runtime/entry_points.hpp"
 #include "vorn/runtime/params.hpp"
 
 // X(name, result, (parameters)), in export order. The signature string is the
-// text of the result and the parameters, so exporter and importer share it.
+// text of the result and the parameters; each is declared once as the entry
+// point convert::<name>_entry, which exporter and importers share.
 #define VORN_CONVERT_FUNCTIONS(X)                                                       \
     X(_get_earth_radiusn_from_sin_latitude, double, (double, int))                       \
     X(_get_earth_radius_from_latitude, double, (double, int))                            \
@@ -37,15 +38,19 @@
     X(_sez_to_eci, Vector3*, (Vector3*, LLH*, double, int))
 
 namespace convert {
-// The same by name, for the exporter: ::fn and ::sig.
-template <vorn::fixed_string Name> struct entry;
-#define VORN_CONVERT_DECLARE(name, R, P)                     \
-    using name##_fn = R(*) P;                                \
-    inline constexpr const char* name##_sig = #R " " #P;     \
-    template <> struct entry<#name> {                        \
-        using fn = name##_fn;                                \
-        static constexpr const char* sig = name##_sig;       \
-    };
+#define VORN_CONVERT_DECLARE(name, R, P)                                                 \
+    using name##_fn = R(*) P;                                                            \
+    inline constexpr char name##_sig[] = #R " " #P;                                      \
+    inline constexpr vorn::entry_point<name##_fn> name##_entry{"vorn.astro.convert", #name, \
+                                                              name##_sig};
 VORN_CONVERT_FUNCTIONS(VORN_CONVERT_DECLARE)
 #undef VORN_CONVERT_DECLARE
+// The same by name, for the exporter.
+template <vorn::fixed_string Name> struct entry;
+#define VORN_CONVERT_BY_NAME(name, R, P)                 \
+    template <> struct entry<#name> {                    \
+        static constexpr const auto& point = name##_entry; \
+    };
+VORN_CONVERT_FUNCTIONS(VORN_CONVERT_BY_NAME)
+#undef VORN_CONVERT_BY_NAME
 }  // namespace convert

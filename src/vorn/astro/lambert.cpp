@@ -356,9 +356,9 @@ int exec(PyObject* m) {
     if (vorn::add_functions<lambert_omfes, lambert_u, lambert_battin>(m) < 0) return -1;
     lambert::omfes_fn omfes = lambert_omfes::entry;
     lambert::solver_fn u = int_direction<lambert_u>, battin = int_direction<lambert_battin>;
-    if (vorn::export_function(m, lambert::lambert_omfes_entry, omfes) < 0 ||
-        vorn::export_function(m, lambert::lambert_u_entry, u) < 0 ||
-        vorn::export_function(m, lambert::lambert_battin_entry, battin) < 0)
+    if (VORN_EXPORT_ENTRY(m, lambert::lambert_omfes_entry, omfes) < 0 ||
+        VORN_EXPORT_ENTRY(m, lambert::lambert_u_entry, u) < 0 ||
+        VORN_EXPORT_ENTRY(m, lambert::lambert_battin_entry, battin) < 0)
         return -1;
     Vector3_Type = vorn::import_class<Vector3>(vector_table);
     return Vector3_Type ? 0 : -1;
@@ -366,4 +366,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(lambert, "vorn.astro.lambert", exec, true)
+VORN_MODULE(lambert, exec, true)

@@ -82,7 +82,7 @@ int exec(PyObject* m) {
     table = {solution_count};
     return vorn::define_class(
         m, LambertProblem_Type,
-        {.name = "vorn.astro.lambert_pykep.LambertProblem",
+        {.name = VORN_CLASS_NAME(LambertProblem),
          .size = sizeof(Self),
          .doc = "Every transfer from position r1 to r2 (Vector3, km) in tof seconds about a "
                 "body of gravitational parameter mu (km^3/s^2), with up to max_revs complete "
@@ -103,4 +103,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(lambert_pykep, "vorn.astro.lambert_pykep", exec)
+VORN_MODULE(lambert_pykep, exec)

@@ -37,7 +37,7 @@ const vorn::field burn_fields[] = {
         .typed<&Vector3_Type>()
         .init(&default_delta_v),
 };
-const vorn::record_spec burn_spec{.name = "vorn.astro.maneuver.SatBurn",
+const vorn::record_spec burn_spec{.name = VORN_IMPORT_PATH ".SatBurn",
                             .size = sizeof(SatBurn),
                             .doc = "One impulsive burn, a time and a velocity change (by default "
                                    "one zero Vector3 that every burn shares).",
@@ -49,7 +49,7 @@ const vorn::field result_fields[] = {
                 "(departure burn, arrival burn) of each Lambert solution, in the solver's order."}
         .init_new<&PyList_Type>(),
 };
-const vorn::record_spec result_spec{.name = "vorn.astro.maneuver.LambertMultiRevResult",
+const vorn::record_spec result_spec{.name = VORN_IMPORT_PATH ".LambertMultiRevResult",
                               .size = sizeof(LambertMultiRevResult),
                               .doc = "The burn pairs of every Lambert solution.",
                               .fields = result_fields,
@@ -322,9 +322,9 @@ int exec(PyObject* m) {
     maneuver::plan_lambert_fn lambert = plan_lambert_entry;
     maneuver::plan_states_fn omfes = plan_lambert_omfes::entry, pykep = plan_lambert_pykep::entry;
     if (vorn::add_functions<plan_lambert, plan_lambert_omfes, plan_lambert_pykep>(m) < 0 ||
-        vorn::export_function(m, maneuver::plan_lambert_entry, lambert) < 0 ||
-        vorn::export_function(m, maneuver::plan_lambert_omfes_entry, omfes) < 0 ||
-        vorn::export_function(m, maneuver::plan_lambert_pykep_entry, pykep) < 0)
+        VORN_EXPORT_ENTRY(m, maneuver::plan_lambert_entry, lambert) < 0 ||
+        VORN_EXPORT_ENTRY(m, maneuver::plan_lambert_omfes_entry, omfes) < 0 ||
+        VORN_EXPORT_ENTRY(m, maneuver::plan_lambert_pykep_entry, pykep) < 0)
         return -1;
     if (vorn::define_record<burn_spec>(m, SatBurn_Type) < 0 ||
         vorn::define_record<result_spec>(m, LambertMultiRevResult_Type) < 0)
@@ -349,4 +349,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(maneuver, "vorn.astro.maneuver", exec, true)
+VORN_MODULE(maneuver, exec, true)

@@ -247,7 +247,7 @@ const vorn::field fields[] = {
 #undef SETTING
 #undef TEXT
 
-const vorn::record_spec spec{.name = "vorn.cards.form_four.Card4p",
+const vorn::record_spec spec{.name = VORN_CLASS_NAME(Card4p),
                        .size = sizeof(Card4p),
                        .doc = "The 4P control card, from a line or with "
                               "default settings.",
@@ -275,4 +275,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(form_four, "vorn.cards.form_four", exec)
+VORN_MODULE(form_four, exec)

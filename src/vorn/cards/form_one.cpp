@@ -5,4 +5,4 @@ namespace {
 int exec(PyObject*) { return 0; }
 }  // namespace
 
-VORN_MODULE(form_one, "vorn.cards.form_one", exec)
+VORN_MODULE(form_one, exec)

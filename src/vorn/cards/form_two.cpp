@@ -5,4 +5,4 @@ namespace {
 int exec(PyObject*) { return 0; }
 }  // namespace
 
-VORN_MODULE(form_two, "vorn.cards.form_two", exec)
+VORN_MODULE(form_two, exec)

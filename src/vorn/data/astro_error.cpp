@@ -1,5 +1,6 @@
 // AstroError: an error recorded against a key - the native value, where it was
 // recorded from, and the native library's message.
+#include "vorn/data/astro_error.hpp"
 #include "vorn/runtime/function.hpp"
 #include "vorn/runtime/runtime.hpp"
 
@@ -67,7 +68,7 @@ int exec(PyObject* m) {
     PyMethodDef* defs = vorn::method_defs<get_caller_trace::static_def>();
     if (!defs) return -1;
     return vorn::define_class(m, AstroError_Type,
-                              {.name = "vorn.data.astro_error.AstroError",
+                              {.name = VORN_NAMED_CLASS_NAME(AstroError_class),
                                .size = sizeof(AstroError),
                                .doc = "An error recorded against a key.",
                                .new_ = init::tp_new,
@@ -85,4 +86,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(astro_error, "vorn.data.astro_error", exec)
+VORN_MODULE(astro_error, exec)

@@ -11,24 +11,24 @@ constexpr char data_doc[] = "The values, row by row (a view of the record's stor
 
 int exec(PyObject* m) {
     if (array<CovarianceDiagonal, CovarianceDiagonal_table>::define(
-            m, {.name = "vorn.data.covariance.CovarianceDiagonal",
+            m, {.name = VORN_CLASS_NAME(CovarianceDiagonal),
                 .doc = "Diagonal of a 6x6 position/velocity covariance (variances).",
                 .data_doc = data_doc}) < 0 ||
         array<CovarianceSigma6, CovarianceSigma6_table>::define(
-            m, {.name = "vorn.data.covariance.CovarianceSigma6",
+            m, {.name = VORN_CLASS_NAME(CovarianceSigma6),
                 .doc = "Six sigmas of position and velocity.",
                 .data_doc = data_doc}) < 0 ||
         array<Covariance33, Covariance33_table>::define(
-            m, {.name = "vorn.data.covariance.Covariance33",
+            m, {.name = VORN_CLASS_NAME(Covariance33),
                 .doc = "A 3x3 covariance matrix, row by row.",
                 .data_doc = data_doc}) < 0)
         return -1;
     return array<Covariance66, Covariance66_table>::define(
-        m, {.name = "vorn.data.covariance.Covariance66",
+        m, {.name = VORN_CLASS_NAME(Covariance66),
             .doc = "A 6x6 covariance matrix, row by row.",
             .data_doc = data_doc});
 }
 
 }  // namespace
 
-VORN_MODULE(covariance, "vorn.data.covariance", exec)
+VORN_MODULE(covariance, exec)

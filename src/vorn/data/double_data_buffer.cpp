@@ -16,15 +16,15 @@ int define(PyObject* m, const char* name) {
 }
 
 int exec(PyObject* m) {
-    if (define<100>(m, "vorn.data.double_data_buffer.DoubleDataBuffer100") < 0 ||
-        define<128>(m, "vorn.data.double_data_buffer.DoubleDataBuffer128") < 0 ||
-        define<200>(m, "vorn.data.double_data_buffer.DoubleDataBuffer200") < 0 ||
-        define<256>(m, "vorn.data.double_data_buffer.DoubleDataBuffer256") < 0 ||
-        define<512>(m, "vorn.data.double_data_buffer.DoubleDataBuffer512") < 0)
+    if (define<100>(m, VORN_CLASS_NAME(DoubleDataBuffer100)) < 0 ||
+        define<128>(m, VORN_CLASS_NAME(DoubleDataBuffer128)) < 0 ||
+        define<200>(m, VORN_CLASS_NAME(DoubleDataBuffer200)) < 0 ||
+        define<256>(m, VORN_CLASS_NAME(DoubleDataBuffer256)) < 0 ||
+        define<512>(m, VORN_CLASS_NAME(DoubleDataBuffer512)) < 0)
         return -1;
-    return define<1000>(m, "vorn.data.double_data_buffer.DoubleDataBuffer1000");
+    return define<1000>(m, VORN_CLASS_NAME(DoubleDataBuffer1000));
 }
 
 }  // namespace
 
-VORN_MODULE(double_data_buffer, "vorn.data.double_data_buffer", exec)
+VORN_MODULE(double_data_buffer, exec)

@@ -18,13 +18,13 @@ int define(PyObject* m, const char* name, const char* doc, const char* data_doc)
 }
 
 int exec(PyObject* m) {
-    if (define<200>(m, "vorn.data.integer_block.IntDataBuffer200", "Array of 200 integers" USED_IN,
+    if (define<200>(m, VORN_CLASS_NAME(IntDataBuffer200), "Array of 200 integers" USED_IN,
                     "Data array of 200 integers") < 0)
         return -1;
-    return define<256>(m, "vorn.data.integer_block.IntDataBuffer256",
+    return define<256>(m, VORN_CLASS_NAME(IntDataBuffer256),
                        "Array of 256 integers" USED_IN, "Data array of 256 integers");
 }
 
 }  // namespace
 
-VORN_MODULE(integer_block, "vorn.data.integer_block", exec)
+VORN_MODULE(integer_block, exec)

@@ -15,7 +15,7 @@ const vorn::field fields[] = {
     {"data", &LLH::data, "Latitude, longitude, height (a view of its storage)."},
 };
 
-const vorn::record_spec spec{.name = "vorn.data.llh.LLH",
+const vorn::record_spec spec{.name = VORN_CLASS_NAME(LLH),
                        .size = sizeof(LLH),
                        .doc = "Geodetic latitude and "
                               "longitude (deg), height (km).",
@@ -27,4 +27,4 @@ int exec(PyObject* m) { return vorn::define_record<spec>(m, LLH_Type); }
 
 }  // namespace
 
-VORN_MODULE(llh, "vorn.data.llh", exec)
+VORN_MODULE(llh, exec)

@@ -8,11 +8,11 @@ using Array = vorn::list_class<NumberArray, NumberArray_table, vorn::rows<>>;
 
 int exec(PyObject* m) {
     return Array::define(
-        m, {.name = "vorn.data.number_array.NumberArray",
+        m, {.name = VORN_CLASS_NAME(NumberArray),
             .doc = "A zero-filled array of size numbers filled by a native "
                    "call"});
 }
 
 }  // namespace
 
-VORN_MODULE(number_array, "vorn.data.number_array", exec)
+VORN_MODULE(number_array, exec)

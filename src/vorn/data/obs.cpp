@@ -82,7 +82,7 @@ constexpr vorn::describe_table base_ob_slots = vorn::describe_slots<
     vorn::typed_entry<VORN_SLOT(BaseOb_table, set_sighting_tag), &ObsKey_Type>>;
 
 const vorn::record_spec base_spec{
-    .name = "vorn.data.obs.BaseOb",
+    .name = VORN_CLASS_NAME(BaseOb),
     .size = sizeof(Self),
     .doc = "Observation record: every field of an observation as the native observation "
            "library exchanges it, whatever its type.",
@@ -157,12 +157,12 @@ struct ob_class {
 
 #define OB_CLASS(NAME, CODE, DOC, FIELDS, REQUIRED)                                            \
     {CODE,                                                                                     \
-     {.name = "vorn.data.obs." NAME, .size = sizeof(Self), .doc = DOC, .fields = FIELDS,       \
+     {.name = VORN_IMPORT_PATH "." NAME, .size = sizeof(Self), .doc = DOC, .fields = FIELDS,   \
       .required = REQUIRED, .base = &base_spec, .table = &table, .describe = base_ob_slots,    \
       .finish = set_common<CODE>}}
 #define NOT_IMPLEMENTED(NAME, DOC)                                                             \
     {0,                                                                                        \
-     {.name = "vorn.data.obs." NAME, .size = sizeof(Self), .doc = DOC, .fields = {},           \
+     {.name = VORN_IMPORT_PATH "." NAME, .size = sizeof(Self), .doc = DOC, .fields = {},       \
       .construct = vorn::construction::inherited, .base = &base_spec, .table = &table,         \
       .describe = base_ob_slots}}
 
@@ -303,10 +303,9 @@ int exec(PyObject* m) {
     if (vorn::define_record<base_spec>(m, BaseOb_Type) < 0 ||
         define_type_classes(m, std::make_index_sequence<class_count>()) < 0)
         return -1;
-    return vorn::export_function(m, CreateObservationFromFields_entry,
-                                 &CreateObservationFromFields);
+    return VORN_EXPORT_ENTRY(m, CreateObservationFromFields_entry, &CreateObservationFromFields);
 }
 
 }  // namespace
 
-VORN_MODULE(obs, "vorn.data.obs", exec)
+VORN_MODULE(obs, exec)

@@ -14,7 +14,7 @@ const vorn::field fields[] = {
      "(km): a view of the record's own storage."},
 };
 
-const vorn::record_spec spec{.name = "vorn.data.pos_vel_llh.PosVelLLH",
+const vorn::record_spec spec{.name = VORN_CLASS_NAME(PosVelLLH),
                        .size = sizeof(PosVelLLH),
                        .doc = "Position, velocity, latitude, longitude and height: nine doubles.",
                        .fields = fields,
@@ -27,4 +27,4 @@ int exec(PyObject* m) { return vorn::define_record<spec>(m, PosVelLLH_Type); }
 
 }  // namespace
 
-VORN_MODULE(pos_vel_llh, "vorn.data.pos_vel_llh", exec)
+VORN_MODULE(pos_vel_llh, exec)

@@ -34,13 +34,14 @@ size_t trimmed(const char* text, size_t n) {
     return n;
 }
 
-// Text of one of the library's 128-byte message exports: up to a terminator
-// the library may write, without the blank padding.
-PyObject* message(void (*fp)(char*)) {
+// Text of one of the library's message exports (fields of 128 bytes, as its
+// table declares them): up to a terminator the library may write, without
+// the blank padding.
+template <size_t N> PyObject* message(void (*fp)(vorn::chars<N>)) {
     if (!loaded(fp)) return nullptr;
-    char buf[129] = {};
-    fp(buf);
-    size_t n = trimmed(buf, strnlen(buf, 128));
+    char buf[N + 1] = {};
+    fp(reinterpret_cast<vorn::chars<N>>(&buf));
+    size_t n = trimmed(buf, strnlen(buf, N));
     return PyUnicode_DecodeUTF8(buf, static_cast<Py_ssize_t>(n), "strict");
 }
 
@@ -117,7 +118,7 @@ int exec(PyObject* m) {
                                            vorn::services::classes::Services.name).release())) return -1;
     return vorn::class_methods<&table, methods>::define(
         m, Service_Type,
-        {.name = "vorn.services._root_library_service._DllMainService",
+        {.name = VORN_CLASS_NAME(_DllMainService),
          .size = sizeof(Self),
          .doc = "Root-library service: holds DllMain.dll and its handle.",
          .new_ = tp_new,
@@ -130,4 +131,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(_root_library_service, "vorn.services._root_library_service", exec)
+VORN_MODULE(_root_library_service, exec)

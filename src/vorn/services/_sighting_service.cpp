@@ -388,29 +388,47 @@ constexpr char doc_ObsGetTTYCard[] =
     "    obsKey (ObsKey): the observation's key; a failure is recorded on it\n"
     "Returns:\n"
     "    (str, str): line 1 and line 2";
+// The fields both card renderings take first.
+#define CARD_FIELDS                                                                \
+    "    secClass (int): the security classification, as its character code\n"    \
+    "    satNum (int): the satellite number\n"                                      \
+    "    senNum (int): the sensor number\n"                                         \
+    "    obsTimeDs50UTC (float): the observation time, days since 1950 UTC\n"       \
+    "    elOrDec (float): elevation or declination (deg)\n"                         \
+    "    azOrRA (float): azimuth or right ascension (deg)\n"                        \
+    "    range (float): range (km)\n"                                               \
+    "    rangeRate (float): range rate (km/s)\n"                                    \
+    "    elRate (float): elevation rate (deg/s)\n"                                  \
+    "    azRate (float): azimuth rate (deg/s)\n"                                    \
+    "    rangeAccel (float): range acceleration (km/s^2)\n"                         \
+    "    obsType (int): the observation type, as its character code\n"
 constexpr char doc_ObsFieldsToB3Card[] =
     "ObsFieldsToB3Card\n"
     "Renders observation fields as a B3 card without loading them\n"
     "Parameters:\n"
-    "    secClass (int, a character code), satNum, senNum (int), obsTimeDs50UTC, elOrDec, "
-    "azOrRA, range, rangeRate, elRate, azRate, rangeAccel (float), obsType (int, a character "
-    "code), trackInd, ASTAT, siteTag, spadocTag (int), pos (Vector3)\n"
+    CARD_FIELDS
+    "    trackInd (int): the track indicator\n"
+    "    ASTAT (int): the association status\n"
+    "    siteTag (int): the site tag\n"
+    "    spadocTag (int): the tag number\n"
+    "    pos (Vector3): the position\n"
     "Returns:\n"
     "    str: the B3 card";
 constexpr char doc_ObsFieldsToTTYCard[] =
     "ObsFieldsToTTYCard\n"
     "Renders observation fields as the two lines of a TTY card without loading them\n"
     "Parameters:\n"
-    "    secClass (int, a character code), satNum, senNum (int), obsTimeDs50UTC, elOrDec, "
-    "azOrRA, range, rangeRate, elRate, azRate, rangeAccel (float), obsType (int, a character "
-    "code), pos (Vector3)\n"
+    CARD_FIELDS
+    "    pos (Vector3): the position\n"
     "Returns:\n"
     "    (str, str): line 1 and line 2";
 constexpr char doc_ObsFieldsToObsKey[] =
     "ObsFieldsToObsKey\n"
     "Computes the key of a satellite number, sensor number and observation time\n"
     "Parameters:\n"
-    "    satNum (int), senNum (int), obsTimeDs50UTC (float)\n"
+    "    satNum (int): the satellite number\n"
+    "    senNum (int): the sensor number\n"
+    "    obsTimeDs50UTC (float): the observation time, days since 1950 UTC\n"
     "Returns:\n"
     "    int64: the key";
 constexpr char doc_ObsB3Parse[] =

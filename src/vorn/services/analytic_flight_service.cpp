@@ -6,6 +6,6 @@
 #include "vorn/data/sat/analytic_flight_data.hpp"
 #include "vorn/wrappers/analytic_flight_wrapper.hpp"
 
-VORN_FACADE(analytic_flight_service, Sgp4PropService, _analytic_flight_service, _Sgp4PropService,
-            Sgp4PropWrapper, VORN_KEY_PAIR, VEXLIB_CLASSES, LLH, _AstroElements,
-            KeplarianElements, MeanKeplarianElements, OscKeplarianElements, Sgp4PropData)
+VORN_FACADE(analytic_flight_service, Sgp4PropService, Sgp4PropWrapper, VORN_KEY_PAIR,
+            VEXLIB_CLASSES, LLH, _AstroElements, KeplarianElements, MeanKeplarianElements,
+            OscKeplarianElements, Sgp4PropData)

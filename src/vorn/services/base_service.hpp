@@ -1,8 +1,9 @@
 // The service bases under the singleton facades: services on the frame
 // (frame.hpp) like the others, whose methods are those of their method
 // lists. Every base binds its library's init and information exports, whose
-// docstrings VORN_BASE_DOCS writes; a base is its description, its
-// docstrings and its method list:
+// docstrings VORN_BASE_DOCS writes; a base is its description (its name the
+// one service_classes.hpp gives its facade's base), its docstrings and its
+// method list:
 //
 //   struct _elset_service {
 //       using binding = TleWrapper;

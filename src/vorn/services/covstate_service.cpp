@@ -5,5 +5,5 @@
 #include "vorn/data/time/time_constants.hpp"
 #include "vorn/wrappers/vcm_wrapper.hpp"
 
-VORN_FACADE(covstate_service, VcmService, _covstate_service, _VcmService, VcmWrapper,
-            VORN_KEY_PAIR, SatKeyList, VORN_DOUBLE_BUFFERS, VEXLIB_CLASSES, TimeConstants, Vcm)
+VORN_FACADE(covstate_service, VcmService, VcmWrapper, VORN_KEY_PAIR, SatKeyList,
+            VORN_DOUBLE_BUFFERS, VEXLIB_CLASSES, TimeConstants, Vcm)

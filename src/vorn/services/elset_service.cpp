@@ -5,5 +5,4 @@
 #include "vorn/data/sat/tle_gp.hpp"
 #include "vorn/wrappers/tle_wrapper.hpp"
 
-VORN_FACADE(elset_service, TleService, _elset_service, _TleService, TleWrapper, VORN_KEY_PAIR,
-            SatKeyList, TleGp, TleSp)
+VORN_FACADE(elset_service, TleService, TleWrapper, VORN_KEY_PAIR, SatKeyList, TleGp, TleSp)

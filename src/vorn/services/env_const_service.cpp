@@ -1,4 +1,4 @@
 // EnvConstService: the process's one environment-constant service.
 #include "vorn/services/facade.hpp"
 
-VORN_FACADE(env_const_service, EnvConstService, _earth_model_service, _EnvConstService)
+VORN_FACADE(env_const_service, EnvConstService)

@@ -3,6 +3,7 @@
 #include "vorn/runtime/ref.hpp"
 #include "vorn/runtime/embed.hpp"
 #include "vorn/services/frame.hpp"
+#include "vorn/metasingleton.hpp"
 
 namespace vorn::services {
 
@@ -29,8 +30,8 @@ ref make_deinitialize(PyObject* module, const std::string& name) {
 int define_facade(PyObject* module, const char* name, std::span<const class_import> classes) {
     PyTypeObject* base = import_classes(classes);
     if (!base) return -1;
-    ref meta = import_name({"vorn.metasingleton", "Metasingleton"});
-    if (!meta || PyModule_AddObjectRef(module, "Metasingleton", meta.get()) < 0) return -1;
+    ref meta = import_name(Metasingleton_class);
+    if (!meta || PyModule_AddObjectRef(module, Metasingleton_class.name, meta.get()) < 0) return -1;
 
     ref cls_name = ref::steal(PyUnicode_FromString(name));
     ref bases = ref::steal(PyTuple_Pack(1, reinterpret_cast<PyObject*>(base)));
@@ -49,7 +50,7 @@ int define_facade(PyObject* module, const char* name, std::span<const class_impo
         {"__module__", module_name.get()},
         {"__qualname__", cls_name.get()},
         // Kept although Python 3 ignores it there: callers see it in the namespace.
-        {"__metaclass__", PyDict_GetItemString(PyModule_GetDict(module), "Metasingleton")},
+        {"__metaclass__", PyDict_GetItemString(PyModule_GetDict(module), Metasingleton_class.name)},
         {"deinitialize", deinitialize.get()},
     };
     for (auto& [key, value] : items) {

@@ -3,15 +3,16 @@
 // service down through the base and then forgets the instance, so that the
 // next construction starts the service afresh. A facade module is one line:
 //
-//   VORN_FACADE(elset_service, TleService, _elset_service, _TleService,
-//               TleWrapper, VORN_KEY_PAIR, ...)
+//   VORN_FACADE(elset_service, TleService, TleWrapper, VORN_KEY_PAIR, ...)
 //
-// naming the module, the class, its base on the service frame (module and
-// class), and the classes it imports before the base, in order, by their
-// instance structs (each declared with VORN_CLASS).
+// naming the module, the class (its base on the service frame is the one
+// service_classes.hpp declares with it), and the classes it imports before
+// the base, in order, by their instance structs (each declared with
+// VORN_CLASS).
 #pragma once
 #include <Python.h>
 #include <span>
+#include <string_view>
 #include "vorn/runtime/module.hpp"
 #include "vorn/runtime/table.hpp"
 #include "vorn/services/instance.hpp"
@@ -35,24 +36,26 @@ template <class... C> int define_facade(PyObject* module, const char* name) {
 // SHORT over Base, the last of the classes it imports (`...`, by their
 // instance structs).
 #define VORN_FACADE_OF(SHORT, Class, ...)                                                     \
-    static_assert(vorn::services::lives_in(vorn::services::classes::Class, #SHORT),           \
+    static_assert(std::string_view(vorn::services::classes::Class.module) == VORN_IMPORT_PATH, \
                   "the module of " #Class " is declared otherwise in service_classes.hpp");   \
     namespace {                                                                              \
     int exec(PyObject* m) {                                                                  \
         return vorn::services::define_facade<__VA_ARGS__>(m, vorn::services::classes::Class.name); \
     }                                                                                        \
     }                                                                                        \
-    VORN_MODULE(SHORT, vorn::services::classes::Class.module, exec)
+    VORN_MODULE(SHORT, exec)
 
-// The facade over Base of the module BASE_SHORT, a class on the service frame
-// (its layout; the facade never calls its table, which is fetched as is).
-#define VORN_FACADE(SHORT, Class, BASE_SHORT, Base, ...)                                     \
+// The facade Class over the service class on the frame that its declaration
+// names as its base (its layout; the facade never calls its table, which is
+// fetched as is).
+#define VORN_FACADE(SHORT, Class, ...)                                                       \
     namespace {                                                                              \
-    struct Base##_on_frame;                                                                  \
+    struct Class##_base_on_frame;                                                            \
     }                                                                                        \
-    template <> struct vorn::class_of<Base##_on_frame> {                                     \
+    template <> struct vorn::class_of<Class##_base_on_frame> {                               \
         using table = void;                                                                  \
-        static constexpr vorn::class_id id{"vorn.services." #BASE_SHORT, #Base,              \
+        static constexpr vorn::class_id id{vorn::services::classes::Class##_base.module,     \
+                                           vorn::services::classes::Class##_base.name,       \
                                            sizeof(vorn::services::any_service), true};       \
     };                                                                                       \
-    VORN_FACADE_OF(SHORT, Class, __VA_ARGS__ __VA_OPT__(, ) Base##_on_frame)
+    VORN_FACADE_OF(SHORT, Class, __VA_ARGS__ __VA_OPT__(, ) Class##_base_on_frame)

@@ -3,6 +3,5 @@
 #include "vorn/data/keys/craft_tag_list.hpp"
 #include "vorn/wrappers/ext_ephem_wrapper.hpp"
 
-VORN_FACADE(foreign_trajectory_service, ExtEphemService, _foreign_trajectory_service,
-            _ExtEphemService, ExtEphemWrapper, VORN_KEY_PAIR, SatKeyList, VEXLIB_CLASSES,
-            VORN_COVARIANCE_CLASSES, VORN_DOUBLE_BUFFERS)
+VORN_FACADE(foreign_trajectory_service, ExtEphemService, ExtEphemWrapper, VORN_KEY_PAIR, SatKeyList,
+            VEXLIB_CLASSES, VORN_COVARIANCE_CLASSES, VORN_DOUBLE_BUFFERS)

@@ -22,45 +22,50 @@
 // Every service imports `Services` and `DllMainService` and constructs
 // `DllMainService` first when it initialises. The description may add `needs`
 // (the services it brings up besides, by their declarations in
-// service_classes.hpp, in the order the module imports them; it constructs
-// them in that order, or in the order of `constructed`, their positions in
-// `needs`) and `import_classes()` (the classes its own work uses). Slot N's
-// export must be binding slot N; an export the
+// service_classes.hpp, each once, in the order the module imports them; it
+// constructs them in that order, or in the order of `constructed`, their
+// positions in `needs`, each once) and `import_classes()` (the classes its
+// own work uses). Slot N's export must be binding slot N; an export the
 // service skips is declared a hole, `M(Export, hole)`: a null slot, described
 // as ("Export", "hole", (), False), with no Python method and no docstring.
+// A service that a facade stands on has the name service_classes.hpp gives it.
 //
 // Checked when compiling, each failure naming the method: its place (the
-// slot of another export, said before anything else of the line); each
+// slot of another export, said before anything else of the line, with the
+// export that slot holds); the result kind reads the export's result: a
+// status (status_t in the .def) only status, recorded (on a method whose
+// parameters record it) or status_unread, and they nothing else; each
 // parameter kind passes the native type the export takes there (a pointer
-// may go where the export takes it to const), as many as it takes (the error
-// names the parameter, its position and the type the export takes); the
-// inputs' names are the export's in its .def; the docstring names them, in
-// order, under "Parameters:"; the result kind reads the export's result.
-// (Methods with work of their own, `own` and `local`, make their own calls:
-// their place and docstring are checked, and every call through a held
-// binding passes the export exactly the types it takes.)
+// may go where the export takes it to const; an output text has the .def's
+// width), as many as it takes (the error names the parameter, its position
+// and the type the export takes); the inputs' names are the export's in its
+// .def (the error names the position, the name given and the .def's); the
+// docstring's first line is the export's name, and its "Parameters:" section
+// has one entry "    name (..." per input, in order. (Methods with work of
+// their own, `own` and `local`, make their own calls: their place and
+// docstring are checked, and every call through a held binding passes the
+// export exactly the types it takes.)
 //
 // Parameters: i32, i64, f64, chr (numbers, converted), text<name, width> (a
 // str or None, passed as ASCII; text the library would read cut is
 // refused), text_out<size> and stripped_text_out<size> (an output text
-// buffer), out<T> (an output value), object_arg<name, class, ptr, none_ok> (an
-// instance handed on as it is); more in service_args.hpp. Inputs come before
-// outputs, as in every export.
+// buffer of the export's width), out<T> (an output value),
+// object_arg<name, class, ptr, none_ok> (an instance handed on as it is);
+// more in service_args.hpp. Inputs come before outputs, as in every export.
 // Results: status (int32, -1 when the body fails: a failure is never a
 // success), value<T> (native, 0 on failure), nothing (None), outputs (the
 // output text, or a tuple of all outputs), status_unread<nothing> and
 // status_unread<outputs> (the same over an export that returns a status the
-// method does not read; plain nothing or outputs there fails the build, so
-// that no status is dropped by mistake), recorded (an int32 status that,
-// when not 0, is recorded on the parameters that record, after the outputs
-// were decoded; the result is the outputs, or None), character (a native char
-// as the one-character str of its signed code), own<result, Work> (the
-// service's own work: `Work::run(self, lib, python args...)`, for methods that
-// build objects around the native call; `lib` is the call's held binding),
-// local<result, body> (a method that makes no native call:
-// `body(self, python args...)`). Native results never raise: after the
-// arguments are taken, failures are reported as unraisable under the
-// method's qualified name. A service whose binding is None or not loaded
+// method does not read, so that no status is dropped unawares), recorded (a
+// status that, when not 0, is recorded on the parameters that record, after
+// the outputs were decoded; the result is the outputs, or None), character
+// (a native char as the one-character str of its signed code),
+// own<result, Work> (the service's own work: `Work::run(self, lib, python
+// args...)`, for methods that build objects around the native call; `lib` is
+// the call's held binding), local<result, body> (a method that makes no
+// native call: `body(self, python args...)`). Native results never raise:
+// after the arguments are taken, failures are reported as unraisable under
+// the method's qualified name. A service whose binding is None or not loaded
 // makes no native call (RuntimeError naming the library); the binding is held
 // for the whole call and its export looked at again right before the native
 // call, since taking the arguments may run Python code that shuts it down.
@@ -153,11 +158,13 @@ template <fixed_string Name, size_t Width = 0> struct text : text_arg<Name> {
     };
 };
 
+// The width of an output text is the export's (its table declares the field
+// `vorn::chars<Size>`): a kind of another width does not fit it.
 template <size_t Size, bool Strip = false> struct text_out {
     static constexpr bool python = false, text_output = true;
     struct holder {
         text_buffer<Size> buf;
-        char* native() { return buf.data; }
+        chars<Size> native() { return reinterpret_cast<chars<Size>>(&buf.data); }
         PyObject* result() { return buf.decode(Strip, cstring_free); }
     };
 };
@@ -186,18 +193,23 @@ struct nothing {};
 struct outputs {};
 // `nothing` or `outputs` over an export that returns a status the method
 // does not read: named apart, so that a status is never dropped unawares.
-template <class Kind> struct status_unread {
-    static_assert(std::is_same_v<Kind, nothing> || std::is_same_v<Kind, outputs>,
-                  "status_unread takes nothing or outputs");
-};
+template <class Kind> struct status_unread {};
 struct recorded {};
 struct character {};
 template <class Result, class Work> struct own {
     using work = Work;
 };
 template <class Result, auto Body> struct local {};
+// Not a result kind: `M(Export, hole)` is read by the declaration's macros.
+// Declared so that a misspelt one is told as such.
+struct hole;
 
 template <class... N> constexpr int output_count() { return (0 + ... + int(!N::python)); }
+
+// Whether the export behind binding slot `Slot` returns a status: its table
+// declares the result status_t.
+template <auto Slot>
+inline constexpr bool returns_status = export_pointer<Slot>::signature.starts_with("status_t(");
 
 // What the export behind a method returns, as its result kind reads it: a
 // status or an error code is an int32_t, a value its type, a character a
@@ -230,12 +242,24 @@ inline constexpr bool result_kind_fits =
     reads_its_own_result<Kind> ||
     std::is_same_v<typename export_result<Kind>::type,
                    typename slot_signature<decltype(Slot)>::result>;
-// `nothing` or `outputs` over an export that returns a status: the status
-// would be lost without a word.
-template <class Kind, auto Slot>
-inline constexpr bool drops_status =
-    (std::is_same_v<Kind, nothing> || std::is_same_v<Kind, outputs>) &&
-    std::is_same_v<int32_t, typename slot_signature<decltype(Slot)>::result>;
+// The kinds that take a status: only they may stand over an export that
+// returns one, and they stand over no other.
+template <class Kind> inline constexpr bool takes_status = false;
+template <> inline constexpr bool takes_status<status> = true;
+template <> inline constexpr bool takes_status<recorded> = true;
+template <class Kind> inline constexpr bool takes_status<status_unread<Kind>> = true;
+// status_unread over what the method gives instead.
+template <class Kind> inline constexpr bool unread_kind_fits = true;
+template <class Kind>
+inline constexpr bool unread_kind_fits<status_unread<Kind>> =
+    std::is_same_v<Kind, nothing> || std::is_same_v<Kind, outputs>;
+// The kinds a method line may name.
+template <class Kind>
+inline constexpr bool is_result_kind =
+    takes_status<Kind> || reads_its_own_result<Kind> || std::is_same_v<Kind, nothing> ||
+    std::is_same_v<Kind, outputs> || std::is_same_v<Kind, character>;
+template <class T> inline constexpr bool is_result_kind<value<T>> = true;
+template <class Kind, class... N> inline constexpr bool leads_with_result_kind = is_result_kind<Kind>;
 // The shape of a method's result: a status left unread changes nothing there.
 template <class Kind> struct result_shape {
     using type = Kind;
@@ -277,12 +301,44 @@ struct none {};
 struct parameter_kinds_fit {
     static constexpr bool kinds_pass_what_the_export_takes = true;
 };
+
+// So a parameter named otherwise than in the .def:
+//   'named_as_in_the_def' is not a member of 'Name_names' {aka
+//   'vorn::services::parameter_misnamed<in_method<"Name">,
+//   parameter<0, "tConFile">, named_in_def<"tconFile">>'}
+template <class Method, class Parameter, class NamedInDef> struct parameter_misnamed {};
+template <fixed_string Name> struct named_in_def {};
+struct parameter_names_fit {
+    static constexpr bool named_as_in_the_def = true;
+};
+
 // `text` as a template argument.
 template <size_t N> constexpr fixed_string<N + 1> spelled(std::string_view text) {
     char chars[N + 1]{};
     for (size_t i = 0; i < N; ++i) chars[i] = text[i];
     return fixed_string<N + 1>(chars);
 }
+// And a method line in the slot of another export (a line missing before
+// it, a hole forgotten), naming the export the slot holds:
+//   'in_the_slot_of_its_export' is not a member of 'Later_place' {aka
+//   'vorn::services::slot_of_another_export<in_method<"Later">,
+//   the_slot_holds<"Placed">>'}
+template <class Method, class Holds> struct slot_of_another_export {};
+template <fixed_string Name> struct the_slot_holds {};
+struct slot_in_place {
+    static constexpr bool in_the_slot_of_its_export = true;
+};
+template <class Table, fixed_string Name, size_t Slot, size_t Index> struct slot_place {
+    using type = slot_in_place;
+};
+template <class Table, fixed_string Name, size_t Slot, size_t Index>
+    requires(Slot != Index)
+struct slot_place<Table, Name, Slot, Index> {
+    static constexpr auto& names = table_slots<Table>::names;
+    static constexpr std::string_view held = Slot < std::size(names) ? names[Slot] : "none";
+    using type = slot_of_another_export<in_method<Name>, the_slot_holds<spelled<held.size()>(held)>>;
+};
+
 template <size_t I, class Tuple> struct element_or_none {
     using type = none;
 };
@@ -292,10 +348,15 @@ struct element_or_none<I, Tuple> {
     using type = std::tuple_element_t<I, Tuple>;
 };
 
-// Whether `doc` names the inputs `names` in its "Parameters:" section, in
-// order, each as a word of its own, and names no other as an entry (a line
-// "    name (..."): -1 when it does; else the position of the first input it
-// does not name, or `n` when it names another.
+// Whether the first line of `doc` is the export's name.
+constexpr bool doc_names_export(std::string_view doc, std::string_view name) {
+    return doc.substr(0, doc.find('\n')) == name;
+}
+
+// Whether `doc` gives the inputs `names` in its "Parameters:" section, one
+// entry each, in order, and no other: an entry is a line "    name (...",
+// the name as a word of its own. -1 when it does; else the position of the
+// first input without its entry there, or `n` when it gives another.
 constexpr int doc_names_inputs(std::string_view doc, const std::string_view* names, size_t n) {
     constexpr auto word = identifier_char;
     constexpr std::string_view head = "Parameters:\n";
@@ -303,17 +364,7 @@ constexpr int doc_names_inputs(std::string_view doc, const std::string_view* nam
     if (from == std::string_view::npos) return n ? 0 : -1;
     from += head.size();
     const std::string_view part = doc.substr(from, doc.find("\nReturns:", from) - from);
-    size_t at = 0;
-    for (size_t i = 0; i < n; ++i) {
-        for (;; ++at) {
-            at = part.find(names[i], at);
-            if (at == std::string_view::npos) return static_cast<int>(i);
-            const size_t after = at + names[i].size();
-            if ((at == 0 || !word(part[at - 1])) && (after == part.size() || !word(part[after])))
-                break;
-        }
-        at += names[i].size();
-    }
+    size_t given = 0;
     for (size_t line = 0; line < part.size();) {
         const size_t next = part.find('\n', line);
         const std::string_view text =
@@ -323,11 +374,10 @@ constexpr int doc_names_inputs(std::string_view doc, const std::string_view* nam
         size_t stop = 4;
         while (stop < text.size() && word(text[stop])) ++stop;
         if (stop == 4 || text.substr(stop, 2) != " (") continue;
-        bool known = false;
-        for (size_t i = 0; i < n; ++i) known = known || names[i] == text.substr(4, stop - 4);
-        if (!known) return static_cast<int>(n);
+        if (given == n || names[given] != text.substr(4, stop - 4)) return static_cast<int>(given);
+        ++given;
     }
-    return -1;
+    return given == n ? -1 : static_cast<int>(given);
 }
 
 // The one output's result policy: a text, or what the output names.
@@ -440,9 +490,20 @@ struct export_method {
     }(), "the inputs of an export come before its outputs");
 
     using C = instance<typename D::binding>;
-    static constexpr bool result_fits = result_kind_fits<Kind, Slot>;
-    static constexpr bool status_dropped = drops_status<Kind, Slot>;
     template <size_t I> using param = std::tuple_element_t<I, std::tuple<N...>>;
+
+    // The result: a status (status_t in the .def) is taken by the kinds that
+    // take one (or by work of its own), and they take nothing else; a
+    // recorded status needs a parameter to land on.
+    static constexpr bool result_fits = result_kind_fits<Kind, Slot>;
+    static constexpr bool status_dropped =
+        returns_status<Slot> && !takes_status<Kind> && !reads_its_own_result<Kind>;
+    static constexpr bool status_invented = !returns_status<Slot> && takes_status<Kind>;
+    static constexpr bool unread_fits = unread_kind_fits<Kind>;
+    static constexpr bool recorded_nowhere =
+        std::is_same_v<Kind, recorded> && !(records_status<typename N::holder> || ...);
+    static constexpr bool result_told =
+        status_dropped || status_invented || !unread_fits || recorded_nowhere;
 
     // The first position whose kind does not hand the export its parameter
     // (or that one side lacks); -1 when every one fits. A method with work of
@@ -467,8 +528,14 @@ struct export_method {
     template <int I>
         requires(I >= 0)
     struct unfit<I> {
-        static constexpr std::string_view name =
-            export_param_name(export_pointer<Slot>::signature, I);
+        // The export's name for it, or the line's where the export has none.
+        static constexpr std::string_view name = [] {
+            std::string_view in_def = export_param_name(export_pointer<Slot>::signature, I);
+            if constexpr (I < sizeof...(N))
+                if constexpr (requires { param<I>::desc.name; })
+                    if (in_def.empty()) return std::string_view(param<I>::desc.name);
+            return in_def;
+        }();
         using type = parameter_kind_mismatch<
             in_method<Name>, parameter<I, spelled<name.size()>(name)>,
             export_takes<typename element_or_none<
@@ -485,14 +552,32 @@ struct export_method {
             std::string_view(param<I>::desc.name)..., std::string_view{}};
     }
     static constexpr auto names = input_names(std::make_index_sequence<inputs>{});
+    // Their names are the .def's (checked once the kinds fit, so that a
+    // parameter too many or too few is told once).
     static constexpr int misnamed_param = [] {
         if constexpr (!reads_its_own_result<Kind>)
-            for (size_t i = 0; i < inputs; ++i)
-                if (names[i] != export_param_name(export_pointer<Slot>::signature, i))
-                    return static_cast<int>(i);
+            if (unfit_param < 0)
+                for (size_t i = 0; i < inputs; ++i)
+                    if (names[i] != export_param_name(export_pointer<Slot>::signature, i))
+                        return static_cast<int>(i);
         return -1;
     }();
-    static constexpr int undocumented_param = doc_names_inputs(Doc, names.data(), inputs);
+    template <int I> struct misnamed {
+        using type = parameter_names_fit;
+    };
+    template <int I>
+        requires(I >= 0)
+    struct misnamed<I> {
+        static constexpr std::string_view in_def = export_param_name(export_pointer<Slot>::signature, I);
+        using type = parameter_misnamed<in_method<Name>, parameter<I, spelled<names[I].size()>(names[I])>,
+                                        named_in_def<spelled<in_def.size()>(in_def)>>;
+    };
+    using parameter_names = typename misnamed<misnamed_param>::type;
+    // The docstring: its first line the export's name, an entry for each
+    // input (once the parameters are right).
+    static constexpr bool doc_names_it = doc_names_export(Doc, Name.value);
+    static constexpr int undocumented_param =
+        unfit_param < 0 && misnamed_param < 0 ? doc_names_inputs(Doc, names.data(), inputs) : -1;
     using Policy = typename policy_of<Kind, N...>::type;
     using R = typename Policy::type;
     using holders = std::tuple<typename N::holder...>;
@@ -609,10 +694,12 @@ template <class D, fixed_string Name, int Index, auto Slot, const char* Doc, cla
 struct export_method<D, Name, Index, Slot, Doc, local<Result, Body>, N...> {
     using type = method<Name, Result, Body, Doc, N...>;
     static constexpr auto binding_slot = Slot;
-    static constexpr bool result_fits = true, status_dropped = false;
-    static constexpr int misnamed_param = -1;
+    static constexpr bool result_fits = true, status_dropped = false, status_invented = false,
+                          unread_fits = true, recorded_nowhere = false, result_told = false;
     using parameter_kinds = parameter_kinds_fit;
+    using parameter_names = parameter_names_fit;
     static constexpr std::string_view names[] = {std::string_view(N::desc.name)..., {}};
+    static constexpr bool doc_names_it = doc_names_export(Doc, Name.value);
     static constexpr int undocumented_param = doc_names_inputs(Doc, names, sizeof...(N));
 };
 
@@ -662,11 +749,26 @@ template <class D> constexpr std::span<const python_class> needs_of() {
         return {};
 }
 template <class D> constexpr auto construction_order() {
+    static_assert([] {
+        constexpr auto needs = needs_of<D>();
+        for (size_t i = 0; i < needs.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (std::string_view(needs[i].module) == needs[j].module &&
+                    std::string_view(needs[i].name) == needs[j].name)
+                    return false;
+        return true;
+    }(), "needs lists a service twice");
     std::array<size_t, needs_of<D>().size()> order{};
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     if constexpr (requires { D::constructed; }) {
-        static_assert(std::size(D::constructed) == order.size(),
-                      "constructed gives the position in needs of each service, once");
+        static_assert(std::size(D::constructed) == needs_of<D>().size() && [] {
+            std::array<bool, needs_of<D>().size()> seen{};
+            for (size_t at : D::constructed) {
+                if (at >= seen.size() || seen[at]) return false;
+                seen[at] = true;
+            }
+            return true;
+        }(), "constructed gives the position in needs of each service, once");
         for (size_t i = 0; i < order.size(); ++i) order[i] = D::constructed[i];
     }
     return order;
@@ -834,8 +936,12 @@ struct service {
 #define VORN_SERVICE_PROBE_hole ~, 1,
 #define VORN_SERVICE_IS_HOLE(kind) VORN_SERVICE_SECOND_OF(VORN_SERVICE_CAT_(VORN_SERVICE_PROBE_, kind), 0, ~)
 // A line's slot is its export's, checked before anything that line names
-// (a docstring of another export's name may not be declared).
+// (a docstring of another export's name may not be declared); the error
+// names the export the slot holds.
 #define VORN_SERVICE_METHOD(name, ...)                                                     \
+    using name##_place = vorn::services::slot_place<                                       \
+        binding_table, #name, name##_slot, vorn::export_pointer<&binding_table::name>::index>::type; \
+    static_assert(name##_place::in_the_slot_of_its_export);                                \
     static_assert(vorn::export_pointer<&binding_table::name>::index == name##_slot,        \
                   "the slot of " #name " holds another export: the lines follow the .def, "  \
                   "one per export, `M(Export, hole)` for one the service skips");          \
@@ -843,23 +949,39 @@ struct service {
                      VORN_SERVICE_IS_HOLE(VORN_SERVICE_FIRST(__VA_ARGS__, ~)))(name, __VA_ARGS__)
 #define VORN_SERVICE_METHOD_1(name, ...)                                                   \
     using name##_method = vorn::services::hole_method<#name, name##_slot, &binding_table::name>;
+// The result kind first (a misspelt `hole` is told before its docstring is
+// missed), then the result, the parameters, their names and the docstring.
 #define VORN_SERVICE_METHOD_0(name, ...)                                                   \
+    static_assert(vorn::services::leads_with_result_kind<__VA_ARGS__>,                     \
+                  "the result kind of " #name " is none of status, recorded, "             \
+                  "status_unread<...>, value<T>, nothing, outputs, character, own, local"); \
     using name##_method = vorn::services::export_method<                                   \
         description, #name, name##_slot, &binding_table::name, doc_##name, __VA_ARGS__>;  \
     static_assert(!name##_method::status_dropped,                                          \
-                  "the export of " #name " returns a status, which nothing and outputs drop: " \
-                  "name status, recorded, or status_unread<nothing or outputs> where the "     \
-                  "status is not to be read");                                               \
-    static_assert(name##_method::result_fits || name##_method::status_dropped,             \
+                  "the export of " #name " returns a status (status_t in its .def), which "  \
+                  "only status, recorded (on a method whose parameters record it) and "      \
+                  "status_unread<nothing or outputs> (where it is not to be read) take");    \
+    static_assert(!name##_method::status_invented,                                         \
+                  "the result kind of " #name " takes a status, but its export returns none " \
+                  "(its .def gives a result other than status_t)");                          \
+    static_assert(name##_method::unread_fits,                                              \
+                  "status_unread of " #name " takes nothing or outputs: what the method "    \
+                  "gives instead of the status");                                            \
+    static_assert(!name##_method::recorded_nowhere,                                        \
+                  "the status of " #name " is recorded, but no parameter of it records one " \
+                  "(a key): name status, or status_unread<...> where it is not to be read"); \
+    static_assert(name##_method::result_fits || name##_method::result_told,                \
                   "the result kind of " #name " does not read its export's result type");    \
     using name##_parameters = name##_method::parameter_kinds;                               \
     static_assert(name##_parameters::kinds_pass_what_the_export_takes);                    \
-    static_assert(name##_method::misnamed_param == -1,                                     \
-                  "a parameter of " #name " is named otherwise than its export's in the "    \
-                  ".def; its position, from 0, is compared");                               \
+    using name##_names = name##_method::parameter_names;                                    \
+    static_assert(name##_names::named_as_in_the_def);                                      \
+    static_assert(name##_method::doc_names_it,                                             \
+                  "the docstring of " #name " does not begin with its name, " #name);        \
     static_assert(name##_method::undocumented_param == -1,                                 \
-                  "the docstring of " #name " does not name its parameters in order; the "   \
-                  "first it misses (from 0, or their count: it names another) is compared");
+                  "the docstring of " #name " does not give its parameters in order under "  \
+                  "\"Parameters:\", one entry \"    name (...\" each; the first it misses "   \
+                  "(from 0, or their count: it gives another) is compared");
 #define VORN_SERVICE_TABLE_SLOT(name, ...) vorn::services::slot_parts<name##_method>::slot_type name;
 #define VORN_SERVICE_LIST(name, ...) , name##_method
 
@@ -871,7 +993,7 @@ struct service {
     using namespace vorn;                                                               \
     using namespace vorn::services;                                                     \
     using description = SHORT;                                                          \
-    inline constexpr char module_name[] = "vorn.services." #SHORT;                      \
+    inline constexpr char module_name[] = VORN_IMPORT_PATH;                             \
     using binding_table = std::remove_pointer_t<decltype(description::binding::__pyx_vtab)>; \
     enum : int { first_slot_ = 2, METHODS(VORN_SERVICE_INDEX) };                        \
     METHODS(VORN_SERVICE_METHOD)                                                        \
@@ -879,6 +1001,9 @@ struct service {
         METHODS(VORN_SERVICE_TABLE_SLOT)                                                \
     };                                                                                  \
     using service_class = service<module_name, description, table METHODS(VORN_SERVICE_LIST)>; \
+    static_assert(base_named_as_declared(module_name, description::name),              \
+                  "the class of " VORN_IMPORT_PATH " is named otherwise where "         \
+                  "service_classes.hpp declares it as a facade's base");               \
     }                                                                                   \
     }                                                                                   \
-    VORN_MODULE(SHORT, "vorn.services." #SHORT, SHORT##_frame::service_class::exec)
+    VORN_MODULE(SHORT, SHORT##_frame::service_class::exec)

@@ -10,6 +10,6 @@
 #include "vorn/data/pos_vel_llh.hpp"
 #include "vorn/wrappers/gaze_wrapper.hpp"
 
-VORN_FACADE(gaze_service, LamodService, _gaze_service, _LamodService, LamodWrapper, NumberArray,
-            ConcurrentViewOptions, _AstroKey, SenKey, SatKey, SenSatKey, RiseCulmSetTime,
-            RiseCulmSetList, PosVelLLH, LamodLook, VEXLIB_CLASSES, OrbSenViewData)
+VORN_FACADE(gaze_service, LamodService, LamodWrapper, NumberArray, ConcurrentViewOptions, _AstroKey,
+            SenKey, SatKey, SenSatKey, RiseCulmSetTime, RiseCulmSetList, PosVelLLH, LamodLook,
+            VEXLIB_CLASSES, OrbSenViewData)

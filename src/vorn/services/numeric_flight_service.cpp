@@ -5,6 +5,5 @@
 #include "vorn/data/sat/numeric_flight_data.hpp"
 #include "vorn/wrappers/sp_prop_wrapper.hpp"
 
-VORN_FACADE(numeric_flight_service, SpPropService, _numeric_flight_service, _SpPropService,
-            SpPropWrapper, VORN_KEY_PAIR, VEXLIB_CLASSES, LLH, VORN_COVARIANCE_CLASSES,
-            VORN_DOUBLE_BUFFERS, SpPropData, SpSatData)
+VORN_FACADE(numeric_flight_service, SpPropService, SpPropWrapper, VORN_KEY_PAIR, VEXLIB_CLASSES,
+            LLH, VORN_COVARIANCE_CLASSES, VORN_DOUBLE_BUFFERS, SpPropData, SpSatData)

@@ -4,5 +4,5 @@
 #include "vorn/data/sat/sp_vec.hpp"
 #include "vorn/wrappers/sp_vec_wrapper.hpp"
 
-VORN_FACADE(numeric_vector_service, SpVecService, _numeric_vector_service, _SpVecService,
-            SpVecWrapper, VORN_KEY_PAIR, SatKeyList, VEXLIB_CLASSES, SpVec)
+VORN_FACADE(numeric_vector_service, SpVecService, SpVecWrapper, VORN_KEY_PAIR, SatKeyList,
+            VEXLIB_CLASSES, SpVec)

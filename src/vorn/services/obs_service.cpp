@@ -1,4 +1,4 @@
 // ObsService: the process's one observation service.
 #include "vorn/services/facade.hpp"
 
-VORN_FACADE(obs_service, ObsService, _sighting_service, _ObsService)
+VORN_FACADE(obs_service, ObsService)

@@ -3,6 +3,5 @@
 #include "vorn/data/integer_block.hpp"
 #include "vorn/wrappers/batch_d_c_wrapper.hpp"
 
-VORN_FACADE(orbit_fit_service, BatchDCService, _orbit_fit_service, _BatchDCService,
-            BatchDCWrapper, IntDataBuffer200, IntDataBuffer256, VORN_DOUBLE_BUFFERS,
-            VORN_KEY_PAIR)
+VORN_FACADE(orbit_fit_service, BatchDCService, BatchDCWrapper, IntDataBuffer200, IntDataBuffer256,
+            VORN_DOUBLE_BUFFERS, VORN_KEY_PAIR)

@@ -9,8 +9,7 @@
 #include "vorn/data/llh.hpp"
 #include "vorn/wrappers/astro_func_wrapper.hpp"
 
-VORN_FACADE(orbit_math_service, AstroFuncService, _orbit_math_service, _AstroFuncService,
-            AstroFuncWrapper, _AstroElements, KeplarianElements, MeanKeplarianElements,
-            OscKeplarianElements, EquinoctialElements, VEXLIB_CLASSES, ClassicalElements, LLH,
-            VORN_DOUBLE_BUFFERS, TopocentricComponentsArray, RngAzElArray,
-            VORN_COVARIANCE_CLASSES)
+VORN_FACADE(orbit_math_service, AstroFuncService, AstroFuncWrapper, _AstroElements,
+            KeplarianElements, MeanKeplarianElements, OscKeplarianElements, EquinoctialElements,
+            VEXLIB_CLASSES, ClassicalElements, LLH, VORN_DOUBLE_BUFFERS, TopocentricComponentsArray,
+            RngAzElArray, VORN_COVARIANCE_CLASSES)

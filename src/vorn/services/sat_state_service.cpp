@@ -2,5 +2,4 @@
 #include "vorn/services/facade_imports.hpp"
 #include "vorn/wrappers/craft_status_wrapper.hpp"
 
-VORN_FACADE(sat_state_service, SatStateService, _sat_state_service, _SatStateService,
-            SatStateWrapper)
+VORN_FACADE(sat_state_service, SatStateService, SatStateWrapper)

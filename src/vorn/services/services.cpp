@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <new>
 #include <vector>
+#include "vorn/metasingleton.hpp"
 #include "vorn/runtime/binding.hpp"
 #include "vorn/runtime/runtime.hpp"
 #include "vorn/services/service_classes.hpp"
@@ -210,7 +211,7 @@ int exec(PyObject* m) {
     }
     if (vorn::add_functions<load_from_fn, forget_turns_fn>(m) < 0) return -1;
     if (vorn::define_class(m, Turn_Type,
-                           {.name = "vorn.services.services._Turn",
+                           {.name = VORN_IMPORT_PATH "._Turn",
                             .size = sizeof(turn),
                             .doc = "A turn of the registry's: a context manager.",
                             .new_ = turn_init::tp_new,
@@ -220,10 +221,13 @@ int exec(PyObject* m) {
                             .params = turn_init::params,
                             .nparams = turn_init::count}) < 0)
         return -1;
+    vorn::ref meta = vorn::import_from(Metasingleton_class.module, Metasingleton_class.name);
+    if (!meta || vorn::add_object(m, Metasingleton_class.name, meta.get()) < 0) return -1;
     return vorn::run_embedded(m, services_py);
 }
 
 }  // namespace
 
-static_assert(vorn::services::lives_in(vorn::services::classes::Services, "services"));
-VORN_MODULE(services, vorn::services::classes::Services.module, exec)
+static_assert(std::string_view(vorn::services::classes::Services.module) == VORN_IMPORT_PATH,
+              "Services is declared in another module (service_classes.hpp)");
+VORN_MODULE(services, exec)

@@ -1,8 +1,8 @@
 # Services: the process-wide registry of the native libraries' folder and of
 # the services brought up from it. Embedded into the extension module
 # vorn.services.services, which runs it in its namespace when it loads.
+# The module binds Metasingleton, by its one declaration, before this runs.
 import os
-from vorn.metasingleton import Metasingleton
 
 
 def _doc(indent, *lines):

@@ -4,6 +4,5 @@
 #include "vorn/data/keys/sighting_tag_list.hpp"
 #include "vorn/wrappers/obs_ops_wrapper.hpp"
 
-VORN_FACADE(sighting_tools_service, ObsOpsService, _sighting_tools_service, _ObsOpsService,
-            ObsOpsWrapper, VORN_DOUBLE_BUFFERS, ThreeObsKeyArray, TwoObsKeyArray, ObsKeyList,
-            VEXLIB_CLASSES)
+VORN_FACADE(sighting_tools_service, ObsOpsService, ObsOpsWrapper, VORN_DOUBLE_BUFFERS,
+            ThreeObsKeyArray, TwoObsKeyArray, ObsKeyList, VEXLIB_CLASSES)

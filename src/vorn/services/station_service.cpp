@@ -4,5 +4,5 @@
 #include "vorn/data/keys/station_tag_list.hpp"
 #include "vorn/wrappers/station_wrapper.hpp"
 
-VORN_FACADE(station_service, SensorService, _station_service, _SensorService, SensorWrapper,
-            _AstroKey, SenKey, SenKeyList, VEXLIB_CLASSES, SatKey)
+VORN_FACADE(station_service, SensorService, SensorWrapper, _AstroKey, SenKey, SenKeyList,
+            VEXLIB_CLASSES, SatKey)

@@ -1,4 +1,4 @@
 // TimeFuncService: the process's one time-function service.
 #include "vorn/services/facade.hpp"
 
-VORN_FACADE(time_func_service, TimeFuncService, _clock_service, _TimeFuncService)
+VORN_FACADE(time_func_service, TimeFuncService)

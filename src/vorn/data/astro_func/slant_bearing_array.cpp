@@ -18,7 +18,7 @@ const vorn::field fields[] = {
     {"el_rate", &S::el_rate, "Elevation rate in degrees/s"},
 };
 
-const vorn::record_spec spec{.name = "vorn.data.astro_func.slant_bearing_array.RngAzElArray",
+const vorn::record_spec spec{.name = VORN_CLASS_NAME(RngAzElArray),
                        .size = sizeof(S),
                        .doc = "Range, azimuth and elevation with their rates\n\n"
                               "    rng: Range in km\n"
@@ -37,4 +37,4 @@ int exec(PyObject* m) { return vorn::define_record<spec>(m, RngAzElArray_Type); 
 
 }  // namespace
 
-VORN_MODULE(slant_bearing_array, "vorn.data.astro_func.slant_bearing_array", exec)
+VORN_MODULE(slant_bearing_array, exec)

@@ -9,11 +9,11 @@ using Array = vorn::list_class<TopocentricComponentsArray, TopocentricComponents
 
 int exec(PyObject* m) {
     return Array::define(
-        m, {.name = "vorn.data.astro_func.topocentric_components_array.TopocentricComponentsArray",
+        m, {.name = VORN_CLASS_NAME(TopocentricComponentsArray),
             .doc = "Topocentric components: south, east, zenith (km), then their rates (km/s)",
             .data_doc = "The six components (a view of the record's storage)."});
 }
 
 }  // namespace
 
-VORN_MODULE(topocentric_components_array, "vorn.data.astro_func.topocentric_components_array", exec)
+VORN_MODULE(topocentric_components_array, exec)

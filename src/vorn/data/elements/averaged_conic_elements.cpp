@@ -22,7 +22,7 @@ const vorn::field fields[] = {
 };
 
 const vorn::record_spec spec{
-    .name = "vorn.data.elements.averaged_conic_elements.MeanKeplarianElements",
+    .name = VORN_CLASS_NAME(MeanKeplarianElements),
     .size = sizeof(MeanKeplarianElements),
     .doc = "Mean Keplarian Orbital Elements\n\n"
            "    index  element  unit\n"
@@ -61,4 +61,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(averaged_conic_elements, "vorn.data.elements.averaged_conic_elements", exec)
+VORN_MODULE(averaged_conic_elements, exec)

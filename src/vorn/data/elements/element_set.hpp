@@ -35,7 +35,7 @@ template <class Base> int import_element_base(PyTypeObject*& base, _AstroElement
     PyTypeObject* Class##_base = nullptr;                                                        \
     Class##_table Class##_vtable;                                                                \
     const vorn::record_spec Class##_spec{                                                        \
-        .name = "vorn.data.elements." #SHORT "." #Class,                                         \
+        .name = VORN_CLASS_NAME(Class),                                                          \
         .size = sizeof(Class),                                                                   \
         .doc = DOC,                                                                              \
         .fields = {},                                                                            \
@@ -48,4 +48,4 @@ template <class Base> int import_element_base(PyTypeObject*& base, _AstroElement
         return vorn::define_record<Class##_spec>(m, Class##_Type);                               \
     }                                                                                            \
     }                                                                                            \
-    VORN_MODULE(SHORT, "vorn.data.elements." #SHORT, exec)
+    VORN_MODULE(SHORT, exec)

@@ -14,7 +14,7 @@ const vorn::field fields[] = {
     {"time", &S::_time, "Time DS1950 UTC associated with the elements"},
 };
 
-const vorn::record_spec spec{.name = "vorn.data.elements.orbit_parameters._AstroElements",
+const vorn::record_spec spec{.name = VORN_CLASS_NAME(_AstroElements),
                        .size = sizeof(S),
                        .doc = "A base class for different element sets.\n\n"
                               "Parameters:\n"
@@ -27,4 +27,4 @@ int exec(PyObject* m) { return vorn::define_record<spec>(m, _AstroElements_Type)
 
 }  // namespace
 
-VORN_MODULE(orbit_parameters, "vorn.data.elements.orbit_parameters", exec)
+VORN_MODULE(orbit_parameters, exec)

@@ -23,7 +23,7 @@ const vorn::field fields[] = {
         .init(&default_vel),
 };
 
-const vorn::record_spec state{.name = "vorn.data.elements.orbit_snapshot._AstroState",
+const vorn::record_spec state{.name = VORN_CLASS_NAME(_AstroState),
                         .size = sizeof(S),
                         .doc = "A base class for different satellite state data.",
                         .fields = fields,
@@ -31,12 +31,12 @@ const vorn::record_spec state{.name = "vorn.data.elements.orbit_snapshot._AstroS
 
 // The frames add nothing: construction, fields and properties are the base's.
 #define FRAME(CLASS, DOC)                                                        \
-    const vorn::record_spec CLASS##_spec{.name = "vorn.data.elements.orbit_snapshot." #CLASS, \
-                                   .size = sizeof(CLASS),                        \
-                                   .doc = DOC,                                   \
-                                   .fields = {},                                 \
-                                   .construct = vorn::construction::inherited,   \
-                                   .base = &state};
+    const vorn::record_spec CLASS##_spec{.name = VORN_CLASS_NAME(CLASS),         \
+                                         .size = sizeof(CLASS),                  \
+                                         .doc = DOC,                             \
+                                         .fields = {},                           \
+                                         .construct = vorn::construction::inherited, \
+                                         .base = &state};
 FRAME(ECI_Date, "A satellite state in the ECI coordinate frame of TEME of Date")
 FRAME(ECI_J2K, "A satellite state in the ECI coordinate frame of J2K")
 FRAME(ECR, "A satellite state in the ECR coordinate frame")
@@ -57,4 +57,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(orbit_snapshot, "vorn.data.elements.orbit_snapshot", exec)
+VORN_MODULE(orbit_snapshot, exec)

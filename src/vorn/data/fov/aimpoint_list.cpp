@@ -24,7 +24,7 @@ const vorn::field target_fields[] = {
     {"size", &T::size, "size of array"},
 };
 
-const vorn::record_spec target_spec{.name = "vorn.data.fov.aimpoint_list.FovTarget",
+const vorn::record_spec target_spec{.name = VORN_CLASS_NAME(FovTarget),
                               .size = sizeof(T),
                               .doc = " Fov Target Array\n\nUsed in:\n    FovTargetList",
                               .fields = target_fields,
@@ -34,7 +34,7 @@ const vorn::record_spec target_spec{.name = "vorn.data.fov.aimpoint_list.FovTarg
 int exec(PyObject* m) {
     if (vorn::define_record<target_spec>(m, FovTarget_Type) < 0) return -1;
     Row::type = &FovTarget_Type;
-    return List::define(m, {.name = "vorn.data.fov.aimpoint_list.FovTargetList",
+    return List::define(m, {.name = VORN_CLASS_NAME(FovTargetList),
                             .doc = "Array of target records\n\nUsed in:\n"
                                    "    FovService.FovGetDataFrInputFiles",
                             .list_name = "fov_target",
@@ -43,4 +43,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(aimpoint_list, "vorn.data.fov.aimpoint_list", exec)
+VORN_MODULE(aimpoint_list, exec)

@@ -25,7 +25,7 @@ const vorn::field source_fields[] = {
     {"size", &T::size, "size of array"},
 };
 
-const vorn::record_spec source_spec{.name = "vorn.data.fov.emitter_list.FovSource",
+const vorn::record_spec source_spec{.name = VORN_CLASS_NAME(FovSource),
                               .size = sizeof(T),
                               .doc = " Fov Source Array\n\nUsed in:\n    FovSourceList",
                               .fields = source_fields,
@@ -35,7 +35,7 @@ const vorn::record_spec source_spec{.name = "vorn.data.fov.emitter_list.FovSourc
 int exec(PyObject* m) {
     if (vorn::define_record<source_spec>(m, FovSource_Type) < 0) return -1;
     Row::type = &FovSource_Type;
-    return List::define(m, {.name = "vorn.data.fov.emitter_list.FovSourceList",
+    return List::define(m, {.name = VORN_CLASS_NAME(FovSourceList),
                             .doc = "Array of source records\n\nUsed in:\n"
                                    "    FovService.FovGetDataFrInputFiles",
                             .list_name = "fov_source",
@@ -44,4 +44,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(emitter_list, "vorn.data.fov.emitter_list", exec)
+VORN_MODULE(emitter_list, exec)

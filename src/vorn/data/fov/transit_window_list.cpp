@@ -25,7 +25,7 @@ const vorn::field time_fields[] = {
 };
 
 const vorn::record_spec time_spec{
-    .name = "vorn.data.fov.transit_window_list.FovEntryMinExitTime",
+    .name = VORN_CLASS_NAME(FovEntryMinExitTime),
     .size = sizeof(T),
     .doc = " Fov Entry-Minimum-Exit Time Array\n\nUsed in:\n    FovEntryMinExitTimeList",
     .fields = time_fields,
@@ -35,7 +35,7 @@ const vorn::record_spec time_spec{
 int exec(PyObject* m) {
     if (vorn::define_record<time_spec>(m, FovEntryMinExitTime_Type) < 0) return -1;
     Row::type = &FovEntryMinExitTime_Type;
-    return List::define(m, {.name = "vorn.data.fov.transit_window_list.FovEntryMinExitTimeList",
+    return List::define(m, {.name = VORN_CLASS_NAME(FovEntryMinExitTimeList),
                             .doc = "Array of Entry-Minimum-Exit Time records\n\nParameters:\n"
                                    "    size: The number of passes the list holds\n\nUsed in:\n"
                                    "    FovService.FovTargetElset\n    FovService.FovTargetVec",
@@ -45,4 +45,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(transit_window_list, "vorn.data.fov.transit_window_list", exec)
+VORN_MODULE(transit_window_list, exec)

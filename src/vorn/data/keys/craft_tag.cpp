@@ -30,9 +30,9 @@ const char* doc =
 
 int exec(PyObject* m) {
     Class::table.key_ptr = key_ptr;
-    return Class::ready(m, "vorn.data.keys.craft_tag.SatKey", doc, getset);
+    return Class::ready(m, VORN_CLASS_NAME(SatKey), doc, getset);
 }
 
 }  // namespace
 
-VORN_MODULE(craft_tag, "vorn.data.keys.craft_tag", exec)
+VORN_MODULE(craft_tag, exec)

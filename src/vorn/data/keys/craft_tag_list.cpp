@@ -25,7 +25,7 @@ const char* doc =
 
 int exec(PyObject* m) {
     if (Key::import() < 0) return -1;
-    return Class::define(m, {.name = "vorn.data.keys.craft_tag_list.SatKeyList",
+    return Class::define(m, {.name = VORN_CLASS_NAME(SatKeyList),
                              .doc = doc,
                              .list_name = "craft_tags",
                              .list_doc = "A list of SatKey"});
@@ -33,4 +33,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(craft_tag_list, "vorn.data.keys.craft_tag_list", exec)
+VORN_MODULE(craft_tag_list, exec)

@@ -1,6 +1,7 @@
 // _AstroKey: records errors against a native key. The error record is built
 // by the outside AstroError with the root library's last error message.
 #include "vorn/data/keys/root_tag.hpp"
+#include "vorn/data/astro_error.hpp"
 #include "vorn/runtime/runtime.hpp"
 #include "vorn/services/service_classes.hpp"
 #include <utility>
@@ -73,18 +74,18 @@ PyGetSetDef getset[] = {
 int exec(PyObject* m) {
     constexpr auto& root = vorn::services::classes::DllMainService;
     module_dict = PyModule_GetDict(m);
-    for (auto [slot, text] : {std::pair{&name_AstroError, "AstroError"},
+    for (auto [slot, text] : {std::pair{&name_AstroError, AstroError_class.name},
                               {&name_DllMainService, root.name},
                               {&name_get_caller_trace, "get_caller_trace"},
                               {&name_GetLastErrMsg, "GetLastErrMsg"}})
         if (!*slot && !(*slot = vorn::intern(text))) return -1;
-    vorn::ref error_cls = vorn::import_from("vorn.data.astro_error", "AstroError");
-    if (!error_cls || vorn::add_object(m, "AstroError", error_cls.get()) < 0) return -1;
+    vorn::ref error_cls = vorn::import_from(AstroError_class.module, AstroError_class.name);
+    if (!error_cls || vorn::add_object(m, AstroError_class.name, error_cls.get()) < 0) return -1;
     vorn::ref service_cls = vorn::import_from(root.module, root.name);
     if (!service_cls || vorn::add_object(m, root.name, service_cls.get()) < 0) return -1;
     return vorn::class_methods<&table, methods>::define(
         m, AstroKey_Type,
-        {.name = "vorn.data.keys.root_tag._AstroKey",
+        {.name = VORN_CLASS_NAME(_AstroKey),
          .size = sizeof(Self),
          .doc = "Base class of the native library's keys.\n\n"
                 "Available key types:\n"
@@ -103,4 +104,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(root_tag, "vorn.data.keys.root_tag", exec)
+VORN_MODULE(root_tag, exec)

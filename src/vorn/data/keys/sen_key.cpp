@@ -17,9 +17,9 @@ const char* doc =
     "    Sensor Service";
 
 int exec(PyObject* m) {
-    return Class::ready(m, "vorn.data.keys.sen_key.SenKey", doc, getset);
+    return Class::ready(m, VORN_CLASS_NAME(SenKey), doc, getset);
 }
 
 }  // namespace
 
-VORN_MODULE(sen_key, "vorn.data.keys.sen_key", exec)
+VORN_MODULE(sen_key, exec)

@@ -25,9 +25,9 @@ const char* doc =
     "    RotasService";
 
 int exec(PyObject* m) {
-    return Class::ready(m, "vorn.data.keys.sighting_tag.ObsKey", doc, getset);
+    return Class::ready(m, VORN_CLASS_NAME(ObsKey), doc, getset);
 }
 
 }  // namespace
 
-VORN_MODULE(sighting_tag, "vorn.data.keys.sighting_tag", exec)
+VORN_MODULE(sighting_tag, exec)

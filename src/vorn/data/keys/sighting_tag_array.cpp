@@ -83,12 +83,12 @@ const char* three_doc =
 
 int exec(PyObject* m) {
     // Pickled by value: no refusal.
-    if (Three::define(m, {.name = "vorn.data.keys.sighting_tag_array.ThreeObsKeyArray",
+    if (Three::define(m, {.name = VORN_CLASS_NAME(ThreeObsKeyArray),
                           .doc = three_doc,
                           .getset = three_getset,
                           .methods = three_methods,
                           .refuse_pickling = nullptr}) < 0 ||
-        Two::define(m, {.name = "vorn.data.keys.sighting_tag_array.TwoObsKeyArray",
+        Two::define(m, {.name = VORN_CLASS_NAME(TwoObsKeyArray),
                         .doc = two_doc,
                         .getset = two_getset,
                         .methods = two_methods,
@@ -100,4 +100,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(sighting_tag_array, "vorn.data.keys.sighting_tag_array", exec)
+VORN_MODULE(sighting_tag_array, exec)

@@ -23,7 +23,7 @@ const char* doc =
 
 int exec(PyObject* m) {
     if (Key::import() < 0) return -1;
-    return Class::define(m, {.name = "vorn.data.keys.sighting_tag_list.ObsKeyList",
+    return Class::define(m, {.name = VORN_CLASS_NAME(ObsKeyList),
                              .doc = doc,
                              .list_name = "sighting_tags",
                              .list_doc = "A list of ObsKey"});
@@ -31,4 +31,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(sighting_tag_list, "vorn.data.keys.sighting_tag_list", exec)
+VORN_MODULE(sighting_tag_list, exec)

@@ -17,9 +17,9 @@ const char* doc =
     "    LamodService";
 
 int exec(PyObject* m) {
-    return Class::ready(m, "vorn.data.keys.station_craft_tag.SenSatKey", doc, getset);
+    return Class::ready(m, VORN_CLASS_NAME(SenSatKey), doc, getset);
 }
 
 }  // namespace
 
-VORN_MODULE(station_craft_tag, "vorn.data.keys.station_craft_tag", exec)
+VORN_MODULE(station_craft_tag, exec)

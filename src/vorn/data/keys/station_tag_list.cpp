@@ -21,7 +21,7 @@ const char* doc =
 
 int exec(PyObject* m) {
     if (Key::import() < 0) return -1;
-    return Class::define(m, {.name = "vorn.data.keys.station_tag_list.SenKeyList",
+    return Class::define(m, {.name = VORN_CLASS_NAME(SenKeyList),
                              .doc = doc,
                              .list_name = "sen_keys",
                              .list_doc = "A list of SenKey"});
@@ -29,4 +29,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(station_tag_list, "vorn.data.keys.station_tag_list", exec)
+VORN_MODULE(station_tag_list, exec)

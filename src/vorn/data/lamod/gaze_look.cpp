@@ -34,7 +34,7 @@ const vorn::field fields[] = {
 };
 
 const vorn::record_spec spec{
-    .name = "vorn.data.lamod.gaze_look.LamodLook",
+    .name = VORN_CLASS_NAME(LamodLook),
     .size = sizeof(S),
     .doc = "Look angle data\n\n"
            "    look_code: 0=valid look; 1=Fail horizon break test; 2=Fail sensor's limit tests\n"
@@ -57,4 +57,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(gaze_look, "vorn.data.lamod.gaze_look", exec)
+VORN_MODULE(gaze_look, exec)

@@ -27,7 +27,7 @@ const vorn::field fields[] = {
     {"sensor3", &S::sensors, 2, "The third sensor SenKey identifier as an int"},
 };
 
-const vorn::record_spec spec{.name = "vorn.data.lamod.joint_view_options.ConcurrentViewOptions",
+const vorn::record_spec spec{.name = VORN_CLASS_NAME(ConcurrentViewOptions),
                        .size = sizeof(S),
                        .doc = "Concurrent view options\n\n"
                               "view_option:\n" VIEW_OPTIONS "\n\n"
@@ -44,4 +44,4 @@ int exec(PyObject* m) { return vorn::define_record<spec>(m, ConcurrentViewOption
 
 }  // namespace
 
-VORN_MODULE(joint_view_options, "vorn.data.lamod.joint_view_options", exec)
+VORN_MODULE(joint_view_options, exec)

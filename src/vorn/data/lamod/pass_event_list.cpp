@@ -20,7 +20,7 @@ const vorn::field time_fields[] = {
     {"set_tai", &T::set_tai, "Set time in DS1950 TAI"},
 };
 
-const vorn::record_spec time_spec{.name = "vorn.data.lamod.pass_event_list.RiseCulmSetTime",
+const vorn::record_spec time_spec{.name = VORN_CLASS_NAME(RiseCulmSetTime),
                             .size = sizeof(T),
                             .doc = "Rise, culmination and set time of one pass\n\n"
                                    "    rise_tai: Rise time in DS1950 TAI\n"
@@ -42,7 +42,7 @@ const char* list_doc =
 int exec(PyObject* m) {
     if (vorn::define_record<time_spec>(m, RiseCulmSetTime_Type) < 0) return -1;
     Row::type = &RiseCulmSetTime_Type;
-    return List::define(m, {.name = "vorn.data.lamod.pass_event_list.RiseCulmSetList",
+    return List::define(m, {.name = VORN_CLASS_NAME(RiseCulmSetList),
                             .doc = list_doc,
                             .list_name = "rise_culm_set_times",
                             .list_doc = "List of RiseCulmSetTime Objects"});
@@ -50,4 +50,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(pass_event_list, "vorn.data.lamod.pass_event_list", exec)
+VORN_MODULE(pass_event_list, exec)

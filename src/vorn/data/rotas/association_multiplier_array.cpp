@@ -10,11 +10,11 @@ using Array = vorn::list_class<AssociationMultiplierArray, AssociationMultiplier
 
 int exec(PyObject* m) {
     return Array::define(
-        m, {.name = "vorn.data.rotas.association_multiplier_array.AssociationMultiplierArray",
+        m, {.name = VORN_CLASS_NAME(AssociationMultiplierArray),
             .doc = "The twelve association multipliers (signed 32-bit integers).",
             .data_doc = "The twelve multipliers (a view of the record's own storage)."});
 }
 
 }  // namespace
 
-VORN_MODULE(association_multiplier_array, "vorn.data.rotas.association_multiplier_array", exec)
+VORN_MODULE(association_multiplier_array, exec)

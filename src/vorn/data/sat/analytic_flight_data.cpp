@@ -33,7 +33,7 @@ const vorn::field fields[] = {
 };
 
 const vorn::record_spec spec{
-    .name = "vorn.data.sat.analytic_flight_data.Sgp4PropData",
+    .name = VORN_CLASS_NAME(Sgp4PropData),
     .size = sizeof(S),
     .doc = "Propagation data from SGP4 Propagation\n\n"
            "Used in:\n"
@@ -56,4 +56,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(analytic_flight_data, "vorn.data.sat.analytic_flight_data", exec)
+VORN_MODULE(analytic_flight_data, exec)

@@ -19,7 +19,7 @@ const vorn::field fields[] = {
 };
 
 const vorn::record_spec spec{
-    .name = "vorn.data.sat.elset_numeric.TleSp",
+    .name = VORN_CLASS_NAME(TleSp),
     .size = sizeof(S),
     .doc = "Two line element Special Peturbations data corresponds to SPTLE 1l and 2l cards",
     .fields = fields,
@@ -30,4 +30,4 @@ int exec(PyObject* m) { return vorn::define_record<spec>(m, TleSp_Type); }
 
 }  // namespace
 
-VORN_MODULE(elset_numeric, "vorn.data.sat.elset_numeric", exec)
+VORN_MODULE(elset_numeric, exec)

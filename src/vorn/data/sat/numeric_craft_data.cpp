@@ -22,7 +22,7 @@ const vorn::field fields[] = {
 };
 
 const vorn::record_spec spec{
-    .name = "vorn.data.sat.numeric_craft_data.SpSatData",
+    .name = VORN_CLASS_NAME(SpSatData),
     .size = sizeof(S),
     .doc = "Special Peturbation Satellite Data specific to SP Prop Service\n\n"
            "Used in:\n"
@@ -35,4 +35,4 @@ int exec(PyObject* m) { return vorn::define_record<spec>(m, SpSatData_Type); }
 
 }  // namespace
 
-VORN_MODULE(numeric_craft_data, "vorn.data.sat.numeric_craft_data", exec)
+VORN_MODULE(numeric_craft_data, exec)

@@ -29,7 +29,7 @@ const vorn::field fields[] = {
 };
 
 const vorn::record_spec spec{
-    .name = "vorn.data.sat.numeric_flight_data.SpPropData",
+    .name = VORN_CLASS_NAME(SpPropData),
     .size = sizeof(S),
     .doc = "Special Peturbation Propagation Data retuned from SpPropService\n\n"
            "Used in:\n"
@@ -48,4 +48,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(numeric_flight_data, "vorn.data.sat.numeric_flight_data", exec)
+VORN_MODULE(numeric_flight_data, exec)

@@ -11,7 +11,7 @@ const vorn::field fields[] = {
     VORN_SP_VEC_FIELDS(S)
 };
 
-const vorn::record_spec spec{.name = "vorn.data.sat.sp_vec.SpVec",
+const vorn::record_spec spec{.name = VORN_CLASS_NAME(SpVec),
                        .size = sizeof(S),
                        .doc = "Special Perturbations state vector",
                        .fields = fields,
@@ -21,4 +21,4 @@ int exec(PyObject* m) { return vorn::define_record<spec>(m, SpVec_Type); }
 
 }  // namespace
 
-VORN_MODULE(sp_vec, "vorn.data.sat.sp_vec", exec)
+VORN_MODULE(sp_vec, exec)

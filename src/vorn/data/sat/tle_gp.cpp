@@ -19,7 +19,7 @@ const vorn::field fields[] = {
     VORN_TLE_ELEMENT_FIELDS(S)
 };
 
-const vorn::record_spec spec{.name = "vorn.data.sat.tle_gp.TleGp",
+const vorn::record_spec spec{.name = VORN_CLASS_NAME(TleGp),
                        .size = sizeof(S),
                        .doc = "Two line element General Perturbations data",
                        .fields = fields,
@@ -29,4 +29,4 @@ int exec(PyObject* m) { return vorn::define_record<spec>(m, TleGp_Type); }
 
 }  // namespace
 
-VORN_MODULE(tle_gp, "vorn.data.sat.tle_gp", exec)
+VORN_MODULE(tle_gp, exec)

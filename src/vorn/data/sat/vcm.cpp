@@ -12,7 +12,7 @@ const vorn::field fields[] = {
     {"cov", &S::cov, "UVW position/velocity covariance, lower triangle row by row"},
 };
 
-const vorn::record_spec spec{.name = "vorn.data.sat.vcm.Vcm",
+const vorn::record_spec spec{.name = VORN_CLASS_NAME(Vcm),
                        .size = sizeof(S),
                        .doc = "Vector and covariance matrix",
                        .fields = fields,
@@ -22,4 +22,4 @@ int exec(PyObject* m) { return vorn::define_record<spec>(m, Vcm_Type); }
 
 }  // namespace
 
-VORN_MODULE(vcm, "vorn.data.sat.vcm", exec)
+VORN_MODULE(vcm, exec)

@@ -8,7 +8,7 @@ using Array = vorn::list_class<TimeConstants, TimeConstants_table,
                                vorn::fixed_array<&TimeConstants::data>>;
 
 int exec(PyObject* m) {
-    return Array::define(m, {.name = "vorn.data.time.time_constants.TimeConstants",
+    return Array::define(m, {.name = VORN_CLASS_NAME(TimeConstants),
                              .doc = "Timing constants: TAI-UTC (s), UT1-UTC (s), UT1 rate "
                                     "(ms/day), polar wander x, y (arcsec)",
                              .data_doc = "The five constants (a view of the record's storage)."});
@@ -16,4 +16,4 @@ int exec(PyObject* m) {
 
 }  // namespace
 
-VORN_MODULE(time_constants, "vorn.data.time.time_constants", exec)
+VORN_MODULE(time_constants, exec)

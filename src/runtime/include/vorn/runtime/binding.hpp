@@ -4,6 +4,15 @@
 // in table order. The per-export slots are single indirect calls through the
 // typed pointer; everything else lives here once.
 //
+// A signature is the export's C type with its parameters named as the
+// library names them, `status_t(const char* senFile, int32_t saveMode)`.
+// Argument classes: pointers and int64_t are int64/pointer; int32_t, char
+// and double as named. A result `status_t` is an int32 status (0 on
+// success), `int32_t` a number; a text field the library writes is
+// `vorn::chars<N>`, N its width (kinds.hpp); a `char*` is a one-byte code the
+// library writes back, or a text whose width is not declared yet (a service
+// cannot bind it until it is).
+//
 // A binding has no freed flag: a library released by `deinitialize` leaves
 // `lib` set and every pointer null, and that is how the freed state is told
 // (while exports are being resolved, the resolution in progress tells it).
@@ -232,4 +241,6 @@ template <binding_spec& S> struct binding {
                                     &Class##_vtable,                                          \
                                     vorn::table_slots<Class##_table>::describe};              \
     }                                                                                         \
-    VORN_MODULE(SHORT, vorn::id_of<Class>.module, vorn::binding<Class##_spec>::exec)
+    static_assert(std::string_view(vorn::id_of<Class>.module) == VORN_IMPORT_PATH,            \
+                  "the binding " #Class " is declared in another module than " VORN_IMPORT_PATH); \
+    VORN_MODULE(SHORT, vorn::binding<Class##_spec>::exec)

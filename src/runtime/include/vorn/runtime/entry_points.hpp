@@ -5,12 +5,16 @@
 // An entry point is declared once, in its exporter's header, and both sides
 // name only that declaration:
 //
-//   inline constexpr vorn::entry_point<lambert::solver_fn> lambert_u{
+//   inline constexpr vorn::entry_point<lambert::solver_fn> lambert_u_entry{
 //       "vorn.astro.lambert", "lambert_u", "PyObject* (Vector3*, ...)"};
-//   vorn::export_function(m, lambert::lambert_u, u);            // the exporter
-//   auto u = vorn::import_function(lambert::lambert_u);          // an importer
+//   VORN_EXPORT_ENTRY(m, lambert::lambert_u_entry, u);          // the exporter
+//   auto u = vorn::import_function(lambert::lambert_u_entry);    // an importer
+//
+// VORN_EXPORT_ENTRY fails the build unless the declaration names the module
+// that exports it (the import path its build gives it, VORN_IMPORT_PATH).
 #pragma once
 #include <Python.h>
+#include <string_view>
 
 namespace vorn {
 
@@ -35,3 +39,11 @@ template <class Fn> Fn import_function(const entry_point<Fn>& e) {
 }
 
 }  // namespace vorn
+
+#define VORN_EXPORT_ENTRY(into, E, fn)                                                    \
+    ([&] {                                                                                \
+        static_assert(std::string_view((E).module) == VORN_IMPORT_PATH,                   \
+                      "the entry point " #E " is declared with another module than its "  \
+                      "exporter, " VORN_IMPORT_PATH);                                     \
+        return vorn::export_function(into, E, fn);                                        \
+    }())

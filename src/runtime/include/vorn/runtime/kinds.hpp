@@ -4,10 +4,24 @@
 // the calls they receive (by the letters of Python's struct module). Plain
 // C++: the stand-ins, which know nothing of Python, use it too.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
+// An int32 status (0 on success) as an export table declares a result that
+// is one: an int32_t to the compiler and to the libraries, told apart by its
+// spelling in the table, where the service frame reads it, so that no method
+// reads a status as a number or drops it. (Unqualified: the stand-ins paste a
+// table's result type onto a macro's name.)
+using status_t = std::int32_t;
+
 namespace vorn {
+
+// A text field of N bytes that an export writes, as its table declares it: a
+// pointer to N chars, so that the width is part of the export's type. A
+// caller hands it a buffer of that width (any other is a type error), and a
+// stand-in writes the field whole and no further.
+template <std::size_t N> using chars = char (*)[N];
 
 enum class value_kind : uint8_t {
     f64, i32, i64, chr, boolean,  // numbers

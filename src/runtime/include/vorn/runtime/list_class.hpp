@@ -34,7 +34,7 @@
 //   using Class = vorn::list_class<SenKeyList, SenKeyList_table, vorn::rows<>,
 //       vorn::python_list<&SenKeyList::sen_keys, &SenKeyList_table::_build_sen_keys, Key>>;
 //   exec:  if (Key::import() < 0) return -1;
-//          return Class::define(m, {.name = "vorn.data.keys.station_tag_list.SenKeyList",
+//          return Class::define(m, {.name = VORN_CLASS_NAME(SenKeyList),
 //                                   .doc = doc, .list_name = "sen_keys",
 //                                   .list_doc = "A list of SenKey"});
 //

@@ -3,6 +3,7 @@
 #pragma once
 #include <Python.h>
 #include <cstdint>
+#include <string_view>
 #include "vorn/runtime/ref.hpp"
 
 namespace vorn {
@@ -49,6 +50,12 @@ inline bool refused(const char* what) { return detail::unready && refuse_kept(wh
 // Record a class the module made, for the above.
 int note_class(PyTypeObject* type);
 
+// Whether the dotted name `path` ends with the part `last`.
+constexpr bool last_part_is(std::string_view path, std::string_view last) {
+    return path.size() > last.size() && path.ends_with(last) &&
+           path[path.size() - last.size() - 1] == '.';
+}
+
 // Helpers for a module's exec function.
 int add_type(PyObject* module, PyTypeObject* type, const char* name = nullptr);
 int add_object(PyObject* module, const char* name, PyObject* borrowed);
@@ -78,9 +85,15 @@ private:
 
 }  // namespace vorn
 
-// Defines PyInit_<SHORT> for a module whose exec function is EXEC.
+// Defines PyInit_<SHORT> for the module being built, whose import path
+// (VORN_IMPORT_PATH, a string) its build gives: `vorn_add_module` names it
+// once, and SHORT must be its last part. The rest are module_def's after the
+// name: the exec function, and optionally test_dict and methods.
+//   VORN_MODULE(llh, exec)
 #define VORN_MODULE(SHORT, ...)                                                  \
-    static vorn::module_def SHORT##_module_def{__VA_ARGS__};                      \
+    static_assert(vorn::last_part_is(VORN_IMPORT_PATH, #SHORT),                  \
+                  "the module " #SHORT " is built as " VORN_IMPORT_PATH);        \
+    static vorn::module_def SHORT##_module_def{VORN_IMPORT_PATH, __VA_ARGS__};    \
     static int SHORT##_exec_slot(PyObject* m) {                                   \
         return vorn::exec_module(SHORT##_module_def, m);                          \
     }                                                                             \

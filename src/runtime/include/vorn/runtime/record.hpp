@@ -35,9 +35,9 @@
 //       {"a", &Sample::elements, 0, "Semi-major axis (km)"},               // element 0
 //       {"ecc", &Sample::elements, 1, "Eccentricity"},
 //   };
-//   // its one slot, declared in the header: VORN_TABLE_SLOTS(Sample_table,
-//   //     VORN_SLOT(Sample_table, data_ptr))
-//   const vorn::record_spec sample{.name = "vorn.data.sample.Sample", .size = sizeof(Sample),
+//   // in the header, its one slot and its identity: VORN_TABLE_SLOTS(Sample_table,
+//   //     VORN_SLOT(Sample_table, data_ptr)) VORN_CLASS(Sample, ..., Sample_table)
+//   const vorn::record_spec sample{.name = VORN_CLASS_NAME(Sample), .size = sizeof(Sample),
 //                                  .fields = sample_fields, .read_only = true,
 //                                  .table = &sample_table,
 //                                  .describe = vorn::table_slots<Sample_table>::describe};

@@ -16,12 +16,24 @@
 //   VORN_CLASS(LLH, "vorn.data.llh", "LLH", LLH_table)
 //
 // and imported by that struct: vorn::import_class<LLH>(llh_table), or
-// vorn::import_classes<Vector2, ..., Vector3>() for a run.
+// vorn::import_classes<Vector2, ..., Vector3>() for a run. The module that
+// makes the class names it from that declaration too, `.name =
+// VORN_CLASS_NAME(LLH)`, which fails the build unless the declaration names
+// that module (the import path its build gives it, VORN_IMPORT_PATH).
+//
+// A class that others import by name alone (no layout of theirs to check)
+// is declared once as a named_class, beside the module that makes it:
+//
+//   inline constexpr vorn::named_class AstroError_class{"vorn.data.astro_error", "AstroError"};
+//
+// and that module names it VORN_NAMED_CLASS_NAME(AstroError_class).
 #pragma once
 #include <Python.h>
+#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <span>
+#include <string_view>
 
 namespace vorn {
 
@@ -49,6 +61,23 @@ struct class_id {
     bool table = false;              // it has a method table
     describe_table slots = nullptr;  // what the table's slots are, for its importers
 };
+
+// A class known by its module (dotted name) and name alone.
+struct named_class {
+    const char* module;
+    const char* name;
+};
+
+// "module.name" of the class declared as C (a class_id or a named_class).
+template <const auto& C> inline constexpr auto dotted_name = [] {
+    constexpr std::string_view module = C.module, name = C.name;
+    std::array<char, module.size() + name.size() + 2> out{};
+    size_t at = 0;
+    for (char c : module) out[at++] = c;
+    out[at++] = '.';
+    for (char c : name) out[at++] = c;
+    return out;
+}();
 
 template <class... T> struct table_type {
     using type = void;
@@ -116,3 +145,16 @@ template <class... S> PyTypeObject* import_classes() {
             MODULE, NAME, sizeof(Struct)                                                 \
             __VA_OPT__(, true, &vorn::table_slots<__VA_ARGS__>::describe)};              \
     };
+
+// The dotted name of a class for the module that makes it, from its one
+// declaration (VORN_CLASS of the struct S, or the named_class C), which must
+// name this module.
+#define VORN_CLASS_NAME(S) VORN_DECLARED_NAME(vorn::id_of<S>)
+#define VORN_NAMED_CLASS_NAME(C) VORN_DECLARED_NAME(C)
+#define VORN_DECLARED_NAME(C)                                                              \
+    ([] {                                                                                  \
+        static_assert(std::string_view(C.module) == VORN_IMPORT_PATH,                       \
+                      "the class " #C " is declared in another module than the one that " \
+                      "makes it (" VORN_IMPORT_PATH ")");                                  \
+        return vorn::dotted_name<C>.data();                                                \
+    }())
