@@ -12,8 +12,8 @@ MU = 398600.4418  # km^3/s^2
 class _Doubles:
     """The arithmetic of `propagate`: doubles, as `math` gives them."""
     number = float
-    sqrt, cos, sin, cosh, sinh, fmod, pi = (math.sqrt, math.cos, math.sin, math.cosh, math.sinh,
-                                            math.fmod, math.pi)
+    sqrt, cos, sin, cosh, sinh, fmod, log10, pi = (math.sqrt, math.cos, math.sin, math.cosh,
+                                                   math.sinh, math.fmod, math.log10, math.pi)
     series_below, series_terms, tolerance = 1e-6, 3, 1e-15
 
 
@@ -35,16 +35,27 @@ def _dot(a, b):
 
 def _flown(r0, v0, t, mu, m):
     """Position after t seconds on the two-body orbit through r0, v0, in the
-    arithmetic m."""
+    arithmetic m, and how many decimal digits cancellation may have cost on
+    the way (whole periods dropped, terms of the time equation and of the
+    position far larger than their sum)."""
     r0, v0 = [m.number(c) for c in r0], [m.number(c) for c in v0]
     t, mu = m.number(t), m.number(mu)
     r0n = m.sqrt(_dot(r0, r0))
     vr0 = _dot(r0, v0) / r0n
     alpha = 2 / r0n - _dot(v0, v0) / mu
     smu = m.sqrt(mu)
-    if alpha > 1e-12:
+    lost = 0.0
+    if alpha > 0:
         # Whole periods change nothing; dropping them keeps the root near home.
-        t = m.fmod(t, 2 * m.pi / (smu * alpha ** 1.5))
+        period = 2 * m.pi / (smu * alpha ** 1.5)
+        lost = max(lost, float(m.log10(max(1, abs(t) / period))))
+        t = m.fmod(t, period)
+    if t == 0:
+        return r0, lost
+
+    def terms(chi):  # the terms of the time equation, which sum to sqrt(mu) t at the root
+        c, s = _stumpff(alpha * chi * chi, m)
+        return r0n * vr0 / smu * chi * chi * c, (1 - alpha * r0n) * chi ** 3 * s, r0n * chi
 
     def kepler(chi):  # time equation and its derivative (the radius, > 0)
         z = alpha * chi * chi
@@ -53,14 +64,28 @@ def _flown(r0, v0, t, mu, m):
              + r0n * chi - smu * t)
         return f, r0n * vr0 / smu * chi * (1 - z * s) + (1 - alpha * r0n) * chi * chi * c + r0n
 
-    # The time grows with chi: bracket the root, then Newton kept inside it.
-    lo, hi = m.number(-1), m.number(1)
-    while kepler(lo)[0] > 0:
-        lo *= 2
-    while kepler(hi)[0] < 0:
-        hi *= 2
-    chi = (lo + hi) / 2
-    for _ in range(2000):
+    # The time grows with chi and is 0 at chi = 0: the root lies on the side
+    # of t, at first near sqrt(mu) t / r0 (the slope there), within a
+    # revolution on an ellipse and where the hyperbolic anomaly is about 1
+    # on a hyperbola (beyond, the terms grow as its exponential).
+    sign = 1 if t > 0 else -1
+    reach = smu * abs(t) / r0n
+    if alpha > 0:
+        reach = min(reach, 2 * m.pi / m.sqrt(alpha))
+    elif alpha < 0:
+        reach = min(reach, 1 / m.sqrt(-alpha))
+    lo, hi = m.number(0), reach
+    for _ in range(4000):
+        if sign * kepler(sign * hi)[0] >= 0:
+            break
+        lo, hi = hi, 2 * hi
+    else:
+        raise AssertionError("Kepler's equation could not be bracketed")
+    # Newton kept inside the bracket; a bisection wherever two steps have not
+    # halved it, so that the bracket closes at least a bit every three steps.
+    lo, hi = (lo, hi) if sign > 0 else (-hi, -lo)
+    chi, widths = (lo + hi) / 2, [hi - lo] * 2
+    for _ in range(4000):
         f, df = kepler(chi)
         if f == 0:
             break
@@ -69,23 +94,32 @@ def _flown(r0, v0, t, mu, m):
         else:
             hi = chi
         nxt = chi - f / df
-        if not lo < nxt < hi:
+        if not lo < nxt < hi or hi - lo > widths[-2] / 2:
             nxt = (lo + hi) / 2
-        if abs(nxt - chi) <= m.tolerance * max(1, abs(chi)):
+        widths.append(hi - lo)
+        if abs(nxt - chi) <= m.tolerance * abs(chi) or hi - lo <= m.tolerance * abs(chi):
             chi = nxt
             break
         chi = nxt
     else:
         raise AssertionError("Kepler's equation did not converge")
+    big = max(abs(x) for x in terms(chi))
+    lost = max(lost, float(m.log10(max(1, big / (smu * abs(t))))))
     c, s = _stumpff(alpha * chi * chi, m)
     f = 1 - chi * chi / r0n * c
     g = t - chi ** 3 * s / smu
-    return [f * p + g * v for p, v in zip(r0, v0)]
+    end = [f * p + g * v for p, v in zip(r0, v0)]
+    speed = m.sqrt(_dot(v0, v0))
+    big = max(r0n, abs(chi * chi * c), abs(t) * speed, abs(chi ** 3 * s / smu) * speed)
+    size = m.sqrt(_dot(end, end))
+    if size > 0:
+        lost = max(lost, float(m.log10(max(1, big / size))))
+    return end, lost
 
 
 def propagate(r0, v0, t, mu=MU):
     """Position (km) after t seconds on the two-body orbit through r0, v0."""
-    return _flown(r0, v0, t, mu, _Doubles)
+    return _flown(r0, v0, t, mu, _Doubles)[0]
 
 
 def _load_pykep_core():
@@ -117,19 +151,31 @@ def propagate_exact(r0, v0, t, mu=MU, digits=50):
     """Position (km, as mpmath numbers) after t seconds on the two-body orbit
     through r0, v0, the inputs taken as the exact binary numbers they are and
     Kepler's equation solved at `digits` digits: the truth that a solver's
-    answer is held against, independent of the double-precision solvers."""
+    answer is held against, independent of the double-precision solvers.
+    Worked with as many more digits as cancellation costs on the way."""
     import mpmath
 
-    class Digits:
-        number = mpmath.mpf
-        sqrt, cos, sin, cosh, sinh, fmod = (mpmath.sqrt, mpmath.cos, mpmath.sin, mpmath.cosh,
-                                            mpmath.sinh, mpmath.fmod)
-        series_below, series_terms = mpmath.mpf(10) ** -8, 12
-        tolerance = mpmath.mpf(10) ** -(digits + 5)
+    extra = 10
+    for _ in range(6):
+        class Digits:
+            number = mpmath.mpf
+            sqrt, cos, sin, cosh, sinh, fmod, log10 = (mpmath.sqrt, mpmath.cos, mpmath.sin,
+                                                       mpmath.cosh, mpmath.sinh, mpmath.fmod,
+                                                       mpmath.log10)
+            series_below, series_terms = mpmath.mpf(10) ** -8, 12
+            tolerance = mpmath.mpf(10) ** -(digits + extra)
 
-    with mpmath.workdps(digits + 10):
-        Digits.pi = +mpmath.pi
-        return _flown(r0, v0, t, mu, Digits)
+        with mpmath.workdps(digits + extra):
+            Digits.pi = +mpmath.pi
+            end, lost = _flown(r0, v0, t, mu, Digits)
+        if lost + 5 <= extra:
+            return end
+        # (What too few digits made of the root can claim any loss: at most
+        # four times as many digits at a time.)
+        extra = min(max(2 * extra, int(lost) + 15), 4 * extra)
+        if extra > 1000:
+            break
+    raise AssertionError("the propagation cancels more digits than it can carry")
 
 
 def miss(r1, v1, r2, tof, mu=MU):
