@@ -336,8 +336,6 @@ def test_nearly_radial_transfers_keep_the_transverse_speed(prograde):
 BATTIN_REFUSES = [  # (degrees, |r2| / |r1|, tof, why)
     (350.0, 1e6, 100.0, "on a hyperbola this fast his variable x lies nearer -1 than a double "
                         "resolves"),
-    (30.0, 1e4, 0.01, "in double precision its orbit does not reach the second position at the "
-                      "time of flight"),
 ]
 
 
@@ -534,3 +532,74 @@ def test_entry_points():
         entry = ENTRY5(address)
         assert xyz(entry(A, B, 20000.0, 0, 0)[1]) == xyz(f(A, B, 20000.0, False)[1])
     assert lambert.__test__ == {}
+
+
+# ---- answers a double cannot carry -------------------------------------------
+# One row per fault: (solver, r1, r2, tof, mu, prograde, max_revs, expected),
+# expected the largest residual allowed for every listed solution or the
+# refusal, with its reason. Every listed solution also makes the revolutions
+# its place in the list stands for.
+
+def scaled(k, r1=(7000.0, 1000.0, -300.0), r2=(-3000.0, -6500.0, 2000.0), tof=50000.0):
+    """One problem at another scale: lengths times k, the time of flight times k^1.5."""
+    return [c * k for c in r1], [c * k for c in r2], tof * k ** 1.5
+
+
+def problem(r1, r2, tof, mu, prograde, max_revs):
+    p = LambertProblem(Vector3(*r1), Vector3(*r2), tof, mu, prograde, max_revs)
+    return p.departure_velocities
+
+
+def battin(r1, r2, tof, mu, prograde, max_revs):
+    return [lambert_battin(Vector3(*r1), Vector3(*r2), tof, prograde)[0]]
+
+
+def universal(r1, r2, tof, mu, prograde, max_revs):
+    return [lambert_u(Vector3(*r1), Vector3(*r2), tof, prograde)[0]]
+
+
+def omfes(r1, r2, tof, mu, prograde, max_revs):
+    return [lambert_omfes(Vector3(*r1), Vector3(*r2), tof)[0]]
+
+
+A_, B_ = xyz(A), xyz(B)
+UNRESOLVED = [
+    # Hyperbolas flown in a microsecond and less: the time equation cancelled
+    # to NaN, which the fallback bisection took for a time below the target.
+    ("hyperbola in 1e-8 s", problem, A_, B_, 1e-8, MU, True, 0, 1e-14),
+    ("hyperbola in 1e-20 s", omfes, A_, B_, 1e-20, MU, True, 0, 1e-14),
+    ("hyperbola 180.6 degrees, a million times as far, in 1e-9 s", problem,
+     *at_angle(math.pi + 0.01, 1e6, False, True), 1e-9, MU, True, 0, 1e-14),
+    # The same, refused by Battin's method as not reaching r2.
+    ("Battin, hyperbola in 3e-10 s", battin, A_, B_, 3e-10, MU, True, 0, 1e-14),
+    ("Battin, hyperbola at 179.4 degrees in 1e-12 s", battin,
+     *at_angle(math.pi - 0.01, 2.0, False, True), 1e-12, MU, True, 0, 1e-14),
+    # Positions of 1e-102 km and beyond 1e102 km, gravitational parameters
+    # near the ends of a double: the non-dimensional time overflowed,
+    # underflowed or lost its digits.
+    ("7e-102 km", problem, *scaled(1e-105), MU, True, 0, 1e-11),
+    ("Battin, 7e-102 km", battin, *scaled(1e-105), MU, True, 0, 1e-11),
+    ("Battin, 7e102 km", battin, *scaled(1e100), MU, True, 0, 1e-11),
+    ("perpendicular at 1e-160 km", omfes, *scaled(1e-164, A_, (0.0, 8000.0, 0.0), 5000.0), MU,
+     True, 0, 1e-14),
+    ("mu 1e305", problem, A_, B_, 3e-146, 1e305, True, 0, 1e-11),
+    ("mu 4e-305", problem, A_, B_, 1e160, 4e-305, True, 0, 1e-11),
+    # Universal variables next to 180 degrees with unequal radii: cos(dnu / 2)
+    # lost its digits to 1 - (1 - cos(dnu / 2)).
+    ("universal variables, 180.6 degrees, a million times as far", universal,
+     *at_angle(math.pi + 0.01, 1e6, True, True), 5000.0, MU, True, 0, 1e-9),
+]
+
+
+@pytest.mark.parametrize("solver, r1, r2, tof, mu, prograde, max_revs, expected",
+                         [row[1:] for row in UNRESOLVED], ids=[row[0] for row in UNRESOLVED])
+def test_answers_land_and_make_their_revolutions_or_say_why_not(solver, r1, r2, tof, mu,
+                                                                prograde, max_revs, expected):
+    if isinstance(expected, str):
+        with pytest.raises(ValueError, match=expected):
+            solver(r1, r2, tof, mu, prograde, max_revs)
+        return
+    velocities = solver(r1, r2, tof, mu, prograde, max_revs)
+    for i, v in enumerate(velocities):
+        assert miss(r1, xyz(v), r2, tof, mu) <= expected
+        assert revolutions(r1, xyz(v), tof, mu) == (i + 1) // 2

@@ -30,9 +30,11 @@ PyObject* no_orbit(const char* why = lambert::unresolved) {
     return nullptr;
 }
 
-// The pair, if the two velocities lie on one conic through the positions.
+// The pair in km/s, if the two velocities (in the units of `g`) lie on one
+// conic through the positions.
 PyObject* checked_pair(const lambert::geometry& g, vec v1, vec v2, const char* why) {
-    return g.conic(v1, v2, lambert::mu_earth) ? pair(v1, v2) : no_orbit(why);
+    if (!g.conic(v1, v2)) return no_orbit(why);
+    return g.in_km_s(v1) && g.in_km_s(v2) ? pair(v1, v2) : nullptr;
 }
 
 // ---- universal variables --------------------------------------------------
@@ -96,8 +98,9 @@ struct universal {
     double A, sqrt_mu;
     double root, gap;  // sqrt(r1 r2), (sqrt(r1) - sqrt(r2))^2
     double sign, w;    // cos(dnu / 2) = sign (1 - w)
+    double cw;         // 1 - w, apart: next to 180 degrees it is small beside w
     double y(const stumpff& v) const {
-        double cross = sign * v.sign > 0 ? w + v.w - w * v.w : 1 + (1 - w) * (1 - v.w);
+        double cross = sign * v.sign > 0 ? w + v.w * cw : 1 + cw * (1 - v.w);
         return gap + 2 * root * cross;
     }
     double tof(const stumpff& v) const {
@@ -129,21 +132,23 @@ template <class F> double bisected(double lo, double hi, F f) {
     return lo + (hi - lo) / 2;
 }
 
-PyObject* solve_universal(Vector3* p1, Vector3* p2, double tof, bool prograde) {
+PyObject* solve_universal(Vector3* p1, Vector3* p2, double tof_s, bool prograde) {
     lambert::geometry g;
-    const double mu = lambert::mu_earth;
-    if (!g.check(p1, p2, tof, mu)) return nullptr;
+    if (!g.check(p1, p2, tof_s, lambert::mu_earth)) return nullptr;
+    const double mu = 1, tof = g.tof;
     // The angle between the positions and its halves, taken directly: dnu
     // = 2 pi - angle would round away most of a small one.
     double angle = g.short_angle();
     if (std::fabs(angle - M_PI) < universal_singular_band) return no_orbit(universal_singular);
     bool short_way = g.short_way(prograde);
     double sign = short_way ? 1 : -1;
-    double ch = sign * std::cos(angle / 2), sh = std::sin(angle / 2);  // of dnu / 2
+    double sh, cw;  // sin(dnu / 2), |cos(dnu / 2)|
+    g.half_angle(sh, cw);
+    double ch = sign * cw;
     double root = std::sqrt(g.r1n * g.r2n);
     double diff = g.length_difference(), sum = std::sqrt(g.r1n) + std::sqrt(g.r2n);
     universal u{M_SQRT2 * root * ch, std::sqrt(mu), root, diff * diff / (sum * sum), sign,
-                half_versine(angle / 2)};
+                sh * sh / (1 + cw), cw};
     // The time of flight grows with z on (-inf, 4 pi^2). Above z = 0 the
     // root is bisected for d = 2 pi - sqrt(z), below for z, bracketed down
     // to where cosh would overflow.
@@ -238,15 +243,14 @@ constexpr char battin_gave_up[] =
 
 PyObject* solve_battin(Vector3* p1, Vector3* p2, double tof, bool prograde) {
     lambert::geometry g;
-    const double mu = lambert::mu_earth;
-    if (!g.check(p1, p2, tof, mu)) return nullptr;
+    if (!g.check(p1, p2, tof, lambert::mu_earth)) return nullptr;
     // Battin's l and m in Lancaster and Blanchard's terms: his mean point lies
     // at s (1 + lambda)^2 / 4 from the centre, so that
     //   l = ((1 - lambda) / (1 + lambda))^2,  m = mu tof^2 / (8 r0p^3) = 4 T^2 / (1 + lambda)^6,
     // with 1 - lambda and 1 + lambda each kept whole: next to 360 degrees
     // 1 + lambda vanishes and l, m and x grow without bound, and the forms
     // from the angle and the radii would leave them few digits.
-    lambert::transfer tr(g, tof, mu, prograde);
+    lambert::transfer tr(g, prograde);
     double less = tr.less(), more = tr.more();
     double l = (less / more) * (less / more);
     double l_less_1 = -4 * tr.lambda / (more * more);
@@ -290,9 +294,9 @@ PyObject* solve_battin(Vector3* p1, Vector3* p2, double tof, bool prograde) {
         xl = (less - x * more) / std::sqrt((1 + x) * (less * less + x * more * more));
     } else {
         double w = y * more * more / tr.T;
-        xl = std::sqrt(1 - x * w * w);
+        xl = w < 1e100 ? std::sqrt(1 - x * w * w) : w * std::sqrt(1 / (w * w) - x);
     }
-    double yl = std::sqrt(tr.m + tr.lambda * tr.lambda * xl * xl);
+    double yl = tr.y_of(xl);
     // The answer is held to the time of flight it takes: it must arrive
     // within 1e-9 of |r2| (a time error against the speed at r2), or be as
     // near its root as a double tells: within the rounding of the time, or
@@ -300,7 +304,7 @@ PyObject* solve_battin(Vector3* p1, Vector3* p2, double tof, bool prograde) {
     // x' (by its slope, and by the rounding of its evaluation).
     lambert::solution s = tr.velocities(xl, yl);
     double t = tr.time(xl, 0), error = std::fabs(t - tr.T);
-    double reach = 1e-9 * g.r2n / (lambert::norm(s.v2) * tof) * tr.T;
+    double reach = 1e-9 * g.r2n / (lambert::norm(s.v2) * g.tof) * tr.T;
     if (!(error <= std::max(reach, 64 * DBL_EPSILON * tr.T))) {
         double unit = DBL_EPSILON * std::max(1.0, std::fabs(xl)), spread = 0;
         for (double k : {-8, -4, 4, 8})
@@ -315,8 +319,7 @@ PyObject* solve_battin(Vector3* p1, Vector3* p2, double tof, bool prograde) {
 PyObject* solve_omfes(Vector3* p1, Vector3* p2, double tof) {
     lambert::geometry g;
     std::vector<lambert::solution> out;
-    if (!g.check(p1, p2, tof, lambert::mu_earth) ||
-        !lambert::izzo(g, tof, lambert::mu_earth, true, 0, out))
+    if (!g.check(p1, p2, tof, lambert::mu_earth) || !lambert::izzo(g, true, 0, out))
         return nullptr;
     return pair(out[0].v1, out[0].v2);
 }

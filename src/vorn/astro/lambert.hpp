@@ -4,6 +4,9 @@
 #pragma once
 #include <Python.h>
 #include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cstdint>
 #include <cmath>
 #include "vexlib/vector3.hpp"
 #include "vorn/runtime/entry_points.hpp"
@@ -65,68 +68,151 @@ inline vec exact_cross(vec a, vec b) {
             products_less(a.x, b.y, a.y, b.x)};
 }
 
-// What every solver needs of the two positions: lengths, chord, the angular
-// momentum direction of the short way. `check` refuses, with a ValueError,
-// the inputs for which Lambert's problem has no transfer plane or no
-// meaning, so that no solver iterates on NaN.
+// What every solver needs of the two positions, in units that keep every
+// quantity of the problem near 1: lengths in a power of two near the larger
+// position (an exact scaling), the gravitational parameter 1, so that times
+// are in sqrt(L^3 / mu) and velocities in sqrt(mu / L). Positions of 1e-150
+// km and a gravitational parameter of 1e300 then neither overflow nor
+// underflow on the way. `check` refuses, with a ValueError, the inputs for
+// which Lambert's problem has no transfer plane or no meaning, so that no
+// solver iterates on NaN.
 struct geometry {
     vec r1, r2;
     double r1n, r2n;  // lengths
     double c, s;      // chord and semi-perimeter
     vec h;            // r1 x r2, each component to about an ulp
     double hn;        // |r1 x r2|
+    double tof;       // time of flight
 
     // The angle between the positions, in [0, pi], and whether the direction
     // of motion about +z goes that way.
     double short_angle() const { return std::atan2(hn, dot(r1, r2)); }
     bool short_way(bool prograde) const { return (h.z >= 0) == prograde; }
 
+    // The sine and the cosine of half that angle, from |r1 x r2| and
+    // r1n r2n -+ r1.r2 where these do not cancel: next to 180 degrees the
+    // cosine of the rounded angle's half would keep few of its digits.
+    void half_angle(double& sine, double& cosine) const {
+        double p = r1n * r2n, d = dot(r1, r2);
+        if (d >= 0) {
+            cosine = std::sqrt((p + d) / (2 * p));
+            sine = hn / std::sqrt(2 * p * (p + d));
+        } else {
+            sine = std::sqrt((p - d) / (2 * p));
+            cosine = hn / std::sqrt(2 * p * (p - d));
+        }
+    }
+
     // r1n - r2n as (r1 - r2).(r1 + r2) / (r1n + r2n): the difference of the
     // rounded lengths is off by their rounding, which next to 0 and 360
     // degrees is no longer small beside the chord.
     double length_difference() const { return dot(r1 - r2, r1 + r2) / (r1n + r2n); }
 
-    bool check(const Vector3* p1, const Vector3* p2, double tof, double mu) {
-        r1 = {p1->x, p1->y, p1->z};
-        r2 = {p2->x, p2->y, p2->z};
+    bool check(const Vector3* p1, const Vector3* p2, double tof_s, double mu) {
+        const double in[6] = {p1->x, p1->y, p1->z, p2->x, p2->y, p2->z};
+        double top = 0;
+        for (double v : in) top = std::max(top, std::fabs(v));  // NaN leaves it
+        for (double v : in)
+            if (!std::isfinite(v)) return fail("the positions must be finite and below 1e150 km");
+        if (!(tof_s > 0) || !std::isfinite(tof_s))
+            return fail("the time of flight must be positive and finite");
+        if (!(mu > 0) || !std::isfinite(mu))
+            return fail("the gravitational parameter must be positive and finite");
+        if ((in[0] == 0 && in[1] == 0 && in[2] == 0) || (in[3] == 0 && in[4] == 0 && in[5] == 0))
+            return fail("a position is the zero vector");
+        // L = 2^k, the largest component in [1, 2); 2^-k in two factors
+        // where it is beyond the range of a double.
+        int k = std::ilogb(top);
+        double down = pow2(-k / 2), down2 = pow2(-k - -k / 2);
+        r1 = down2 * (down * vec{in[0], in[1], in[2]});
+        r2 = down2 * (down * vec{in[3], in[4], in[5]});
         r1n = norm(r1);
         r2n = norm(r2);
         c = norm(r2 - r1);
         s = (r1n + r2n + c) / 2;
         h = exact_cross(r1, r2);
         hn = norm(h);
-        if (!(r1n < 1e150) || !(r2n < 1e150))
+        if (!(std::max(r1n, r2n) * pow2(k) < 1e150))
             return fail("the positions must be finite and below 1e150 km");
-        if (!(tof > 0) || !std::isfinite(tof))
-            return fail("the time of flight must be positive and finite");
-        if (!(mu > 0) || !std::isfinite(mu))
-            return fail("the gravitational parameter must be positive and finite");
-        if (r1n == 0 || r2n == 0) return fail("a position is the zero vector");
         if (c == 0) return fail("the two positions coincide");
         // Beyond this the shorter position is next to the centre, where no
-        // solver's rounding leaves a usable orbit.
-        if (std::max(r1n, r2n) > 1e10 * std::min(r1n, r2n))
+        // solver's rounding leaves a usable orbit. (A position so much
+        // shorter that it scales to zero is too.)
+        if (!(std::max(r1n, r2n) <= 1e10 * std::min(r1n, r2n)))
             return fail("the lengths of the positions differ by more than a factor 1e10");
         // Within 1e-12 rad of 0 or 180 degrees the plane of the transfer is
         // rounding noise.
         if (hn <= 1e-12 * r1n * r2n)
             return fail("the two positions are collinear with the centre: the transfer plane "
                         "is undefined");
+        inv_r1n = 1 / r1n;
+        inv_r2n = 1 / r2n;
+        double mu_l = mu * (down * down2);  // mu / L
+        if (k > -500 && k < 500 && mu_l > 1e-300 && mu_l < 1e300) {
+            unit = std::sqrt(mu_l);
+            tof = tof_s * (unit * (down * down2));
+        } else {
+            // sqrt(mu / L) = sqrt(f 2^e) 2^j, e = 0 or 1, from the exponents,
+            // so that neither mu / L nor the time's unit has to be a double.
+            int em;
+            double f = std::frexp(mu, &em);
+            int j = (em - k) >> 1;  // rounds down
+            speed = std::sqrt(f * ((em - k) & 1 ? 2 : 1));
+            speed_exp = j;
+            unit = j > -1000 && j < 1000 ? std::ldexp(speed, j) : 0;
+            int et;
+            double ft = std::frexp(tof_s, &et);
+            tof = std::ldexp(ft * speed, et + j - k);
+        }
+        if (tof == INFINITY) return fail(too_long);
+        if (!(tof >= 1e-300)) return fail(too_short);
         return true;
     }
 
-    // Whether v1 at r1 and v2 at r2 lie on one conic about mu: the same
-    // energy and angular momentum. Catches what rounding makes of
-    // degenerate inputs (a position next to the centre, say).
-    bool conic(vec v1, vec v2, double mu) const {
-        double k1 = dot(v1, v1) / 2, k2 = dot(v2, v2) / 2;
-        double e1 = k1 - mu / r1n, e2 = k2 - mu / r2n;
-        vec h1 = cross(r1, v1), h2 = cross(r2, v2);
-        return std::fabs(e1 - e2) <= 1e-8 * (k1 + k2 + mu / r1n + mu / r2n) &&
-               norm(h1 - h2) <= 1e-8 * (r1n * norm(v1) + r2n * norm(v2));
+    // The velocity v in km/s; false, with a ValueError set, where a double
+    // cannot hold it.
+    bool in_km_s(vec& v) const {
+        if (unit != 0) {
+            v = unit * v;
+        } else {
+            v = {std::ldexp(speed * v.x, speed_exp), std::ldexp(speed * v.y, speed_exp),
+                 std::ldexp(speed * v.z, speed_exp)};
+        }
+        if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return true;
+        return fail("no transfer orbit could be resolved: its velocities exceed the range of a "
+                    "double");
     }
 
+    // Whether v1 at r1 and v2 at r2 lie on one conic: the same energy and
+    // angular momentum. Catches what rounding makes of degenerate inputs (a
+    // position next to the centre, say).
+    bool conic(vec v1, vec v2) const {
+        double k1 = dot(v1, v1) / 2, k2 = dot(v2, v2) / 2;
+        double e1 = k1 - inv_r1n, e2 = k2 - inv_r2n;
+        vec h1 = cross(r1, v1), h2 = cross(r2, v2), dh = h1 - h2;
+        return std::fabs(e1 - e2) <= 1e-8 * (k1 + k2 + inv_r1n + inv_r2n) &&
+               dot(dh, dh) <= 4e-16 * (r1n * r1n * k1 + r2n * r2n * k2);
+    }
+
+    static constexpr const char* too_long =
+        "no transfer orbit could be resolved: on a flight this long double precision cannot "
+        "hold the revolutions it makes";
+    static constexpr const char* too_short =
+        "no transfer orbit could be resolved: the time of flight is too short for double "
+        "precision at the scale of these positions and gravitational parameter";
+
 private:
+    double inv_r1n, inv_r2n;
+    double speed;  // sqrt(mu / L) = speed 2^speed_exp
+    int speed_exp;
+    double unit;  // the same where a double holds it, else 0
+
+    // 2^e, exactly.
+    static double pow2(int e) {
+        return e >= -1022 && e <= 1023 ? std::bit_cast<double>(uint64_t(e + 1023) << 52)
+                                       : std::ldexp(1.0, e);
+    }
+
     static bool fail(const char* msg) {
         PyErr_SetString(PyExc_ValueError, msg);
         return false;

@@ -97,6 +97,10 @@ struct problem {
             if (lambda < 0) beta = -beta;
             return -a * std::sqrt(-a) * ((beta - std::sinh(beta)) - (alpha - std::sinh(alpha))) / 2;
         }
+        // Beyond x^2 a double holds (the fastest hyperbolas) the time is
+        // (1 - lambda |lambda|) / x to the last digit: what follows is
+        // smaller by 1 / x^2.
+        if (x > 1e150) return (lambda > 0 ? m : 1 + l2) / x;
         // x^2 - 1 exactly as far as the factors go, and
         // 1 + lambda^2 (x^2 - 1) = (1 - lambda^2) + lambda^2 x^2.
         double e = (x - 1) * (x + 1);
@@ -112,22 +116,29 @@ struct problem {
             // (Zero revolutions add nothing, not 0 / 0 at the parabola itself.)
             return n == 0 ? t : t + n * M_PI / std::pow(rho, 1.5);
         }
-        double y = std::sqrt(rho);
-        double g = x * z - lambda * e;
-        // The sine (sinh on a hyperbola) of the angle whose cosine is g.
-        auto f = [&] { return y * z_less(x, z); };
-        double d;
+        double y = std::sqrt(rho), g;
+        double d = angle(x, e, y, z, g) + (e < 0 ? n * M_PI : 0);
+        return (x - lambda * z - d / y) / e;
+    }
+
+    // Lancaster's angle psi at x, x^2 - 1 = e, y = sqrt(|e|), z = sqrt(1 +
+    // lambda^2 e) (hyperbolic on a hyperbola), and its cosine g; its sine is
+    // y (z - lambda x).
+    double angle(double x, double e, double y, double z, double& g) const {
         if (e < 0) {
             // acos loses the angle where g nears +-1; the arc sine of its
             // sine keeps it (as atan2 would, at twice the cost).
-            double angle = std::fabs(g) < 0.7 ? std::acos(g)
-                           : g > 0            ? std::asin(f())
-                                              : M_PI - std::asin(f());
-            d = n * M_PI + angle;
-        } else {
-            d = std::log(f() + g);
+            g = x * z - lambda * e;
+            return std::fabs(g) < 0.7 ? std::acos(g)
+                   : g > 0            ? std::asin(y * z_less(x, z))
+                                      : M_PI - std::asin(y * z_less(x, z));
         }
-        return (x - lambda * z - d / y) / e;
+        // acosh(g) from g and sinh = sqrt(g^2 - 1). With lambda > 0, x z and
+        // lambda (x^2 - 1) agree in their leading digits on fast hyperbolas:
+        // g = x (z - lambda x) + lambda instead.
+        double zl = z_less(x, z);
+        g = lambda > 0 ? x * zl + lambda : x * z - lambda * e;
+        return std::log(y * zl + g);
     }
 
     // First three derivatives of the time of flight t at x, for one x or a
@@ -167,7 +178,8 @@ struct problem {
         else if (s.n > 0 && next >= 1)
             next = (s.x + 1) / 2;
         s.x = next;
-        if (std::fabs(step) < (s.n == 0 ? 1e-13 : 1e-11)) {
+        // (Relative beyond x = 1: on the fastest hyperbolas x is huge.)
+        if (std::fabs(step) < (s.n == 0 ? 1e-13 * std::max(1.0, next) : 1e-11)) {
             // A converged step from a time far from T is a stall, not a
             // root; one from near T has only got closer. Next to x = -1 on
             // long flights the time is so steep that the last step, however
@@ -210,21 +222,29 @@ struct problem {
 
     // The zero-revolution root by bisection, where the iterations did not
     // find it: the time falls from infinity at x = -1 as x grows. Ends at
-    // adjacent doubles (within the first double above -1 on flights longer
-    // than its time), the one nearer in time.
+    // adjacent doubles, the one nearer in time; NaN where a time comes out
+    // NaN, or where the root lies between -1 and the first double above it
+    // (a flight so long that no double resolves it).
     double zero_revolutions_bisected() const {
-        double lo = -1, hi = 0;
-        while (!(tof(hi, 0) < T)) {  // hyperbolas, for the shortest flights
+        double lo = -1, hi = 0, t;
+        while (!((t = tof(hi, 0)) < T)) {  // hyperbolas, for the shortest flights
             hi = 2 * hi + 1;
-            if (hi > 1e300) return NAN;
+            if (std::isnan(t) || hi > 1e300) return NAN;
         }
-        for (int i = 0; i < 200; ++i) {
+        double t_lo = INFINITY, t_hi = t;
+        for (int i = 0; i < 1100; ++i) {
             double mid = lo + (hi - lo) / 2;
             if (mid <= lo || mid >= hi) break;
-            (tof(mid, 0) > T ? lo : hi) = mid;
+            t = tof(mid, 0);
+            if (std::isnan(t)) return NAN;
+            if (t > T) {
+                lo = mid, t_lo = t;
+            } else {
+                hi = mid, t_hi = t;
+            }
         }
-        if (lo == -1) return hi;
-        return std::fabs(tof(lo, 0) - T) < std::fabs(tof(hi, 0) - T) ? lo : hi;
+        if (lo == -1) return NAN;
+        return t_lo - T < T - t_hi ? lo : hi;
     }
 
     // Whether revolution count n has solutions: the minimum time of flight
@@ -260,8 +280,9 @@ struct problem {
 
 }  // namespace
 
-transfer::transfer(const geometry& g, double tof, double mu, bool prograde)
-    : ir1((1 / g.r1n) * g.r1), ir2((1 / g.r2n) * g.r2), r1n(g.r1n), r2n(g.r2n) {
+transfer::transfer(const geometry& g, bool prograde)
+    : ir1((1 / g.r1n) * g.r1), ir2((1 / g.r2n) * g.r2), r1n(g.r1n), r2n(g.r2n),
+      inv_r1n(1 / g.r1n), inv_r2n(1 / g.r2n) {
     vec ih = (1 / g.hn) * g.h;
     // lambda^2 = 1 - c/s and sigma^2 = 1 - rho^2 cancel where c/s and |rho|
     // near 1 (next to 180 degrees, and to 0 and 360 with unequal radii):
@@ -269,10 +290,11 @@ transfer::transfer(const geometry& g, double tof, double mu, bool prograde)
     //   lambda = sqrt(r1 r2) cos(theta/2) / s,  sigma = 2 sqrt(r1 r2) sin(theta/2) / c,
     // the short-way angle's halves serving the long way too (with lambda's
     // sign turned below).
-    double half = g.short_angle() / 2;
+    double sine, cosine;
+    g.half_angle(sine, cosine);
     double root = std::sqrt(g.r1n * g.r2n);
     double cs = g.c / g.s;
-    lambda = cs <= 0.5 ? std::sqrt(1 - cs) : root * std::cos(half) / g.s;
+    lambda = cs <= 0.5 ? std::sqrt(1 - cs) : root * cosine / g.s;
     m = cs <= 0.5 ? cs : 1 - lambda * lambda;
     if (g.h.z < 0) {
         // The short way is retrograde about +z: lambda < 0 is the long way.
@@ -288,28 +310,33 @@ transfer::transfer(const geometry& g, double tof, double mu, bool prograde)
         it1 = -1 * it1;
         it2 = -1 * it2;
     }
-    T = std::sqrt(2 * mu / (g.s * g.s * g.s)) * tof;
-    gamma = std::sqrt(mu * g.s / 2);
-    rho = g.length_difference() / g.c;
-    sigma = rho * rho <= 0.5 ? std::sqrt(1 - rho * rho) : 2 * root * std::sin(half) / g.c;
+    T = std::sqrt(2 / (g.s * g.s * g.s)) * g.tof;
+    gamma = std::sqrt(g.s / 2);
+    double rho = g.length_difference() / g.c;
+    sigma = rho * rho <= 0.5 ? std::sqrt(1 - rho * rho) : 2 * root * sine / g.c;
+    // 1 - rho and 1 + rho, the smaller from (1 - rho)(1 + rho) = sigma^2: the
+    // difference of 1 and |rho| loses digits where one position is much
+    // farther out than the other.
+    less_rho = rho > 0 ? sigma * sigma / (1 + rho) : 1 - rho;
+    more_rho = rho < 0 ? sigma * sigma / (1 - rho) : 1 + rho;
 }
 
 solution transfer::velocities(double x, double y) const {
-    double vr1 = gamma * ((lambda * y - x) - rho * (lambda * y + x)) / r1n;
-    double vr2 = -gamma * ((lambda * y - x) + rho * (lambda * y + x)) / r2n;
+    double ly = lambda * y;
+    double vr1 = gamma * (ly * less_rho - x * more_rho) * inv_r1n;
+    double vr2 = -gamma * (ly * more_rho - x * less_rho) * inv_r2n;
     // y + lambda x, as (1 - lambda^2) / (y - lambda x) where the two nearly
     // cancel: on nearly radial orbits the transverse speed is a small
     // remainder of the speed, and the arrival hangs on its digits.
     double lx = lambda * x;
     double vt = gamma * sigma * (lx < 0 ? m / (y - lx) : y + lx);
-    return {vr1 * ir1 + (vt / r1n) * it1, vr2 * ir2 + (vt / r2n) * it2};
+    return {vr1 * ir1 + (vt * inv_r1n) * it1, vr2 * ir2 + (vt * inv_r2n) * it2};
 }
 
 double transfer::time(double x, long n) const { return problem(lambda, m, T).tof(x, n); }
 
-bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs,
-          std::vector<solution>& out) {
-    transfer tr(g, tof, mu, prograde);
+bool izzo(const geometry& g, bool prograde, long max_revs, std::vector<solution>& out) {
+    transfer tr(g, prograde);
     double lambda = tr.lambda, m = tr.m;
     problem p(lambda, m, tr.T);
     double T = p.T;
@@ -340,8 +367,8 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
     // The velocities of root x, when x is a root and they make one conic.
     auto add = [&](double x) {
         if (std::isnan(x)) return false;
-        solution s = tr.velocities(x, std::sqrt(m + lambda * lambda * x * x));
-        if (!g.conic(s.v1, s.v2, mu)) return false;
+        solution s = tr.velocities(x, tr.y_of(x));
+        if (!g.conic(s.v1, s.v2)) return false;
         out.push_back(s);
         return true;
     };
@@ -401,6 +428,12 @@ bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs
     if (out.size() == found) {
         PyErr_SetString(PyExc_ValueError, unresolved);
         return false;
+    }
+    for (size_t i = found; i < out.size(); ++i) {
+        if (!g.in_km_s(out[i].v1) || !g.in_km_s(out[i].v2)) {
+            out.resize(found);
+            return false;
+        }
     }
     return true;
 }

@@ -20,11 +20,19 @@ struct transfer {
     double m;  // 1 - lambda^2, kept from c / s where lambda nears +-1
     double T;
 
-    // `g` must have passed its check.
-    transfer(const geometry& g, double tof, double mu, bool prograde);
+    // `g` must have passed its check; everything is in its units.
+    transfer(const geometry& g, bool prograde);
 
     // The velocities at both positions for Lancaster's x and y (unchecked).
     solution velocities(double x, double y) const;
+
+    // y for x, without overflow where x is huge (the fastest hyperbolas).
+    double y_of(double x) const {
+        double ax = std::fabs(x);
+        return ax < 1e100 ? std::sqrt(m + lambda * lambda * x * x)
+                          : ax * std::sqrt(lambda * lambda + m / (x * x));
+    }
+
 
     // The non-dimensional time of flight at x with n complete revolutions.
     double time(double x, long n) const;
@@ -35,15 +43,15 @@ struct transfer {
 
 private:
     vec ir1, ir2, it1, it2;  // radial and transverse unit vectors at each position
-    double r1n, r2n, gamma, rho, sigma;
+    double r1n, r2n, inv_r1n, inv_r2n, gamma, sigma;
+    double less_rho, more_rho;  // 1 - rho, 1 + rho for rho = (r1n - r2n) / c
 };
 
-// Every solution with up to max_revs complete revolutions, appended to `out`:
-// zero revolutions first, then the left and the right branch of each
-// revolution count that has solutions. A root that cannot be resolved is left
-// out; the others are kept. `g` must have passed its check. False with a
-// ValueError set when no orbit can be resolved.
-bool izzo(const geometry& g, double tof, double mu, bool prograde, long max_revs,
-          std::vector<solution>& out);
+// Every solution with up to max_revs complete revolutions, appended to `out`
+// in km/s: zero revolutions first, then the left and the right branch of
+// each revolution count that has solutions. A root that cannot be resolved
+// is left out; the others are kept. `g` must have passed its check. False
+// with a ValueError set when no orbit can be resolved.
+bool izzo(const geometry& g, bool prograde, long max_revs, std::vector<solution>& out);
 
 }  // namespace lambert

@@ -24,7 +24,7 @@ PyObject* construct(PyTypeObject* t, Vector3* r1, Vector3* r2, double tof, doubl
     }
     lambert::geometry g;
     std::vector<lambert::solution> solutions;
-    if (!g.check(r1, r2, tof, mu) || !lambert::izzo(g, tof, mu, prograde, max_revs, solutions))
+    if (!g.check(r1, r2, tof, mu) || !lambert::izzo(g, prograde, max_revs, solutions))
         return nullptr;
     auto n = static_cast<Py_ssize_t>(solutions.size());
     vorn::ref departure = vorn::ref::steal(PyList_New(n));
