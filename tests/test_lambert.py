@@ -294,6 +294,14 @@ def test_izzo_lands_next_to_0_180_and_360_degrees(theta, ratio, inclined, progra
             assert max(residuals(r1, r2, tof, [lambert_omfes(p1, p2, tof)[0]])) <= 1e-11
 
 
+# Refusals: a flight too long for a double to hold the revolutions it makes,
+# and one on which Battin's answer would be left to rounding.
+TOO_LONG = ("^no transfer orbit could be resolved: on a flight this long double precision "
+            "cannot hold")
+ROUNDING = ("^Battin's method gave up: on this flight the rounding of a velocity to double "
+            "precision alone can move the arrival by more than 1e-9")
+
+
 # Both sides of 0, 180 and 360 degrees: the transfer angle for a distance
 # from the nearest of them. Battin's l, m and x grow without bound next to
 # 360 degrees.
@@ -310,11 +318,21 @@ BATTIN_FLIGHTS = [(0.2269, 100.0, 7000.0, False, True), (1e-4, 60.0, 7000.0, Tru
                   (1e-10, 30000.0, 7000.0, False, True)]
 
 
+# Where four units of rounding of each component of the answer move the
+# arrival by more than 1e-9 |r2| on a flight of a minute, Battin's method says
+# so: (side, ratio, distance from the angle).
+BATTIN_ROUNDING_LIMITED = {("360 -", 10.0, 1e-6)}
+
+
 @pytest.mark.parametrize("ratio", BATTIN_RATIOS)
 @pytest.mark.parametrize("side", BATTIN_SIDES)
 def test_battin_lands_next_to_0_180_and_360_degrees(side, ratio):
     for eps, tof, r, inclined, prograde in BATTIN_FLIGHTS:
         r1, r2 = at_angle(BATTIN_SIDES[side](eps), ratio, inclined, prograde, r)
+        if (side, ratio, eps) in BATTIN_ROUNDING_LIMITED:
+            with pytest.raises(ValueError, match=ROUNDING):
+                lambert_battin(Vector3(*r1), Vector3(*r2), tof, prograde)
+            continue
         v1, _ = lambert_battin(Vector3(*r1), Vector3(*r2), tof, prograde)
         assert residuals(r1, r2, tof, [v1])[0] <= 1e-9, (eps, tof)
 
@@ -336,6 +354,10 @@ def test_nearly_radial_transfers_keep_the_transverse_speed(prograde):
 BATTIN_REFUSES = [  # (degrees, |r2| / |r1|, tof, why)
     (350.0, 1e6, 100.0, "on a hyperbola this fast his variable x lies nearer -1 than a double "
                         "resolves"),
+    # Seven metres from the centre after three years: the time is off by more
+    # than 1e-9 |r2| allows (Battin's method answered, off by 34 |r2|).
+    (179.9, 1e-6, 1e8, "in double precision its orbit does not reach the second position at the "
+                       "time of flight"),
 ]
 
 
@@ -574,6 +596,14 @@ UNRESOLVED = [
     ("Battin, hyperbola in 3e-10 s", battin, A_, B_, 3e-10, MU, True, 0, 1e-14),
     ("Battin, hyperbola at 179.4 degrees in 1e-12 s", battin,
      *at_angle(math.pi - 0.01, 2.0, False, True), 1e-12, MU, True, 0, 1e-14),
+    # Flights so long that the zero-revolution root lies within a few units
+    # of rounding of x = -1, or that rounding decides the revolutions made.
+    ("an unbound orbit for 1e28 s", problem, A_, B_, 1e28, MU, True, 0, TOO_LONG),
+    ("revolutions not made at 1e13 s", problem, (7000.0, 0, 0),
+     (9000 * math.cos(3.14), 9000 * math.sin(3.14), 1.0), 1e13, MU, True, 3, TOO_LONG),
+    ("universal variables, 1e28 s", universal, A_, B_, 1e28, MU, True, 0, TOO_LONG),
+    ("six solutions listed for 3e26 s", problem, (7000.0, 0, 0),
+     (7000 * math.cos(6.2), 7000 * math.sin(6.2), 10.0), 3.16e26, MU, True, 3, TOO_LONG),
     # Positions of 1e-102 km and beyond 1e102 km, gravitational parameters
     # near the ends of a double: the non-dimensional time overflowed,
     # underflowed or lost its digits.
@@ -584,10 +614,18 @@ UNRESOLVED = [
      True, 0, 1e-14),
     ("mu 1e305", problem, A_, B_, 3e-146, 1e305, True, 0, 1e-11),
     ("mu 4e-305", problem, A_, B_, 1e160, 4e-305, True, 0, 1e-11),
+    # A minute and more, where the rounding of v1 alone moves the arrival
+    # by more than 1e-9 |r2|: Battin's method answered, off by 2e-8 |r2|.
+    ("Battin, three years from low orbit", battin, A_, B_, 1e8, MU, True, 0, ROUNDING),
     # Universal variables next to 180 degrees with unequal radii: cos(dnu / 2)
     # lost its digits to 1 - (1 - cos(dnu / 2)).
     ("universal variables, 180.6 degrees, a million times as far", universal,
      *at_angle(math.pi + 0.01, 1e6, True, True), 5000.0, MU, True, 0, 1e-9),
+    # Where its time equation cannot be trusted, universal variables say so
+    # (they answered off by 6e-4 |r2|).
+    ("universal variables, fast, 180 degrees and 1e-5, a thousand times as far", universal,
+     *at_angle(math.pi + 1e-5, 1e3, True, False), 1e-3, MU, False, 0,
+     "^the universal-variable method gave up"),
 ]
 
 

@@ -37,6 +37,28 @@ PyObject* checked_pair(const lambert::geometry& g, vec v1, vec v2, const char* w
     return g.in_km_s(v1) && g.in_km_s(v2) ? pair(v1, v2) : nullptr;
 }
 
+// How far the zero-revolution orbit of Lancaster's x arrives from r2 for the
+// error of its time alone, against the speed v2 at r2 (in the units of `g`).
+struct arrival {
+    double t, error, late;  // its non-dimensional time, the error, the miss
+
+    arrival(const lambert::transfer& tr, const lambert::geometry& g, double x, vec v2)
+        : t(tr.time(x, 0)), error(std::fabs(t - tr.T)),
+          late(error / tr.T * g.tof * lambert::norm(v2)) {}
+
+    // Whether x is as near its root as a double tells: the error within the
+    // rounding of the time, or within how far the time moves a few units of
+    // rounding either side of x (by its slope, and by the rounding of its
+    // evaluation).
+    bool near_root(const lambert::transfer& tr, double x) const {
+        if (error <= 64 * DBL_EPSILON * tr.T) return true;
+        double unit = DBL_EPSILON * std::max(1.0, std::fabs(x)), spread = 0;
+        for (double k : {-8, -4, 4, 8})
+            spread = std::max(spread, std::fabs(tr.time(x + k * unit, 0) - t));
+        return error <= spread;
+    }
+};
+
 // ---- universal variables --------------------------------------------------
 
 // The Stumpff functions C and S at z, and cos(sqrt(z) / 2) (cosh below zero)
@@ -153,15 +175,21 @@ PyObject* solve_universal(Vector3* p1, Vector3* p2, double tof_s, bool prograde)
     // root is bisected for d = 2 pi - sqrt(z), below for z, bracketed down
     // to where cosh would overflow.
     stumpff v;
+    double z, cos_psi;  // z, and the cosine (cosh) of Lancaster's psi = sqrt(|z|) / 2
     if (u.tof(at_z(0)) < tof) {
-        v = below_top(bisected(0, 2 * M_PI, [&](double d) { return tof - u.tof(below_top(d)); }));
+        double d = bisected(0, 2 * M_PI, [&](double d) { return tof - u.tof(below_top(d)); });
+        v = below_top(d);
+        z = (2 * M_PI - d) * (2 * M_PI - d);
+        cos_psi = -std::cos(d / 2);
     } else {
         double lo = -4 * M_PI * M_PI;
         while (u.tof(at_z(lo)) > tof) {
             if (lo < -4e5) return no_orbit(universal_gave_up);
             lo *= 2;
         }
-        v = at_z(bisected(lo, 0, [&](double z) { return u.tof(at_z(z)) - tof; }));
+        z = bisected(lo, 0, [&](double z) { return u.tof(at_z(z)) - tof; });
+        v = at_z(z);
+        cos_psi = std::cosh(std::sqrt(-z) / 2);
     }
     // Where y(z) meets zero too steeply the bracket closes off the time.
     if (!(std::fabs(u.tof(v) - tof) <= 1e-9 * tof)) return no_orbit(universal_gave_up);
@@ -185,6 +213,16 @@ PyObject* solve_universal(Vector3* p1, Vector3* p2, double tof_s, bool prograde)
         v1 = (1 / gg) * (chord + (y / g.r1n) * g.r1);
         v2 = (1 / gg) * (chord - (y / g.r2n) * g.r2);
     }
+    // Its own time equation loses digits on fast hyperbolas and with very
+    // unequal radii: the answer is held to Lancaster's time of the orbit it
+    // describes, x = (cos(psi) - lambda w) / sqrt(1 - lambda^2 w) for
+    // w = 1 - x^2 = s alpha / 2, alpha = C z / y the inverse semi-major axis.
+    double alpha = v.c * z / y;
+    if (!g.holds(0, alpha, v1)) return no_orbit(lambert::geometry::too_long);
+    lambert::transfer tr(g, prograde);
+    double w = g.s * alpha / 2, x = (cos_psi - tr.lambda * w) / tr.y_of_w(w);
+    arrival at(tr, g, x, v2);
+    if (!(at.late <= 1e-9 * g.r2n || at.near_root(tr, x))) return no_orbit(universal_gave_up);
     return checked_pair(g, v1, v2, universal_gave_up);
 }
 
@@ -240,6 +278,9 @@ constexpr char battin_unsettled[] =
 constexpr char battin_gave_up[] =
     "Battin's method gave up: in double precision its orbit does not reach the second position "
     "at the time of flight";
+constexpr char battin_rounding[] =
+    "Battin's method gave up: on this flight the rounding of a velocity to double precision "
+    "alone can move the arrival by more than 1e-9 of the distance of the second position";
 
 PyObject* solve_battin(Vector3* p1, Vector3* p2, double tof, bool prograde) {
     lambert::geometry g;
@@ -297,19 +338,23 @@ PyObject* solve_battin(Vector3* p1, Vector3* p2, double tof, bool prograde) {
         xl = w < 1e100 ? std::sqrt(1 - x * w * w) : w * std::sqrt(1 / (w * w) - x);
     }
     double yl = tr.y_of(xl);
-    // The answer is held to the time of flight it takes: it must arrive
-    // within 1e-9 of |r2| (a time error against the speed at r2), or be as
-    // near its root as a double tells: within the rounding of the time, or
-    // within how far the time moves a few units of rounding either side of
-    // x' (by its slope, and by the rounding of its evaluation).
+    // The answer is held to the time of flight it takes. On flights of a
+    // minute and more it must arrive within 1e-9 of |r2|, its time error
+    // and what the rounding of its velocity alone may do together; shorter
+    // ones may instead be as near their root as a double tells. (x' rounds
+    // to -1 where the flight is so long that no double lies between the
+    // root and -1.)
     lambert::solution s = tr.velocities(xl, yl);
-    double t = tr.time(xl, 0), error = std::fabs(t - tr.T);
-    double reach = 1e-9 * g.r2n / (lambert::norm(s.v2) * g.tof) * tr.T;
-    if (!(error <= std::max(reach, 64 * DBL_EPSILON * tr.T))) {
-        double unit = DBL_EPSILON * std::max(1.0, std::fabs(xl)), spread = 0;
-        for (double k : {-8, -4, 4, 8})
-            spread = std::max(spread, std::fabs(tr.time(xl + k * unit, 0) - t));
-        if (!(error <= spread)) return no_orbit(battin_gave_up);
+    if (xl <= -1 || !g.holds(0, tr.inverse_axis(xl), s.v1))
+        return no_orbit(lambert::geometry::too_long);
+    arrival at(tr, g, xl, s.v2);
+    double near = 1e-9 * g.r2n;
+    if (tof >= 60) {
+        double reach = tr.rounding_reach(xl, s, g.tof);
+        if (!(at.late + reach <= near))
+            return no_orbit(at.late <= near ? battin_rounding : battin_gave_up);
+    } else if (!(at.late <= near || at.near_root(tr, xl))) {
+        return no_orbit(battin_gave_up);
     }
     return checked_pair(g, s.v1, s.v2, lambert::unresolved);
 }

@@ -194,6 +194,21 @@ struct geometry {
                dot(dh, dh) <= 4e-16 * (r1n * r1n * k1 + r2n * r2n * k2);
     }
 
+    // Whether the orbit of inverse semi-major axis alpha (not above zero off
+    // the ellipses) that leaves r1 at v1 makes n complete revolutions in the
+    // time of flight, and keeps making them when the departure speed changes
+    // by 1e-15 (some units of rounding of v1): past that, the count would be
+    // the luck of its last bits. The periods flown, q = tof alpha^1.5 / 2 pi,
+    // move by k = 3 v^2 / alpha times a relative change of the speed: the
+    // test is n < q (1 - k 1e-15) and q (1 + k 1e-15) < n + 1, squared.
+    bool holds(long n, double alpha, vec v1) const {
+        if (!(alpha > 0)) return n == 0;
+        double kv = 3e-15 * dot(v1, v1), t2a = tof * tof * alpha;
+        double above = alpha + kv, below = alpha - kv, turn = 4 * M_PI * M_PI;
+        if (!(t2a * above * above < turn * double(n + 1) * double(n + 1))) return false;
+        return n == 0 || (below > 0 && t2a * below * below > turn * double(n) * double(n));
+    }
+
     static constexpr const char* too_long =
         "no transfer orbit could be resolved: on a flight this long double precision cannot "
         "hold the revolutions it makes";

@@ -4,6 +4,7 @@
 // conditioned.
 #include "vorn/astro/lambert_izzo.hpp"
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <span>
 
@@ -223,7 +224,7 @@ struct problem {
     // The zero-revolution root by bisection, where the iterations did not
     // find it: the time falls from infinity at x = -1 as x grows. Ends at
     // adjacent doubles, the one nearer in time; NaN where a time comes out
-    // NaN, or where the root lies between -1 and the first double above it
+    // NaN, -1 where the root lies between -1 and the first double above it
     // (a flight so long that no double resolves it).
     double zero_revolutions_bisected() const {
         double lo = -1, hi = 0, t;
@@ -243,7 +244,7 @@ struct problem {
                 hi = mid, t_hi = t;
             }
         }
-        if (lo == -1) return NAN;
+        if (lo == -1) return -1;
         return t_lo - T < T - t_hi ? lo : hi;
     }
 
@@ -282,7 +283,7 @@ struct problem {
 
 transfer::transfer(const geometry& g, bool prograde)
     : ir1((1 / g.r1n) * g.r1), ir2((1 / g.r2n) * g.r2), r1n(g.r1n), r2n(g.r2n),
-      inv_r1n(1 / g.r1n), inv_r2n(1 / g.r2n) {
+      inv_r1n(1 / g.r1n), inv_r2n(1 / g.r2n), s(g.s), two_by_s(2 / g.s) {
     vec ih = (1 / g.hn) * g.h;
     // lambda^2 = 1 - c/s and sigma^2 = 1 - rho^2 cancel where c/s and |rho|
     // near 1 (next to 180 degrees, and to 0 and 360 with unequal radii):
@@ -335,6 +336,83 @@ solution transfer::velocities(double x, double y) const {
 
 double transfer::time(double x, long n) const { return problem(lambda, m, T).tof(x, n); }
 
+namespace {
+
+// sum over k of (-z)^k / (2k + j)!, for j = 4 and 5 and |z| < 1, by eight
+// terms of the series (the ninth is below 1e-16 of the sum).
+double stumpff_series(double z, int j) {
+    double sum = 0, term = j == 4 ? 1.0 / 24 : 1.0 / 120;
+    for (int k = 0; k < 8; ++k) {
+        sum += term;
+        term *= -z / ((2 * k + j + 1) * (2 * k + j + 2));
+    }
+    return sum;
+}
+
+}  // namespace
+
+// By the derivative of the arrival by the departure velocity in universal
+// variables (Battin's closed form, mu = 1):
+//   dr2/dv1 = U2 ((r2 - r1) v1' - (v2 - v1) r1') + C v2 v1' + G I,
+//   C = 3 U5 - chi U4 - tof U2,  G = tof - U3,  U_j = chi^j c_j(alpha chi^2),
+// each column times the rounding of that component of v1, plus what the
+// rounding of the terms may add (on fast hyperbolas they are far larger
+// than their sum). chi, the universal anomaly, is 2 psi sqrt(a) for
+// Lancaster's angle psi, taken as sqrt(2 s) (z - lambda x) psi / sin(psi)
+// from sin(psi) = sqrt(|1 - x^2|) (z - lambda x), which stays whole at the
+// parabola.
+double transfer::rounding_reach(double x, const solution& sol, double tof) const {
+    // Lancaster's angle, its cosine g and sine f (cosh and sinh on a hyperbola).
+    problem p(lambda, m, T);
+    double e = (x - 1) * (x + 1), root = std::sqrt(std::fabs(e)), z = y_of(x), g;
+    double zl = p.z_less(x, z), f = root * zl, psi = p.angle(x, e, root, z, g);
+    double chi = std::sqrt(2 * s) * zl * (f > 0 ? psi / f : 1);
+    // c_j(z) for z = +-(2 psi)^2, from the cosine (cosh) g and the sine
+    // (sinh) f of psi: 1 - cos(2 psi) = 2 f^2, sin(2 psi) = 2 f g. Near zero,
+    // where these cancel, c_4 and c_5 by their series.
+    double zu = e < 0 ? 4 * psi * psi : -4 * psi * psi, c[4];
+    if (std::fabs(zu) < 1) {
+        c[2] = stumpff_series(zu, 4);
+        c[3] = stumpff_series(zu, 5);
+        c[0] = 0.5 - zu * c[2];
+        c[1] = 1.0 / 6 - zu * c[3];
+    } else {
+        c[0] = 2 * f * f / std::fabs(zu);
+        c[1] = (e < 0 ? 2 * psi - 2 * f * g : 2 * f * g - 2 * psi) / (std::fabs(zu) * 2 * psi);
+        c[2] = (0.5 - c[0]) / zu;
+        c[3] = (1.0 / 6 - c[1]) / zu;
+    }
+    double chi2 = chi * chi;
+    double u2 = chi2 * c[0], u3 = chi2 * chi * c[1], u4 = chi2 * chi2 * c[2],
+           u5 = chi2 * chi2 * chi * c[3];
+    double C = 3 * u5 - chi * u4 - tof * u2, G = tof - u3;
+    vec r1 = r1n * ir1, dr = r2n * ir2 - r1, dv = sol.v2 - sol.v1;
+    const double dr_[3] = {dr.x, dr.y, dr.z}, dv_[3] = {dv.x, dv.y, dv.z},
+                 r1_[3] = {r1.x, r1.y, r1.z}, v1_[3] = {sol.v1.x, sol.v1.y, sol.v1.z},
+                 v2_[3] = {sol.v2.x, sol.v2.y, sol.v2.z};
+    // Each component of v1 is rounded apart, from its radial and its
+    // transverse part: on a nearly radial orbit the transverse speed, where
+    // the derivative is largest, keeps its own digits.
+    double vr = std::fabs(dot(sol.v1, ir1)), vt = std::fabs(dot(sol.v1, it1));
+    const double ir_[3] = {ir1.x, ir1.y, ir1.z}, it_[3] = {it1.x, it1.y, it1.z};
+    double reach = 0;
+    for (int j = 0; j < 3; ++j) {
+        double column = 0;
+        for (int i = 0; i < 3; ++i) {
+            double entry = u2 * (dr_[i] * v1_[j] - dv_[i] * r1_[j]) + C * v2_[i] * v1_[j] +
+                           (i == j ? G : 0);
+            column += entry * entry;
+        }
+        reach += std::sqrt(column) * (vr * std::fabs(ir_[j]) + vt * std::fabs(it_[j]));
+    }
+    double v1 = norm(sol.v1);
+    double c_terms = 3 * std::fabs(u5) + std::fabs(chi * u4) + std::fabs(tof * u2);
+    double terms = std::fabs(u2) * (norm(dr) * v1 + norm(dv) * r1n) + c_terms * norm(sol.v2) * v1 +
+                   std::fabs(tof) + std::fabs(u3);
+    reach = (reach + 4 * DBL_EPSILON * terms * v1) * 0x1p-50;  // four units of rounding
+    return std::isnan(reach) ? INFINITY : reach;
+}
+
 bool izzo(const geometry& g, bool prograde, long max_revs, std::vector<solution>& out) {
     transfer tr(g, prograde);
     double lambda = tr.lambda, m = tr.m;
@@ -364,11 +442,18 @@ bool izzo(const geometry& g, bool prograde, long max_revs, std::vector<solution>
     out.reserve(out.size() + 1 + 2 * nmax);
     size_t found = out.size();
 
-    // The velocities of root x, when x is a root and they make one conic.
-    auto add = [&](double x) {
-        if (std::isnan(x)) return false;
+    // The velocities of root x on count n, when x is a root, they make one
+    // conic, and a double holds the revolutions it makes; `held` tells the
+    // last apart from the others.
+    bool held = true;
+    auto add = [&](double x, long n) {
+        // x = -1: the root lies nearer -1 than a double resolves.
+        held = x != -1;
+        if (!held || std::isnan(x)) return false;
         solution s = tr.velocities(x, tr.y_of(x));
         if (!g.conic(s.v1, s.v2)) return false;
+        held = g.holds(n, tr.inverse_axis(x), s.v1);
+        if (!held) return false;
         out.push_back(s);
         return true;
     };
@@ -408,26 +493,29 @@ bool izzo(const geometry& g, bool prograde, long max_revs, std::vector<solution>
         p.solve({batch, size});
         size_t i = 0;
         if (first == 1) {
+            // Without it the list would not begin with zero revolutions.
             double x = batch[i++].result();
-            add(std::isnan(x) ? p.zero_revolutions_bisected() : x);
+            if (!add(std::isnan(x) ? p.zero_revolutions_bisected() : x, 0)) {
+                PyErr_SetString(PyExc_ValueError, held ? unresolved : geometry::too_long);
+                return false;
+            }
         }
         bool ended = false;
         for (; i < size; i += 2) {
-            // A root that fails is left out alone; a count neither of whose
-            // roots resolves has none (the minimum-time test was fooled by a
-            // nearly rectilinear geometry), nor have the counts above it.
-            bool left = add(batch[i].result()), right = add(batch[i + 1].result());
-            if (!left && !right) {
+            // A count either of whose roots fails ends the list, which keeps
+            // the order: the minimum-time test can be fooled by a nearly
+            // rectilinear geometry, and on the longest flights the lower
+            // counts are the first whose revolutions a double cannot hold.
+            size_t before = out.size();
+            if (!add(batch[i].result(), batch[i].n) ||
+                !add(batch[i + 1].result(), batch[i + 1].n)) {
+                out.resize(before);
                 ended = true;
                 break;
             }
         }
         if (ended || last == nmax) break;
         size = 0;
-    }
-    if (out.size() == found) {
-        PyErr_SetString(PyExc_ValueError, unresolved);
-        return false;
     }
     for (size_t i = found; i < out.size(); ++i) {
         if (!g.in_km_s(out[i].v1) || !g.in_km_s(out[i].v2)) {

@@ -33,6 +33,19 @@ struct transfer {
                           : ax * std::sqrt(lambda * lambda + m / (x * x));
     }
 
+    // y for w = 1 - x^2.
+    double y_of_w(double w) const { return std::sqrt(1 - lambda * lambda * w); }
+
+    // The inverse of the semi-major axis of the orbit of x (negative on a
+    // hyperbola).
+    double inverse_axis(double x) const { return (1 - x) * (1 + x) * two_by_s; }
+
+    // How far four units of rounding in the radial and in the transverse
+    // part of the departure velocity s.v1 of the zero-revolution orbit of x
+    // may move the arrival after the time of flight tof: what the rounding
+    // of a double velocity alone answers for. Infinite where a double cannot
+    // tell.
+    double rounding_reach(double x, const solution& s, double tof) const;
 
     // The non-dimensional time of flight at x with n complete revolutions.
     double time(double x, long n) const;
@@ -43,15 +56,18 @@ struct transfer {
 
 private:
     vec ir1, ir2, it1, it2;  // radial and transverse unit vectors at each position
-    double r1n, r2n, inv_r1n, inv_r2n, gamma, sigma;
+    double r1n, r2n, inv_r1n, inv_r2n, s, two_by_s, gamma, sigma;
     double less_rho, more_rho;  // 1 - rho, 1 + rho for rho = (r1n - r2n) / c
 };
 
 // Every solution with up to max_revs complete revolutions, appended to `out`
 // in km/s: zero revolutions first, then the left and the right branch of
-// each revolution count that has solutions. A root that cannot be resolved
-// is left out; the others are kept. `g` must have passed its check. False
-// with a ValueError set when no orbit can be resolved.
+// each revolution count in turn from one, so that solution i makes (i + 1) / 2
+// revolutions. The counts end at the first one that has no solutions or whose
+// two solutions double precision cannot resolve (their roots, or the
+// revolutions they make, which on the longest flights hang on the last bits
+// of the velocity). `g` must have passed its check. False with a ValueError
+// set, saying why, when the zero-revolution solution cannot be resolved.
 bool izzo(const geometry& g, bool prograde, long max_revs, std::vector<solution>& out);
 
 }  // namespace lambert

@@ -86,8 +86,10 @@ int exec(PyObject* m) {
          .size = sizeof(Self),
          .doc = "Every transfer from position r1 to r2 (Vector3, km) in tof seconds about a "
                 "body of gravitational parameter mu (km^3/s^2), with up to max_revs complete "
-                "revolutions: zero revolutions first, then for each revolution count that has "
-                "solutions its two branches. prograde: counterclockwise about +z.",
+                "revolutions: zero revolutions first, then for each revolution count in turn "
+                "that has solutions its two branches, so that solution i makes (i + 1) // 2 "
+                "revolutions. The list ends before a count whose solutions double precision "
+                "cannot resolve. prograde: counterclockwise about +z.",
          .new_ = init::tp_new,
          .vectorcall = init::vectorcall,
          .dealloc = life::dealloc,
