@@ -241,8 +241,13 @@ double battin_xi(double x) {
     }
     double sq = std::sqrt(1 + x);
     double eta = x / ((1 + sq) * (1 + sq));
+    // Levels past these change nothing in double precision for the eta
+    // below them (the tail shrinks by about eta / 4 a level): the common
+    // small eta costs a half of the forty.
+    double size = std::fabs(eta);
+    int top = size < 0.1 ? 18 : size < 0.18 ? 22 : size < 0.3 ? 26 : 40;
     double inner = 1;
-    for (int n = 40; n >= 4; --n) inner = 1 + (n * n / (4.0 * n * n - 1)) * eta / inner;
+    for (int n = top; n >= 4; --n) inner = 1 + (n * n / (4.0 * n * n - 1)) * eta / inner;
     double frac = 5 + eta + (9.0 / 7) * eta / inner;
     return 8 * (1 + sq) / (3 + 1 / frac);
 }
@@ -258,8 +263,10 @@ double battin_cubic(double h1, double h2) {
         double t = std::cbrt(1 + 2 * b + 2 * std::sqrt(b) * std::sqrt(1 + b));
         return (1 + h1) / 3 * (1 + t + 1 / t);
     }
+    // (As for xi: the levels that change anything in double precision.)
+    int top = u < 0.01 ? 5 : u < 0.1 ? 7 : u < 0.3 ? 10 : 19;
     double inner = 1;
-    for (int n = 19; n >= 0; --n) {
+    for (int n = top; n >= 0; --n) {
         double even = 2.0 * (3 * n + 4) * (6 * n + 5) / (9.0 * (4 * n + 3) * (4 * n + 5));
         double odd = 2.0 * (3 * n + 2) * (6 * n + 1) / (9.0 * (4 * n + 1) * (4 * n + 3));
         inner = 1 + even * u / inner;

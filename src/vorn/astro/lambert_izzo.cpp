@@ -4,8 +4,10 @@
 // conditioned.
 #include "vorn/astro/lambert_izzo.hpp"
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <span>
 
 namespace lambert {
@@ -34,6 +36,20 @@ double hypergeometric(double z) {
         if (std::fabs(term) <= 1e-16 * std::fabs(sum)) break;
     }
     return sum;
+}
+
+// q^(2/3), to about 1e-14: plenty for a starting guess, at a fraction of the
+// cost of std::cbrt (two per revolution count). The cube root of q^2 from
+// its exponent divided by three, then two of Halley's steps.
+double two_thirds_power(double q) {
+    double a = q * q;
+    if (!std::isnormal(a)) return std::cbrt(a);
+    double y = std::bit_cast<double>(std::bit_cast<uint64_t>(a) / 3 + 0x2A9F7893782DA1CEull);
+    for (int i = 0; i < 2; ++i) {
+        double y3 = y * y * y;
+        y *= (y3 + 2 * a) / (2 * y3 + a);
+    }
+    return y;
 }
 
 // Two doubles worked on together: each element gets exactly the IEEE
@@ -483,11 +499,9 @@ bool izzo(const geometry& g, bool prograde, long max_revs, std::vector<solution>
     for (long first = 1;; first += counts_per_batch) {
         long last = std::min(nmax, first + counts_per_batch - 1);
         for (long n = first; n <= last; ++n) {
-            double q = (n * M_PI + M_PI) / (8 * T);
-            double tmp = std::cbrt(q * q);
+            double tmp = two_thirds_power((n * M_PI + M_PI) / (8 * T));
             batch[size++] = {(tmp - 1) / (tmp + 1), n};
-            q = 8 * T / (n * M_PI);
-            tmp = std::cbrt(q * q);
+            tmp = two_thirds_power(8 * T / (n * M_PI));
             batch[size++] = {(tmp - 1) / (tmp + 1), n};
         }
         p.solve({batch, size});
