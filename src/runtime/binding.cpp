@@ -274,10 +274,27 @@ bool loaded_by_name(const std::string& name) {
     return search.count > 0;
 }
 
+// The folders of a search path (`list`, its entries parted by one of
+// `separators`) as the loader takes them, appended to `out`: an empty entry
+// is the current directory, $ORIGIN at an entry's start `origin`; an entry
+// with another of the loader's tokens is left out.
+void add_search_path(const std::string& list, const char* separators, const std::string& origin,
+                     std::vector<std::string>& out) {
+    for (size_t at = 0; !list.empty();) {
+        const size_t end = std::min(list.find_first_of(separators, at), list.size());
+        std::string entry = end > at ? list.substr(at, end - at) : std::string(1, '.');
+        for (const char* token : {"$ORIGIN", "${ORIGIN}"})
+            if (entry.starts_with(token) &&
+                (entry.size() == std::strlen(token) || entry[std::strlen(token)] == '/'))
+                entry = origin + entry.substr(std::strlen(token));
+        if (entry.find('$') == std::string::npos) out.push_back(entry);
+        if (end >= list.size()) break;
+        at = end + 1;
+    }
+}
+
 // The folders of LD_LIBRARY_PATH as the loader took them when the process
-// started (it reads the variable then, once): an empty entry is the current
-// directory, $ORIGIN the program's folder; an entry with another of its
-// tokens is left out.
+// started (it reads the variable then, once; $ORIGIN is the program's folder).
 std::vector<std::string> library_path_folders() {
     std::string environ_text;
     const int fd = open("/proc/self/environ", O_RDONLY | O_CLOEXEC);
@@ -303,17 +320,7 @@ std::vector<std::string> library_path_folders() {
     std::string origin = program ? std::string(program.get()) : std::string();
     origin.resize(std::min(origin.rfind('/'), origin.size()));
     std::vector<std::string> folders;
-    for (size_t at = 0; !value.empty();) {
-        const size_t end = std::min(value.find_first_of(":;", at), value.size());
-        std::string entry = end > at ? value.substr(at, end - at) : std::string(1, '.');
-        for (const char* token : {"$ORIGIN", "${ORIGIN}"})
-            if (entry.starts_with(token) &&
-                (entry.size() == std::strlen(token) || entry[std::strlen(token)] == '/'))
-                entry = origin + entry.substr(std::strlen(token));
-        if (entry.find('$') == std::string::npos) folders.push_back(entry);
-        if (end >= value.size()) break;
-        at = end + 1;
-    }
+    add_search_path(value, ":;", origin, folders);
     return folders;
 }
 
@@ -488,24 +495,8 @@ private:
         };
         const size_t slash = path.rfind('/');
         const std::string origin = slash == std::string::npos ? "." : path.substr(0, slash);
-        // Its run path's folders: $ORIGIN is its own; an entry with another
-        // of the loader's tokens is left out.
         auto run_path = [&](const std::vector<uint64_t>& offsets, std::vector<std::string>& out) {
-            for (uint64_t offset : offsets) {
-                const std::string list = text(offset);
-                for (size_t start = 0; start <= list.size();) {
-                    size_t stop = list.find(':', start);
-                    if (stop == std::string::npos) stop = list.size();
-                    std::string entry = list.substr(start, stop - start);
-                    for (const char* name : {"$ORIGIN", "${ORIGIN}"})
-                        if (entry.starts_with(name) && (entry.size() == std::strlen(name) ||
-                                                        entry[std::strlen(name)] == '/'))
-                            entry = origin + entry.substr(std::strlen(name));
-                    if (!entry.empty() && entry.find('$') == std::string::npos)
-                        out.push_back(entry);
-                    start = stop + 1;
-                }
-            }
+            for (uint64_t offset : offsets) add_search_path(text(offset), ":", origin, out);
         };
         if (!library_path_read_) {
             library_path_ = library_path_folders();

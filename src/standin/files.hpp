@@ -27,6 +27,7 @@
 //       for (auto m = models.begin(); m != models.end() && out.ok(); ++m)
 //           out.print("%s = %d\n", m->key, m->index);
 //       return out.finish();   // 0, or 1 with "EnvSaveFile: cannot write <name>: <why>"
+//   } STANDIN_CATCH(__func__, 1)
 #pragma once
 #include <fcntl.h>
 #include <sys/random.h>
