@@ -879,8 +879,9 @@ int binding_exec(binding_spec& s, PyObject* module, PyMethodDef* methods, newfun
     s.module = module;
     if (!load_name && !(load_name = intern("LoadLibrary"))) return -1;
     ref ctypes = import_module("ctypes", module, "ctypes");
+    if (!ctypes) return -1;  // (the next import must not run with its error set)
     ref ctypes_c = import_module("_ctypes", module, "_ctypes");
-    if (!ctypes || !ctypes_c) return -1;
+    if (!ctypes_c) return -1;
     // Kept for the life of the process, as the class is.
     Py_XSETREF(s.cdll_type, PyObject_GetAttrString(ctypes.get(), "CDLL"));
     Py_XSETREF(s.funcptr_type, PyObject_GetAttrString(ctypes_c.get(), "CFuncPtr"));
