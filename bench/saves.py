@@ -8,8 +8,9 @@ a temporary folder, each route against Python giving the same promise.
              renamed over the old one, the folder synced. Peer: the same in
              Python (a new file, os.fsync, os.replace, os.fsync of the folder).
   in place   saveMode 0 on a file with another hard link: what is overwritten
-             kept first, the file cut to its new length, synced. Peer:
-             open(name, "r+"), write, truncate, os.fsync.
+             kept first, synced (then cut to a shorter new length and synced
+             again: not here, as each save writes as much as was there).
+             Peer: open(name, "r+"), write, truncate, os.fsync.
 
 Printed: seconds per 1,000 saves, the best of five runs, ours and the
 peer's taking turns.

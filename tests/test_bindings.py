@@ -4,10 +4,12 @@ import _ctypes
 import contextlib
 import copy
 import ctypes
+import fnmatch
 import importlib
 import os
 import pickle
 import shutil
+import struct
 import subprocess
 import sys
 import types
@@ -340,10 +342,11 @@ except OSError as e:
                                  "DllMain.dll: cannot open shared object file"), out
 
 
-def load_in_child(folder, binding):
+def load_in_child(folder, binding, library_path=None):
     """Load `binding` (EnvConstWrapper, ...) bare, from `folder` made
-    current, in a fresh process under a time limit; what it prints: the
-    OSError's text, or "loaded"."""
+    current, in a fresh process under a time limit (with LD_LIBRARY_PATH
+    `library_path`, if given); what it prints: the OSError's text, or
+    "loaded"."""
     module = {"EnvConstWrapper": "earth_model_wrapper", "TimeFuncWrapper": "time_func_wrapper",
               "DllMainWrapper": "root_library_wrapper"}[binding]
     code = f"""
@@ -356,8 +359,9 @@ try:
 except OSError as e:
     print(e)
 """
+    env = dict(os.environ, LD_LIBRARY_PATH=str(library_path)) if library_path else None
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
-                         timeout=30)
+                         timeout=30, env=env)
     assert out.returncode == 0, out
     return out.stdout.strip()
 
@@ -388,6 +392,60 @@ def test_a_dependency_beside_that_is_no_file_is_refused_before_loading(tmp_path)
         f"(needed by {tmp_path / 'TimeFunc.dll'})")
 
 
+def cut(path, size=5000):
+    path.write_bytes(path.read_bytes()[:size])
+
+
+def fifo(path):
+    os.remove(path)
+    os.mkfifo(path)
+
+
+# Where the loader would find a file that must not be loaded: what is made
+# of TimeFunc.dll and DllMain.dll in the folder made current ("here") and in
+# one of LD_LIBRARY_PATH ("there", which the loader searches before a
+# library's run path; None: no such folder), and what the load says.
+FOUND_ELSEWHERE = {
+    "a dependency cut short, on the library path": (
+        None, lambda there: cut(there / "DllMain.dll"),
+        "{there}/DllMain.dll: cut short (5000 bytes of at least *), so not loaded as a library "
+        "(needed by {here}/TimeFunc.dll)"),
+    "a FIFO for a dependency, on the library path": (
+        None, lambda there: fifo(there / "DllMain.dll"),
+        "{there}/DllMain.dll: not a regular file, so not loaded as a library "
+        "(needed by {here}/TimeFunc.dll)"),
+    "the library cut short, on the library path": (
+        lambda here: os.remove(here / "TimeFunc.dll"), lambda there: cut(there / "TimeFunc.dll"),
+        "{there}/TimeFunc.dll: cut short (5000 bytes of at least *), so not loaded as a "
+        "library"),
+    "a dependency beside that leads nowhere": (
+        lambda here: (os.remove(here / "DllMain.dll"),
+                      os.symlink("nowhere.dll", here / "DllMain.dll")), None,
+        "{here}/DllMain.dll: No such file or directory, so not loaded as a library "
+        "(needed by {here}/TimeFunc.dll)"),
+    "a dependency beside that is a loop of links": (
+        lambda here: (os.remove(here / "DllMain.dll"),
+                      os.symlink("DllMain.dll", here / "DllMain.dll")), None,
+        "{here}/DllMain.dll: Too many levels of symbolic links, so not loaded as a library "
+        "(needed by {here}/TimeFunc.dll)"),
+}
+
+
+@pytest.mark.parametrize("case", FOUND_ELSEWHERE)
+def test_what_the_loader_would_find_is_checked_before_loading(case, tmp_path):
+    here, there = tmp_path / "here", tmp_path / "there"
+    for folder in (here, there):
+        folder.mkdir()
+        private_copy(folder, "TimeFunc")
+    make_here, make_there, message = FOUND_ELSEWHERE[case]
+    if make_here:
+        make_here(here)
+    if make_there:
+        make_there(there)
+    out = load_in_child(here, "TimeFuncWrapper", there if make_there else None)
+    assert fnmatch.fnmatchcase(out, message.format(here=here, there=there)), out
+
+
 def elf_patched(offset, value):
     """A copy of EnvConst.dll with the bytes at `offset` replaced."""
     def patch(path):
@@ -396,6 +454,45 @@ def elf_patched(offset, value):
             f.seek(offset)
             f.write(value)
     return patch
+
+
+def last_segment_maps_nothing_past_the_end(path):
+    """A copy of EnvConst.dll whose last loadable segment takes nothing from
+    the file and lies past its end, at an address within a page: the loader
+    still maps the page that holds its offset, and clears the rest of it."""
+    with open(support.standin_path("EnvConst"), "rb") as f:
+        data = bytearray(f.read())
+    phoff, = struct.unpack_from("<Q", data, 32)
+    phnum, = struct.unpack_from("<H", data, 56)
+    last = max(k for k in range(phnum)
+               if struct.unpack_from("<I", data, phoff + 56 * k)[0] == 1)  # PT_LOAD
+    at = phoff + 56 * last
+    vaddr, = struct.unpack_from("<Q", data, at + 16)
+    assert vaddr % 4096, "the segment starts on a page of its own"
+    offset = (len(data) + 4095) // 4096 * 4096 + 0x10000 + vaddr % 4096
+    struct.pack_into("<Q", data, at + 8, offset)  # p_offset
+    struct.pack_into("<Q", data, at + 32, 0)  # p_filesz
+    path.write_bytes(data)
+
+
+# Headers a file can be crafted with, and what the load says.
+CRAFTED = {
+    "a program header count of PN_XNUM": (
+        elf_patched(56, b"\xff\xff"),
+        "{}: 65535 or more program headers (PN_XNUM), so not loaded as a library"),
+    "a segment that maps a page past the end": (
+        last_segment_maps_nothing_past_the_end,
+        "{}: cut short (* bytes of at least *), so not loaded as a library"),
+}
+
+
+@pytest.mark.parametrize("case", CRAFTED)
+def test_crafted_headers_that_would_crash_the_loader_are_refused(case, tmp_path):
+    make, message = CRAFTED[case]
+    shutil.copy(support.standin_path("DllMain"), tmp_path)
+    make(tmp_path / "EnvConst.dll")
+    out = load_in_child(tmp_path, "EnvConstWrapper")
+    assert fnmatch.fnmatchcase(out, message.format(tmp_path / "EnvConst.dll")), out
 
 
 # What stands in the folder under the library's name, and what the load says.
@@ -410,6 +507,8 @@ FOLDER_ENTRIES = {
                               "so not loaded"),
     "a 32-bit library": (elf_patched(4, b"\x01"),
                          "{}: a library for another machine type (32-bit), so not loaded"),
+    "an ELF class of 0": (elf_patched(4, b"\x00"),
+                          "{}: a library for another machine type (ELF class 0), so not loaded"),
 }
 
 

@@ -11,6 +11,7 @@ import re
 import resource
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -114,14 +115,18 @@ def in_child(task, *args, cwd, env=None):
 
 
 @pytest.fixture(scope="session")
-def failing_close(tmp_path_factory):
-    """failing_close(part): the environment of a child whose close() fails
-    (EIO) for files whose path contains `part`, having released the
-    descriptor."""
-    shim = support.failing_close(tmp_path_factory.mktemp("failing_close"))
+def faulty():
+    """faulty(call, part): the environment of a child in which `call` fails
+    for files whose path contains `part` (support/faults.cpp: "close" fails
+    having released the descriptor; "fsync-folder", "syncfs", "ftruncate").
+    Built where other users may load it too."""
+    folder = tempfile.mkdtemp(prefix="vorn-faults-")
+    os.chmod(folder, 0o755)
+    shim = support.faults(folder)
     preload = os.environ.get("LD_PRELOAD")  # the sanitizers' runtime comes first
-    return lambda part: dict(os.environ, VORN_FAILING_CLOSE=part,
-                             LD_PRELOAD=f"{preload}:{shim}" if preload else str(shim))
+    yield lambda call, part: dict(os.environ, VORN_FAULT=f"{call}:{part}",
+                                  LD_PRELOAD=f"{preload}:{shim}" if preload else str(shim))
+    shutil.rmtree(folder)
 
 
 def file_size_limit(limit):
@@ -169,12 +174,14 @@ ROUTES = {"replace": (0, KEPT, False), "append": (1, KEPT, False), "new": (0, No
     *((export, route, "a full disk") for export in SAVERS for route in ROUTES),
     ("LogMessage", "append", "a full disk"), ("LogMessage", "new", "a full disk"),
     # (the savers share their closing)
-    *(("EnvSaveFile", route, "a failing close") for route in ROUTES)])
-def test_a_save_that_fails_leaves_the_file_as_it_was(export, route, failure, tmp_path,
-                                                     failing_close):
-    # The disk is full 16 bytes in, or the close reports a failed write: the
-    # file keeps every byte it had (none, when there was none), under each
-    # of its names, and the reason names it.
+    *(("EnvSaveFile", route, "a failing close") for route in ROUTES),
+    # (in place, the file is cut to the new content's shorter length last)
+    ("EnvSaveFile", "in place", "a failing cut")])
+def test_a_save_that_fails_leaves_the_file_as_it_was(export, route, failure, tmp_path, faulty):
+    # The disk is full 16 bytes in, the close reports a failed write, or the
+    # file cannot be cut to the new length: the file keeps every byte it had
+    # (none, when there was none), under each of its names, and the reason
+    # names it.
     mode, old, linked = ROUTES[route]
     folder = tmp_path / "folder"
     folder.mkdir()
@@ -183,8 +190,9 @@ def test_a_save_that_fails_leaves_the_file_as_it_was(export, route, failure, tmp
     if linked:
         os.link(folder / "saved.txt", folder / "other.txt")
     limit, env, why = (len(old) if mode == 1 else 0) + 16, None, "File too large"
-    if failure == "a failing close":
-        limit, env, why = None, failing_close("saved.txt"), "Input/output error"
+    if failure != "a full disk":
+        call = {"a failing close": "close", "a failing cut": "ftruncate"}[failure]
+        limit, env, why = None, faulty(call, "saved.txt"), "Input/output error"
     if export == "LogMessage":
         status, error = in_child("log_beyond_a_limit", mode, limit, cwd=folder)
     else:
@@ -347,15 +355,16 @@ print(status, buf.value.decode().rstrip())
 """
 
 
-def save_settings(name, cwd, user=None, limit=0):
+def save_settings(name, cwd, user=None, limit=0, env=None):
     """EnvSaveFile(name, 0, 0) in a child in `cwd`, as the user numbered
-    `user` (None: ours), its writes limited to `limit` bytes (0: no limit).
-    (status, last error)."""
+    `user` (None: ours), its writes limited to `limit` bytes (0: no limit),
+    with the environment `env` (None: ours). (status, last error)."""
     prefix = [] if user is None else [
         "setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"]
     run = subprocess.run([*prefix, sys.executable, "-c", SAVE_SETTINGS,
                           support.standin_path("EnvConst"), support.standin_path("DllMain"),
-                          name, str(limit)], cwd=cwd, capture_output=True, text=True, timeout=60)
+                          name, str(limit)], cwd=cwd, capture_output=True, text=True, timeout=60,
+                         env=env)
     assert run.returncode == 0, run.stderr
     status, _, error = run.stdout.strip().partition(" ")
     return int(status), error
@@ -402,20 +411,24 @@ def bind_mounted(source, target):
 
 
 # Where a new file renamed over the old one cannot work or would cut links:
-# what the folder holds (made in it), who saves "saved.txt" there, and the
-# names that must show the saved content.
+# what the folder holds (made in it), who saves "saved.txt" there, the names
+# that must show the saved content, and a file mounted on another, if any.
 IN_PLACE = {
     "a folder its user may not write": (
-        lambda folder: os.chown(folder / "saved.txt", NOBODY, NOBODY), "nobody", ["saved.txt"]),
+        lambda folder: os.chown(folder / "saved.txt", NOBODY, NOBODY), "nobody", ["saved.txt"],
+        None),
     "a sticky folder, the file another's": (
         lambda folder: (folder.chmod(0o1777), (folder / "saved.txt").chmod(0o666)), "nobody",
-        ["saved.txt"]),
+        ["saved.txt"], None),
     "a bind-mounted file": (
         lambda folder: (folder / "outside.txt").write_bytes(KEPT), None,
-        ["saved.txt", "outside.txt"]),
+        ["saved.txt", "outside.txt"], ("outside.txt", "saved.txt")),
+    "the source of a bind mount": (
+        lambda folder: (folder / "mounted.txt").write_bytes(b""), None,
+        ["saved.txt", "mounted.txt"], ("saved.txt", "mounted.txt")),
     "other hard links": (
         lambda folder: os.link(folder / "saved.txt", folder / "other.txt"), None,
-        ["saved.txt", "other.txt"]),
+        ["saved.txt", "other.txt"], None),
 }
 
 
@@ -424,14 +437,14 @@ IN_PLACE = {
 def test_saves_where_no_new_file_can_replace_the_old_write_in_place(where, fails, open_folder,
                                                                    tmp_path):
     data = saved_bytes("EnvSaveFile", tmp_path)
-    prepare, user, names = IN_PLACE[where]
+    prepare, user, names, mount = IN_PLACE[where]
     user = as_nobody() if user == "nobody" else None
     folder = open_folder
     (folder / "saved.txt").write_bytes(KEPT)
     prepare(folder)
     with contextlib.ExitStack() as stack:
-        if where == "a bind-mounted file":
-            stack.enter_context(bind_mounted(folder / "outside.txt", folder / "saved.txt"))
+        if mount:
+            stack.enter_context(bind_mounted(folder / mount[0], folder / mount[1]))
         before = os.stat(folder / "saved.txt")
         listed = sorted(os.listdir(folder))
         status, error = save_settings("saved.txt", folder, user, 16 if fails else 0)
@@ -445,48 +458,354 @@ def test_saves_where_no_new_file_can_replace_the_old_write_in_place(where, fails
         ((1, "EnvSaveFile: cannot write saved.txt: File too large") if fails else (0, ""))
 
 
+FORK_DURING_A_SAVE = """
+import ctypes, os, sys, threading
+tf = ctypes.CDLL(sys.argv[1])
+tf.TConAddOne.argtypes = [ctypes.c_double] * 6
+for k in range(5_000):
+    assert tf.TConAddOne(20000.0 + k, 30.0, 0.125, -1.5, 0.25, 1e-300) == 0
+name, file = sys.argv[2].encode(), os.stat(sys.argv[2])
+statuses, stop = [], threading.Event()
+
+def save_till_stopped():
+    while not stop.is_set():
+        statuses.append(tf.TConSaveFile(name, 0, 0))
+
+def locked():
+    # A lock on the file: a save in place is under way.
+    inode = f"{os.major(file.st_dev):02x}:{os.minor(file.st_dev):02x}:{file.st_ino}"
+    with open("/proc/locks") as f:
+        return any(line.split()[5] == inode for line in f)
+
+saving = threading.Thread(target=save_till_stopped)
+saving.start()
+while not locked():
+    pass
+done, go = os.pipe(), os.pipe()
+pid = os.fork()
+if pid == 0:
+    # The child saves the file too, and lives on until the parent has saved
+    # again (or is gone).
+    ctypes.CDLL(None).prctl(1, 9)  # PR_SET_PDEATHSIG, SIGKILL
+    os.write(done[1], b"%d" % tf.TConSaveFile(name, 0, 0))
+    os.read(go[0], 1)
+    os._exit(0)
+stop.set()
+saving.join()
+child = int(os.read(done[0], 16))
+statuses.append(tf.TConSaveFile(name, 0, 0))
+os.write(go[1], b"x")
+os.waitpid(pid, 0)
+print(sorted(set(statuses)), child)
+"""
+
+
+def test_a_child_forked_during_a_save_in_place_holds_up_no_save(tmp_path):
+    # The child inherits the saving thread's descriptor of the file, but not
+    # the thread: a lock that came with the descriptor would stay taken
+    # while the child lives, and the child's save and the parent's next one
+    # would wait for it.
+    path = tmp_path / "saved.txt"
+    path.write_bytes(KEPT)
+    os.link(path, tmp_path / "other.txt")
+    run = subprocess.run([sys.executable, "-c", FORK_DURING_A_SAVE,
+                          support.standin_path("TimeFunc"), str(path)],
+                         capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.split() == ["[0]", "0"]
+
+
+HOLD_A_LOCK = """
+import fcntl, sys
+with open(sys.argv[1], "r+") as f:
+    fcntl.lockf(f, fcntl.LOCK_EX)
+    print("locked", flush=True)
+    sys.stdin.read()
+"""
+
+
+@contextlib.contextmanager
+def locked_by_another(path):
+    """`path` locked (fcntl's record lock on the whole file) by another
+    process for the block."""
+    holder = subprocess.Popen([sys.executable, "-c", HOLD_A_LOCK, str(path)],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        assert holder.stdout.readline() == "locked\n"
+        yield
+    finally:
+        holder.stdin.close()
+        holder.wait(timeout=60)
+
+
+def test_a_save_in_place_waits_for_a_lock_only_for_a_while(tmp_path):
+    # Saves of one file in place take turns through a lock on it, but one
+    # that another keeps does not hold the save (and the interpreter lock of
+    # a service's caller) for good.
+    path = tmp_path / "saved.txt"
+    path.write_bytes(KEPT)
+    os.link(path, tmp_path / "other.txt")
+    with locked_by_another(path):
+        assert save_settings("saved.txt", tmp_path) == (
+            1, "EnvSaveFile: cannot open saved.txt for writing: another writer holds a lock on it")
+    assert path.read_bytes() == KEPT
+
+
+# Links in a sticky folder that every user may write (as /tmp): whose the
+# folder is, whose the link, and whether a file is where it leads. The
+# system follows such a link only for its owner, or where the link is the
+# folder owner's (fs.protected_symlinks); a save follows the same rule
+# whether or not the system is set to.
+STICKY_LINKS = {
+    "another user's link to my file": (0, NOBODY, True, "refused"),
+    "another user's link to where I have none": (0, NOBODY, False, "refused"),
+    "the folder owner's link": (NOBODY, NOBODY, True, "followed"),
+    "my own link": (0, 0, True, "followed"),
+}
+
+
+@pytest.mark.parametrize("case", STICKY_LINKS)
+def test_links_in_a_sticky_folder_are_followed_as_the_system_would(case, open_folder, tmp_path):
+    if os.geteuid() != 0:
+        pytest.skip("links of another user need root")
+    folder_owner, link_owner, there, outcome = STICKY_LINKS[case]
+    data = saved_bytes("EnvSaveFile", tmp_path)
+    shared, mine = open_folder / "shared", open_folder / "mine"
+    shared.mkdir(mode=0o1777)
+    shared.chmod(0o1777)
+    os.chown(shared, folder_owner, folder_owner)
+    mine.mkdir(mode=0o700)
+    target = mine / "important.txt"
+    if there:
+        target.write_bytes(KEPT)
+    os.symlink(target, shared / "report.txt")
+    os.lchown(shared / "report.txt", link_owner, link_owner)
+    status, error = save_settings("report.txt", shared)
+    if outcome == "refused":
+        assert (status, error) == (
+            1, "EnvSaveFile: cannot open report.txt for writing: Permission denied")
+        assert sorted(os.listdir(mine)) == (["important.txt"] if there else [])
+        assert not there or target.read_bytes() == KEPT
+    else:
+        assert (status, error) == (0, "")
+        assert target.read_bytes() == data
+    assert os.readlink(shared / "report.txt") == str(target)
+    assert os.listdir(shared) == ["report.txt"]
+
+
+# How a save cannot make its rename sure to survive a power loss: the call
+# that fails, and whose the folder is and what its mode.
+UNSYNCED = {
+    "the folder's sync fails": ("fsync-folder", None, 0o755),
+    "a folder its user may not read": ("syncfs", "nobody", 0o333),
+}
+
+
+@pytest.mark.parametrize("case", UNSYNCED)
+def test_a_save_whose_rename_may_not_last_says_so(case, open_folder, faulty, tmp_path):
+    # A save reported done survives a power loss; this one has replaced the
+    # file all the same.
+    call, user, mode = UNSYNCED[case]
+    user = as_nobody() if user == "nobody" else None
+    data = saved_bytes("EnvSaveFile", tmp_path)
+    folder = open_folder / "folder"
+    folder.mkdir()
+    (folder / "saved.txt").write_bytes(KEPT)
+    if user is not None:
+        for path in (folder, folder / "saved.txt"):
+            os.chown(path, user, user)
+    folder.chmod(mode)
+    status, error = save_settings("saved.txt", folder, user, env=faulty(call, str(folder)))
+    folder.chmod(0o755)
+    assert (status, error) == (1, "EnvSaveFile: cannot write saved.txt: Input/output error; "
+                                  "the new content is in place but may not survive a power loss")
+    assert os.listdir(folder) == ["saved.txt"]
+    assert (folder / "saved.txt").read_bytes() == data
+
+
+def access_list(*entries):
+    """A POSIX access list as the system keeps it in an attribute: entries of
+    (tag, permissions, user or group id), tags "user", "group" (of the owner
+    when no id is given), "mask" and "other"."""
+    tags = {"user": (1, 2), "group": (4, 8), "mask": (0x10, 0x10), "other": (0x20, 0x20)}
+    return struct.pack("<I", 2) + b"".join(
+        struct.pack("<HHI", tags[tag][ident is not None], perm,
+                    0xFFFFFFFF if ident is None else ident) for tag, perm, ident in entries)
+
+
+def attributes(path):
+    return {name: os.getxattr(path, name) for name in sorted(os.listxattr(path))}
+
+
+def gives_others_nothing():
+    return access_list(("user", 6, None), ("group", 4, None), ("other", 0, None))
+
+
+def gives_nobody_more():
+    return access_list(("user", 6, None), ("user", 6, NOBODY), ("group", 4, None),
+                       ("mask", 6, None), ("other", 0, None))
+
+
+@pytest.fixture
+def access_lists(tmp_path):
+    try:
+        os.setxattr(tmp_path, "system.posix_acl_default", gives_others_nothing())
+        os.removexattr(tmp_path, "system.posix_acl_default")
+    except OSError as e:
+        pytest.skip(f"no access lists here: {e}")
+
+
+@pytest.mark.parametrize("default", [gives_others_nothing, gives_nobody_more])
+def test_a_new_file_gets_what_a_plain_open_gives_it(default, tmp_path, access_lists):
+    # Where the folder has a default access list, it and not the umask says
+    # what a new file allows: the file is as open() would make it.
+    folder = tmp_path / "folder"
+    folder.mkdir()
+    os.setxattr(folder, "system.posix_acl_default", default())
+    os.close(os.open(folder / "plain.txt", os.O_WRONLY | os.O_CREAT, 0o666))
+    assert save_settings("saved.txt", folder) == (0, "")
+    made, plain = folder / "saved.txt", folder / "plain.txt"
+    assert (os.stat(made).st_mode, attributes(made)) == (os.stat(plain).st_mode, attributes(plain))
+
+
+# What the old file carries, and the folder's default access list, if any
+KEPT_ATTRIBUTES = {
+    "an access list and an attribute": (
+        {"system.posix_acl_access": access_list(("user", 6, None), ("user", 4, NOBODY),
+                                                ("group", 4, None), ("mask", 4, None),
+                                                ("other", 0, None)),
+         "user.origin": b"from here"}, None),
+    "nothing, in a folder that gives more": ({}, gives_nobody_more),
+}
+
+
+@pytest.mark.parametrize("case", KEPT_ATTRIBUTES)
+def test_a_replacing_save_keeps_the_access_list_and_attributes(case, tmp_path, access_lists):
+    kept, default = KEPT_ATTRIBUTES[case]
+    path = tmp_path / "saved.txt"
+    path.write_bytes(KEPT)
+    path.chmod(0o640)
+    for name, value in kept.items():
+        os.setxattr(path, name, value)
+    if default:
+        os.setxattr(tmp_path, "system.posix_acl_default", default())
+    before = (os.stat(path).st_mode, attributes(path))
+    assert save_settings("saved.txt", tmp_path) == (0, "")
+    assert (os.stat(path).st_mode, attributes(path)) == before
+    assert path.read_bytes() == saved_bytes("EnvSaveFile", tmp_path)
+
+
+SAVE_OVER_A_LARGE_FILE = """
+import ctypes, resource, sys
+env, root = ctypes.CDLL(sys.argv[1]), ctypes.CDLL(sys.argv[2])
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+status = env.EnvSaveFile(sys.argv[3].encode(), 0, 0)
+print(status, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before)
+"""
+
+
+def test_a_small_save_in_place_over_a_large_file_takes_little_memory(tmp_path):
+    # What a save overwrites is kept to be put back; the old file's tail,
+    # cut only once all else succeeded, never needs to be.
+    path = tmp_path / "saved.txt"
+    with open(path, "wb") as f:
+        f.write(KEPT)
+        f.truncate(1 << 29)  # half a gigabyte, sparse
+    os.link(path, tmp_path / "other.txt")
+    run = subprocess.run([sys.executable, "-c", SAVE_OVER_A_LARGE_FILE,
+                          support.standin_path("EnvConst"), support.standin_path("DllMain"),
+                          str(path)], capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    status, grown = map(int, run.stdout.split())
+    assert status == 0 and grown < 64 << 10, f"grew by {grown} kB"
+    assert path.read_bytes() == saved_bytes("EnvSaveFile", tmp_path)
+
+
 # ---- descriptors, other writers ------------------------------------------------------
 
 WRITE_AROUND_A_SAVE = """
-import ctypes, os, sys
+import ctypes, os, resource, signal, sys, threading
 env, root = ctypes.CDLL(sys.argv[1]), ctypes.CDLL(sys.argv[2])
-fd = int(sys.argv[4])
+fd, limit = int(sys.argv[4]), int(sys.argv[6])
+name = sys.argv[3].format(fd=fd, tid=threading.get_native_id())
 os.write(fd, b"before\\n")
-status = env.EnvSaveFile(sys.argv[3].encode(), int(sys.argv[5]), 0)
+old = resource.getrlimit(resource.RLIMIT_FSIZE)
+if limit:
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (limit, old[1]))
+status = env.EnvSaveFile(name.encode(), int(sys.argv[5]), 0)
+resource.setrlimit(resource.RLIMIT_FSIZE, old)
 os.write(fd, b"after\\n")
 buf = ctypes.create_string_buffer(129)
 root.GetLastErrMsg(buf)
-with open("result.txt", "w") as f:
+with open(sys.argv[7], "w") as f:
     f.write(f"{status} {buf.value.decode().rstrip()}")
 """
 
 
-@pytest.mark.parametrize("name, redirect, mode", [
-    *((name, redirect, 0) for name in ["/dev/stdout", "/dev/stderr", "/dev/fd/{}",
-                                       "/proc/self/fd/{}"] for redirect in [">", ">>"]),
-    ("/dev/stdout", ">", 1)])
-def test_names_that_lead_to_an_open_descriptor_are_written_at_it(name, redirect, mode,
-                                                                 tmp_path):
-    # As a shell user expects of `program > out.txt` (or >>): what the program
-    # writes before and after the save stays around it.
-    data = saved_bytes("EnvSaveFile", tmp_path)
+def write_around_a_save(tmp_path, name, opened, old, mode=0, limit=0, cwd=None):
+    """A child writes "before", saves the settings to `name` (a template of
+    {fd}, its descriptor of out.txt, and {tid}, its thread's id), then writes
+    "after", all at that descriptor, with writes limited to `limit` bytes (0:
+    no limit). out.txt holds `old` and is opened with `opened`: ">" (cut),
+    ">>" (to append) or "<>" (to read and write at its start), as a shell
+    opens it, or "w" (to write only, at its start). (status, last error,
+    what out.txt holds then)."""
     out = tmp_path / "out.txt"
-    out.write_bytes(b"kept\n")
-    flags = os.O_WRONLY | (os.O_APPEND if redirect == ">>" else os.O_TRUNC)
-    fd = os.open(out, flags)
+    out.write_bytes(old)
+    flags = {">": os.O_WRONLY | os.O_TRUNC, ">>": os.O_WRONLY | os.O_APPEND, "<>": os.O_RDWR,
+             "w": os.O_WRONLY}
+    fd = os.open(out, flags[opened])
     try:
         target = {"/dev/stdout": 1, "/dev/stderr": 2}.get(name, fd)
         streams = {"stdout": fd} if target == 1 else {"stderr": fd} if target == 2 else {}
         run = subprocess.run([sys.executable, "-c", WRITE_AROUND_A_SAVE,
                               support.standin_path("EnvConst"), support.standin_path("DllMain"),
-                              name.format(fd), str(target), str(mode)],
-                             cwd=tmp_path, pass_fds=[fd], timeout=60, **streams)
+                              name, str(target), str(mode), str(limit),
+                              str(tmp_path / "result.txt")],
+                             cwd=cwd or tmp_path, pass_fds=[fd], timeout=60, **streams)
     finally:
         os.close(fd)
     assert run.returncode == 0
-    assert (tmp_path / "result.txt").read_text() == "0 "
-    assert out.read_bytes() == (b"kept\n" if redirect == ">>" else b"") + \
-        b"before\n" + data + b"after\n"
+    status, _, error = (tmp_path / "result.txt").read_text().partition(" ")
+    return int(status), error, out.read_bytes()
+
+
+# Names of a descriptor: the name, and the folder it is given from (None:
+# the test's own)
+DESCRIPTOR_NAMES = [
+    ("/dev/stdout", None), ("/dev/stderr", None), ("/dev/fd/{fd}", None),
+    ("/proc/self/fd/{fd}", None), ("//dev/fd/{fd}", None), ("/dev/./fd/{fd}", None),
+    ("/dev/../dev/fd/{fd}", None), ("/proc/self/../self/fd/{fd}", None),
+    ("/proc/self/task/{tid}/fd/{fd}", None), ("/proc/thread-self/fd/{fd}", None),
+    ("fd/{fd}", "/dev")]
+
+
+@pytest.mark.parametrize("name, cwd, redirect, mode", [
+    *((name, cwd, redirect, 0) for name, cwd in DESCRIPTOR_NAMES for redirect in [">", ">>"]),
+    (*DESCRIPTOR_NAMES[0], ">", 1)])
+def test_names_that_lead_to_an_open_descriptor_are_written_at_it(name, cwd, redirect, mode,
+                                                                 tmp_path):
+    # As a shell user expects of `program > out.txt` (or >>): what the program
+    # writes before and after the save stays around it, however the name is
+    # spelt.
+    data = saved_bytes("EnvSaveFile", tmp_path)
+    assert write_around_a_save(tmp_path, name, redirect, b"kept\n", mode, cwd=cwd) == (
+        0, "", (b"kept\n" if redirect == ">>" else b"") + b"before\n" + data + b"after\n")
+
+
+@pytest.mark.parametrize("opened, old, left", [
+    (">", b"kept\n", b"before\nafter\n"),
+    (">>", b"kept\n", b"kept\nbefore\nafter\n"),
+    # (at the start of a file shorter than the save: overwritten, then longer)
+    ("<>", b"K" * 20, b"before\nafter\n" + b"K" * 7),
+    ("w", b"K" * 20, b"before\nafter\n" + b"K" * 7)])
+def test_a_failed_save_at_a_descriptor_leaves_what_is_around_it(opened, old, left, tmp_path):
+    # The save fails 30 bytes into the file: what it wrote goes, what it
+    # overwrote comes back, and the program's next write lands where it
+    # would have without the save (no hole before it).
+    assert write_around_a_save(tmp_path, "/dev/stdout", opened, old, limit=30) == (
+        1, "EnvSaveFile: cannot write /dev/stdout: File too large", left)
 
 
 SAVE_OVER_AND_OVER = """
@@ -640,6 +959,80 @@ def test_a_failed_append_leaves_what_another_writer_appended(tmp_path):
                                       "appended stays, as others wrote to the file since")
     else:
         assert (status, error) == (1, "Obs: cannot write log.txt: File too large")
+
+
+def test_a_failed_append_leaves_its_bytes_to_a_writer_holding_a_lock(tmp_path):
+    # A writer that locks the file while it appends (as mail delivery does)
+    # may be appending after the save's bytes: they stay.
+    with library("Obs") as obs:
+        (tmp_path / "cards.txt").write_text(cards(obs, range(100)))
+    log = tmp_path / "log.txt"
+    log.write_bytes(KEPT)
+    with locked_by_another(log):
+        status, error = in_child("append_beyond_a_limit", "cards.txt", "log.txt",
+                                 len(KEPT) + 1000, cwd=tmp_path)
+    assert (status, error) == (1, "Obs: cannot write log.txt: File too large; what it appended "
+                                  "stays, as another writer holds a lock on the file")
+    assert len(log.read_bytes()) == len(KEPT) + 1000
+
+
+SAVE_WHEN_TOLD = """
+import ctypes, sys
+env, root = ctypes.CDLL(sys.argv[1]), ctypes.CDLL(sys.argv[2])
+print("ready", flush=True)
+sys.stdin.readline()
+status = env.EnvSaveFile(b"saved.txt", 0, 0)
+buf = ctypes.create_string_buffer(129)
+root.GetLastErrMsg(buf)
+print(status, buf.value.decode().rstrip())
+"""
+
+
+def test_names_another_made_beside_the_file_do_not_stop_a_save(tmp_path):
+    # Another user who may write in the folder can make any name there
+    # before a save; whatever names a save's new file takes, some are free.
+    (tmp_path / "saved.txt").write_bytes(KEPT)
+    saver = subprocess.Popen([sys.executable, "-c", SAVE_WHEN_TOLD,
+                              support.standin_path("EnvConst"), support.standin_path("DllMain")],
+                             cwd=tmp_path, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             text=True)
+    try:
+        assert saver.stdout.readline() == "ready\n"
+        taken = {f".saved.txt.{saver.pid:x}.{k:x}" for k in range(100)}  # as they were named
+        for name in taken:
+            (tmp_path / name).write_bytes(b"")
+        out, _ = saver.communicate("go\n", timeout=60)
+    finally:
+        saver.kill()
+        saver.wait()
+    assert out == "0 \n"
+    assert set(os.listdir(tmp_path)) == taken | {"saved.txt"}
+
+
+def save_while_changing_folders(saves):
+    """In a child: `saves` saves of the relative name "saved.txt" on a
+    thread of their own, while this one makes "a" and "b" current in turn.
+    (the statuses, what each folder holds)."""
+    os.mkdir("a")
+    os.mkdir("b")
+    statuses = []
+    with saver("EnvSaveFile") as (save, _):
+        thread = threading.Thread(target=lambda: statuses.extend(
+            save("saved.txt", 0) for _ in range(saves)))
+        os.chdir("a")
+        thread.start()  # ctypes lets go of the interpreter lock during the call
+        while thread.is_alive():
+            os.chdir("../b" if os.getcwd().endswith("a") else "../a")
+        thread.join()
+    os.chdir("..")
+    return sorted(set(statuses)), sorted(os.listdir("a")), sorted(os.listdir("b"))
+
+
+def test_a_save_of_a_relative_name_is_whole_while_the_directory_changes(tmp_path):
+    # Each save makes its file in one folder and renames it there.
+    statuses, a, b = in_child("save_while_changing_folders", 300, cwd=tmp_path)
+    assert statuses == [0]
+    assert set(a + b) == {"saved.txt"}
 
 
 @pytest.mark.parametrize("mode", [0, 1])

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <vector>
+#include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
@@ -265,79 +266,203 @@ bool library_path(binding_spec& s, PyObject* self, library_choice& c) {
     return false;
 }
 
-// What a library file and the dependencies it finds beside itself must be
-// before the loader opens them, since the loader's own checks come too late
-// or say the wrong thing:
+// Whether a library of the file name `name` is loaded: the loader takes it
+// for a dependency of that name without opening any file.
+bool loaded_by_name(const std::string& name) {
+    loaded_search search{name.c_str()};
+    dl_iterate_phdr(find_loaded, &search);
+    return search.count > 0;
+}
+
+// The folders of a search path (`list`, its entries parted by one of
+// `separators`) as the loader takes them, appended to `out`: an empty entry
+// is the current directory, $ORIGIN at an entry's start `origin`; an entry
+// with another of the loader's tokens is left out.
+void add_search_path(const std::string& list, const char* separators, const std::string& origin,
+                     std::vector<std::string>& out) {
+    for (size_t at = 0; !list.empty();) {
+        const size_t end = std::min(list.find_first_of(separators, at), list.size());
+        std::string entry = end > at ? list.substr(at, end - at) : std::string(1, '.');
+        for (const char* token : {"$ORIGIN", "${ORIGIN}"})
+            if (entry.starts_with(token) &&
+                (entry.size() == std::strlen(token) || entry[std::strlen(token)] == '/'))
+                entry = origin + entry.substr(std::strlen(token));
+        if (entry.find('$') == std::string::npos) out.push_back(entry);
+        if (end >= list.size()) break;
+        at = end + 1;
+    }
+}
+
+// The folders of LD_LIBRARY_PATH as the loader took them when the process
+// started (it reads the variable then, once; $ORIGIN is the program's folder).
+std::vector<std::string> library_path_folders() {
+    std::string environ_text;
+    const int fd = open("/proc/self/environ", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char chunk[4096];
+        for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;)
+            environ_text.append(chunk, static_cast<size_t>(n));
+        close(fd);
+    }
+    std::string value;
+    bool found = false;
+    for (size_t at = 0; at < environ_text.size() && !found;) {
+        const size_t end = std::min(environ_text.find('\0', at), environ_text.size());
+        if (environ_text.compare(at, 16, "LD_LIBRARY_PATH=") == 0) {
+            value = environ_text.substr(at + 16, end - at - 16);
+            found = true;
+        }
+        at = end + 1;
+    }
+    if (!found && fd < 0)
+        if (const char* v = getenv("LD_LIBRARY_PATH")) value = v;
+    c_string program{realpath("/proc/self/exe", nullptr), &std::free};
+    std::string origin = program ? std::string(program.get()) : std::string();
+    origin.resize(std::min(origin.rfind('/'), origin.size()));
+    std::vector<std::string> folders;
+    add_search_path(value, ":;", origin, folders);
+    return folders;
+}
+
+// The folders the loader looks in for a bare name loaded from Python, in its
+// order (the program's run path, LD_LIBRARY_PATH, the system's folders), as
+// it tells them.
+std::vector<std::string> search_folders() {
+    std::vector<std::string> folders;
+    void* self = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
+    Dl_serinfo size;
+    if (self && dlinfo(self, RTLD_DI_SERINFOSIZE, &size) == 0) {
+        std::unique_ptr<char[]> buffer(new char[size.dls_size]);
+        auto* info = reinterpret_cast<Dl_serinfo*>(buffer.get());
+        *info = size;
+        if (dlinfo(self, RTLD_DI_SERINFOSIZE, info) == 0 &&
+            dlinfo(self, RTLD_DI_SERINFO, info) == 0)
+            for (unsigned k = 0; k < info->dls_cnt; ++k) {
+                std::string folder = info->dls_serpath[k].dls_name;
+                while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+                folders.push_back(folder);
+            }
+    }
+    if (self) dlclose(self);
+    return folders;
+}
+
+// What a library file and the dependencies the loader would open for it
+// must be before the loader opens them, since the loader's own checks come
+// too late or say the wrong thing:
 // - a regular file: the loader opens a FIFO and waits for a writer;
 // - whole: it maps every loadable segment without comparing it with the
 //   file's size, and the first touch of a page past the end (a copy that was
-//   cut short) kills the process with SIGBUS;
+//   cut short) kills the process with SIGBUS; so does a program header count
+//   of PN_XNUM, which it takes as 65535 headers;
 // - for this machine: of another machine's library it says only "cannot
 //   open shared object file: No such file or directory".
 // A file that is no ELF file at all, or one the loader refuses by itself,
-// is left to its own message.
+// is left to its own message. A name without a folder is looked for as the
+// loader looks for it: a library's dependency in its DT_RPATH (where it has
+// no DT_RUNPATH), LD_LIBRARY_PATH, its DT_RUNPATH, then the loader's other
+// folders, unless one of that name is loaded; where the loader would pass a
+// file over (another machine's), so does the check. (The loader's cache of
+// system libraries and the hardware-specific subfolders it tries first are
+// not looked in.)
 class library_check {
 public:
-    // False with OSError set when `path` or a dependency beside it must not
-    // be loaded; `needed_by`: the library that needs it, if any.
-    bool check(const std::string& path, const std::string& needed_by = {}) {
-        for (const auto& p : seen_)
-            if (p == path) return true;
-        if (seen_.size() >= 64) return true;  // ample for any library's dependencies
-        seen_.push_back(path);
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) return true;  // the loader says why
-        if (!S_ISREG(st.st_mode)) return refuse(path, needed_by, "not a regular file", true);
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) return true;
-        bool ok = check_open(fd, path, needed_by);
-        close(fd);
-        return ok;
-    }
+    // False with OSError set when `path` or a dependency it needs must not
+    // be loaded.
+    bool check(const std::string& path) { return check_file(path, {}, false) != verdict::refused; }
+
+    // The same for the bare name `name` that the loader is to look for.
+    bool check_bare(const std::string& name) { return search(name, {}, search_folders()); }
 
 private:
-    std::vector<std::string> seen_;
+    // What a file found is to the loader: the one it loads (which passed),
+    // one that must not be loaded (OSError set), or one it passes over.
+    enum class verdict { taken, refused, passed_over };
 
-    bool check_open(int fd, const std::string& path, const std::string& needed_by) {
+    std::vector<std::string> seen_;
+    std::vector<std::string> library_path_;
+    bool library_path_read_ = false;
+    std::vector<std::string> other_folders_;  // the loader's, less LD_LIBRARY_PATH's
+
+    // `path`, which `needed_by` needs, if given; `searched`: found by a
+    // search, which goes on past a file the loader passes over.
+    verdict check_file(const std::string& path, const std::string& needed_by, bool searched) {
+        for (const auto& p : seen_)
+            if (p == path) return verdict::taken;
+        if (seen_.size() >= 64) return verdict::taken;  // ample for any library's dependencies
+        seen_.push_back(path);
         struct stat st;
-        if (fstat(fd, &st) != 0) return true;
-        if (!S_ISREG(st.st_mode)) return refuse(path, needed_by, "not a regular file", true);
+        if (stat(path.c_str(), &st) != 0) return verdict::taken;  // the loader says why
+        if (!S_ISREG(st.st_mode))
+            return refuse(path, needed_by, "not a regular file", true), verdict::refused;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return searched && errno == EACCES ? verdict::passed_over : verdict::taken;
+        const verdict v = check_open(fd, path, needed_by, searched);
+        close(fd);
+        return v;
+    }
+
+    verdict check_open(int fd, const std::string& path, const std::string& needed_by,
+                       bool searched) {
+        struct stat st;
+        if (fstat(fd, &st) != 0) return verdict::taken;
+        if (!S_ISREG(st.st_mode))
+            return refuse(path, needed_by, "not a regular file", true), verdict::refused;
         const uint64_t size = static_cast<uint64_t>(st.st_size);
         Elf64_Ehdr eh{};
         const ssize_t n = pread(fd, &eh, sizeof eh, 0);
-        if (n < SELFMAG || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0) return true;
+        if (n < SELFMAG || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0) return verdict::taken;
         if (n > EI_DATA && (eh.e_ident[EI_CLASS] != ELFCLASS64 ||
                             eh.e_ident[EI_DATA] != ELFDATA2LSB ||
                             (n >= 20 && eh.e_machine != EM_X86_64))) {
+            // In a search the loader passes over another class's library or
+            // another machine's, and stops at the rest.
+            if (searched && (eh.e_ident[EI_CLASS] != ELFCLASS64 ||
+                             (eh.e_ident[EI_DATA] == ELFDATA2LSB && n >= 20)))
+                return verdict::passed_over;
             std::string what = "a library for another machine type (" + machine(eh, n) + ")";
-            return refuse(path, needed_by, what.c_str(), false);
+            return refuse(path, needed_by, what.c_str(), false), verdict::refused;
         }
-        if (static_cast<size_t>(n) < sizeof eh) return cut_short(path, needed_by, size, sizeof eh);
-        // (PN_XNUM: the count is kept elsewhere; such a library is left to the loader.)
-        if (eh.e_phentsize != sizeof(Elf64_Phdr) || eh.e_phnum == PN_XNUM) return true;
+        if (static_cast<size_t>(n) < sizeof eh)
+            return cut_short(path, needed_by, size, sizeof eh), verdict::refused;
+        if (eh.e_phnum == PN_XNUM)
+            return refuse(path, needed_by, "65535 or more program headers (PN_XNUM)", true),
+                   verdict::refused;
+        if (eh.e_phentsize != sizeof(Elf64_Phdr)) return verdict::taken;
         const uint64_t headers_end = eh.e_phoff + uint64_t{eh.e_phnum} * sizeof(Elf64_Phdr);
         if (eh.e_phoff > size || headers_end > size)
-            return cut_short(path, needed_by, size, std::max<uint64_t>(headers_end, eh.e_phoff));
+            return cut_short(path, needed_by, size, std::max<uint64_t>(headers_end, eh.e_phoff)),
+                   verdict::refused;
         std::vector<Elf64_Phdr> ph(eh.e_phnum);
         const size_t bytes = ph.size() * sizeof(Elf64_Phdr);
         if (pread(fd, ph.data(), bytes, static_cast<off_t>(eh.e_phoff)) !=
             static_cast<ssize_t>(bytes))
-            return true;
+            return verdict::taken;
         uint64_t end = headers_end;
         const Elf64_Phdr* dynamic = nullptr;
+        constexpr uint64_t page = 4096;
         for (const auto& p : ph) {
             if (p.p_type == PT_DYNAMIC) dynamic = &p;
-            if (p.p_type != PT_LOAD || p.p_filesz == 0) continue;
+            if (p.p_type != PT_LOAD) continue;
+            if (p.p_filesz == 0) {
+                // Nothing from the file, but where it begins within a page
+                // the loader maps the page that holds its offset all the
+                // same, and clears the rest of it.
+                if (p.p_vaddr % page != 0)
+                    end = std::max(end, (p.p_offset & ~(page - 1)) + 1);
+                continue;
+            }
             const uint64_t segment_end = p.p_offset + p.p_filesz;
             end = std::max(end, segment_end < p.p_offset ? UINT64_MAX : segment_end);
         }
-        if (end > size) return cut_short(path, needed_by, size, end);
-        return !dynamic || check_beside(fd, path, ph, *dynamic, size);
+        if (end > size) return cut_short(path, needed_by, size, end), verdict::refused;
+        return !dynamic || check_needed(fd, path, ph, *dynamic, size) ? verdict::taken
+                                                                       : verdict::refused;
     }
 
-    // The dependencies the library finds in its own folder ($ORIGIN in its
-    // run path), as the loader would take them.
-    bool check_beside(int fd, const std::string& path, const std::vector<Elf64_Phdr>& ph,
+    // The dependencies of the library `path` (open at `fd`), as the loader
+    // would find them.
+    bool check_needed(int fd, const std::string& path, const std::vector<Elf64_Phdr>& ph,
                       const Elf64_Phdr& dynamic, uint64_t size) {
         if (dynamic.p_offset > size || dynamic.p_filesz > size - dynamic.p_offset) return true;
         std::vector<Elf64_Dyn> dyn(dynamic.p_filesz / sizeof(Elf64_Dyn));
@@ -370,37 +495,66 @@ private:
         };
         const size_t slash = path.rfind('/');
         const std::string origin = slash == std::string::npos ? "." : path.substr(0, slash);
-        std::vector<std::string> folders;
-        for (uint64_t offset : runpath.empty() ? rpath : runpath) {
-            const std::string list = text(offset);
-            for (size_t start = 0; start <= list.size();) {
-                size_t stop = list.find(':', start);
-                if (stop == std::string::npos) stop = list.size();
-                const std::string entry = list.substr(start, stop - start);
-                for (const char* name : {"$ORIGIN", "${ORIGIN}"})
-                    if (entry.starts_with(name) &&
-                        (entry.size() == std::strlen(name) || entry[std::strlen(name)] == '/'))
-                        folders.push_back(origin + entry.substr(std::strlen(name)));
-                start = stop + 1;
-            }
+        auto run_path = [&](const std::vector<uint64_t>& offsets, std::vector<std::string>& out) {
+            for (uint64_t offset : offsets) add_search_path(text(offset), ":", origin, out);
+        };
+        if (!library_path_read_) {
+            library_path_ = library_path_folders();
+            for (auto& folder : search_folders())
+                if (std::find(library_path_.begin(), library_path_.end(), folder) ==
+                    library_path_.end())
+                    other_folders_.push_back(folder);
+            library_path_read_ = true;
         }
+        std::vector<std::string> folders;
+        if (runpath.empty()) run_path(rpath, folders);
+        folders.insert(folders.end(), library_path_.begin(), library_path_.end());
+        run_path(runpath, folders);
+        folders.insert(folders.end(), other_folders_.begin(), other_folders_.end());
         for (uint64_t offset : needed) {
             const std::string name = text(offset);
-            if (name.empty() || name.find('/') != std::string::npos) continue;
-            for (const auto& folder : folders) {
-                const std::string dependency = folder + "/" + name;
-                struct stat st;
-                if (lstat(dependency.c_str(), &st) != 0) continue;
-                if (!check(dependency, path)) return false;
-                break;  // the first found is the one loaded
-            }
+            if (name.empty() || name.find('/') != std::string::npos || loaded_by_name(name))
+                continue;
+            if (!search(name, path, folders)) return false;
         }
         return true;
     }
 
+    // The file of the bare name `name` that the loader would open, looked for
+    // in `folders` in turn, checked. A link there that leads nowhere the
+    // loader passes over, but one it cannot follow (a loop) stops it: either
+    // is named with the reason, the first where nothing else is found.
+    bool search(const std::string& name, const std::string& needed_by,
+                const std::vector<std::string>& folders) {
+        std::string nowhere;
+        for (const auto& folder : folders) {
+            const std::string candidate = folder + "/" + name;
+            struct stat st;
+            if (stat(candidate.c_str(), &st) != 0) {
+                const int err = errno;
+                if (lstat(candidate.c_str(), &st) != 0) continue;  // nothing there
+                if (err != ENOENT && err != EACCES)
+                    return refuse(candidate, needed_by, std::strerror(err), true);
+                if (nowhere.empty()) nowhere = candidate;
+                continue;
+            }
+            switch (check_file(candidate, needed_by, true)) {
+                case verdict::taken: return true;
+                case verdict::refused: return false;
+                case verdict::passed_over: break;
+            }
+        }
+        return nowhere.empty() || refuse(nowhere, needed_by, std::strerror(ENOENT), true);
+    }
+
     static std::string machine(const Elf64_Ehdr& eh, ssize_t n) {
-        if (eh.e_ident[EI_DATA] != ELFDATA2LSB) return "big-endian";
-        if (eh.e_ident[EI_CLASS] != ELFCLASS64 || n < 20) return "32-bit";
+        if (eh.e_ident[EI_CLASS] == ELFCLASS32) return "32-bit";
+        if (eh.e_ident[EI_CLASS] != ELFCLASS64)
+            return "ELF class " + std::to_string(eh.e_ident[EI_CLASS]);
+        if (eh.e_ident[EI_DATA] == ELFDATA2MSB) return "big-endian";
+        if (eh.e_ident[EI_DATA] != ELFDATA2LSB)
+            return "ELF data encoding " + std::to_string(eh.e_ident[EI_DATA]);
+        if (n < 20) return "ELF machine unknown";
         static const struct {
             int code;
             const char* name;
@@ -438,11 +592,13 @@ private:
 // failure of the loader says where the library was looked for, or which
 // library needed the one it could not load.
 ref load_library(binding_spec& s, PyObject* cdll, const library_choice& c) {
-    if (!c.bare) {
+    {
         ref bytes = ref::steal(PyUnicode_EncodeFSDefault(c.path.get()));
         if (!bytes) return {};
-        bool ok = guarded([&] { return library_check{}.check(PyBytes_AS_STRING(bytes.get())); },
-                          false);
+        const char* path = PyBytes_AS_STRING(bytes.get());
+        bool ok = guarded(
+            [&] { return c.bare ? library_check{}.check_bare(path) : library_check{}.check(path); },
+            false);
         if (!ok) return {};
     }
     ref lib = ref::steal(PyObject_CallMethodOneArg(cdll, load_name, c.path.get()));
@@ -723,8 +879,9 @@ int binding_exec(binding_spec& s, PyObject* module, PyMethodDef* methods, newfun
     s.module = module;
     if (!load_name && !(load_name = intern("LoadLibrary"))) return -1;
     ref ctypes = import_module("ctypes", module, "ctypes");
+    if (!ctypes) return -1;  // (the next import must not run with its error set)
     ref ctypes_c = import_module("_ctypes", module, "_ctypes");
-    if (!ctypes || !ctypes_c) return -1;
+    if (!ctypes_c) return -1;
     // Kept for the life of the process, as the class is.
     Py_XSETREF(s.cdll_type, PyObject_GetAttrString(ctypes.get(), "CDLL"));
     Py_XSETREF(s.funcptr_type, PyObject_GetAttrString(ctypes_c.get(), "CFuncPtr"));

@@ -61,15 +61,14 @@ STANDIN_EXPORT void LogMessage(const char* msgStr) {
     if (n) std::memcpy(line, msgStr, n);
     line[n] = '\n';
     // A line is written whole or not at all: a line cut short is removed,
-    // unless others wrote to the log since.
+    // unless others wrote to the log since (appended::remove).
     struct stat st;
     const bool regular = ::fstat(log_fd, &st) == 0 && S_ISREG(st.st_mode);
     standin::appended mine;
     if (!standin::write_all(log_fd, line, n + 1, &mine)) {
         char why[128], text[64];
         const char* reason = strerror_r(errno, text, sizeof text);
-        std::snprintf(why, sizeof why, "%s%s", reason,
-                      !regular || mine.remove(log_fd) ? "" : standin::appended_stays);
+        std::snprintf(why, sizeof why, "%s%s", reason, regular ? mine.remove(log_fd) : "");
         standin::file_error(__func__, "cannot write ", log_name, "", 0, why);
         return;
     }

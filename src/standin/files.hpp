@@ -30,16 +30,24 @@
 //   } STANDIN_CATCH(__func__, 1)
 #pragma once
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 #include "standin/standin.hpp"
 
 namespace standin {
@@ -74,18 +82,54 @@ inline int32_t file_error(const char* who, const char* head, const char* path, c
     return 1;
 }
 
-// Opens `path` to write (O_WRONLY and `flags`) without waiting for a FIFO's
-// reader: with none, it fails at once (ENXIO). Writes then wait as usual.
-// A descriptor, or -1 with errno set.
-inline int open_for_writing(const char* path, int flags) {
-    const int fd = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0666);
+// A descriptor of ours, closed when it goes (keeping errno).
+class owned_fd {
+public:
+    owned_fd() = default;
+    explicit owned_fd(int fd) : fd_(fd) {}
+    owned_fd(owned_fd&& o) noexcept : fd_(o.release()) {}
+    owned_fd& operator=(owned_fd&& o) noexcept {
+        reset(o.release());
+        return *this;
+    }
+    ~owned_fd() { reset(); }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) {
+            const int err = errno;
+            ::close(fd_);
+            errno = err;
+        }
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// "/proc/self/fd/<fd>": a name for what `fd` has open, for calls that take
+// only names. (No std::to_string in the stand-ins: its digit table is a
+// symbol each one would export, and one that resolved another's would keep
+// that one loaded.)
+inline std::string fd_name(int fd) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+    return name;
+}
+
+// Opens `path` (relative to the folder open at `dir`) to write (O_WRONLY and
+// `flags`) without waiting for a FIFO's reader: with none, it fails at once
+// (ENXIO). Writes then wait as usual. A descriptor, or -1 with errno set.
+inline int open_for_writing(int dir, const char* path, int flags) {
+    const int fd = ::openat(dir, path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0666);
     if (fd < 0) {
         // A folder's name ("missing/") is no file to make, and the system
         // says EISDIR of it whether the folder is there or not: when it is
         // not, stat says why.
         const int err = errno;
         struct stat st;
-        if (err == EISDIR && (flags & O_CREAT) && ::stat(path, &st) != 0) return -1;
+        if (err == EISDIR && (flags & O_CREAT) && ::fstatat(dir, path, &st, 0) != 0) return -1;
         errno = err;
         return -1;
     }
@@ -99,34 +143,146 @@ inline int open_for_writing(const char* path, int flags) {
     return fd;
 }
 
-// The bytes one writer appended to a file that others may append to as well
-// (a log, a shared output): where they lie, so that a failure can remove
-// them and nothing else.
+inline int open_for_writing(const char* path, int flags) {
+    return open_for_writing(AT_FDCWD, path, flags);
+}
+
+// Locks the whole file open at `fd` to write, through its open file (so that
+// the lock goes with it, and not with the process: a child forked meanwhile
+// holds no lock of its own), waiting at most `ms` milliseconds while another
+// writer holds a lock on it: callers may hold the interpreter lock, and a
+// lock that another keeps (a child that inherited the descriptor, say) must
+// not hold them for good. A signal ends the wait (EINTR). False with errno
+// set: EAGAIN when the file stayed locked all that time.
+inline bool lock_within(int fd, int ms) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    long long waited = 0, step = 250'000;  // nanoseconds
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+        if (errno != EAGAIN && errno != EACCES) return false;
+        if (waited >= ms * 1'000'000LL) {
+            errno = EAGAIN;
+            return false;
+        }
+        const timespec pause{0, static_cast<long>(step)};
+        if (::nanosleep(&pause, nullptr) != 0) return false;
+        waited += step;
+        step = std::min(step * 2, 50'000'000LL);
+    }
+}
+
+// Lets go of the lock lock_within took through `fd`'s open file, wherever
+// else that open file is (a forked child's copy of the descriptor).
+inline void unlock(int fd) {
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    const int err = errno;
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+    errno = err;
+}
+
+// What a failed append says of the bytes it had written, when they stay.
+inline constexpr const char* appended_stays =
+    "; what it appended stays, as others wrote to the file since";
+inline constexpr const char* appended_locked =
+    "; what it appended stays, as another writer holds a lock on the file";
+inline constexpr const char* appended_kept = "; what it appended could not all be taken back";
+
+// The bytes one writer wrote at a descriptor of a regular file that others
+// may write at as well (a log, a shared output): where they lie, and what
+// they overwrote (a descriptor that does not append may be anywhere in the
+// file), so that a failure can take them back and nothing else.
 class appended {
 public:
+    // Before `fd` takes `n` more bytes at its offset (the end, for O_APPEND):
+    // what they overwrite kept. False with errno set.
+    bool before(int fd, size_t n) {
+        if (!any_) {
+            const int flags = ::fcntl(fd, F_GETFL);
+            struct stat st;
+            if (flags < 0 || ::fstat(fd, &st) != 0) return false;
+            appends_ = flags & O_APPEND;
+            readable_ = (flags & O_ACCMODE) != O_WRONLY;
+            old_size_ = st.st_size;
+        }
+        if (appends_) return true;
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at < 0) return false;
+        if (!any_) start_ = at;
+        const off_t end = std::min(at + static_cast<off_t>(n), old_size_);
+        if (at != (any_ ? end_ : start_) || start_ + static_cast<off_t>(kept_.size()) >= end)
+            return true;  // (another moved the offset: nothing will be put back)
+        if (!readable_ && reader_.get() < 0) {
+            reader_.reset(::open(fd_name(fd).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+            if (reader_.get() < 0) return false;
+        }
+        const size_t have = kept_.size();
+        kept_.resize(static_cast<size_t>(end - start_));
+        const ssize_t k = ::pread(readable_ ? fd : reader_.get(), kept_.data() + have,
+                                  kept_.size() - have, start_ + static_cast<off_t>(have));
+        kept_.resize(have + (k > 0 ? static_cast<size_t>(k) : 0));
+        return k >= 0;
+    }
+
     // After `fd` took `n` more bytes at its offset (the end, for O_APPEND).
     void wrote(int fd, size_t n) {
         const off_t end = ::lseek(fd, 0, SEEK_CUR);
         const off_t start = end - static_cast<off_t>(n);
-        if (end < 0 || (any_ && start != end_)) others_ = true;  // another's bytes among ours
+        if (end < 0 || (any_ && start != end_) || (!any_ && !appends_ && start != start_))
+            others_ = true;  // another's bytes among ours
         if (!any_) start_ = start;
         any_ = true;
         end_ = end;
     }
 
-    // Cuts the file back to where they began, when it still ends with them
-    // and nothing else lies among them. False when they stay: others wrote to
-    // the file since (or it cannot be cut).
-    bool remove(int fd) const {
-        if (!any_) return true;
+    // Takes them back where the file still ends with them (or, where they
+    // overwrote, still holds them where they were written) and nothing else
+    // lies among them: what they overwrote put back, what they added cut
+    // away, and the offset where it was. "", or what to add to the message
+    // about them when they stay. The check and the cut are two steps: a
+    // writer that writes between them loses what it wrote, unless it holds
+    // a lock on the file while it writes (a lock of the system's record
+    // locks, as mail delivery takes), which the cut waits for a moment and
+    // else leaves the bytes.
+    const char* remove(int fd) const {
+        if (!any_) return "";
+        if (others_) return appended_stays;
+        const bool locked = lock_within(fd, 1000);
+        if (!locked && (errno == EAGAIN || errno == EINTR))
+            return errno == EAGAIN ? appended_locked : appended_kept;
         struct stat st;
-        return !others_ && ::fstat(fd, &st) == 0 && st.st_size == end_ &&
-               ::ftruncate(fd, start_) == 0;
+        const char* note = "";
+        if (::fstat(fd, &st) != 0 || st.st_size != std::max(old_size_, end_) ||
+            (!appends_ && ::lseek(fd, 0, SEEK_CUR) != end_))
+            note = appended_stays;
+        else if (!put_back(fd) ||
+                 (end_ > old_size_ && ::ftruncate(fd, std::max(start_, old_size_)) != 0))
+            note = appended_kept;
+        else if (!appends_)
+            ::lseek(fd, start_, SEEK_SET);
+        if (locked) unlock(fd);
+        return note;
     }
 
 private:
+    bool put_back(int fd) const {
+        for (size_t done = 0; done < kept_.size();) {
+            const ssize_t k = ::pwrite(fd, kept_.data() + done, kept_.size() - done,
+                                       start_ + static_cast<off_t>(done));
+            if (k <= 0) return false;
+            done += static_cast<size_t>(k);
+        }
+        return true;
+    }
+
     bool any_ = false, others_ = false;
-    off_t start_ = 0, end_ = 0;
+    bool appends_ = true, readable_ = true;
+    off_t start_ = 0, end_ = 0, old_size_ = 0;
+    std::string kept_;  // what was there from start_ on, as far as they overwrote it
+    owned_fd reader_;   // to read what they overwrite through, where `fd` may only write
 };
 
 // Writes all `n` bytes, telling `mine` of each write when given; false with
@@ -136,6 +292,7 @@ private:
 // for ever.
 inline bool write_all(int fd, const char* data, size_t n, appended* mine = nullptr) {
     while (n > 0) {
+        if (mine && !mine->before(fd, n)) return false;
         const ssize_t k = ::write(fd, data, n);
         if (k < 0) return false;
         if (mine) mine->wrote(fd, static_cast<size_t>(k));
@@ -144,10 +301,6 @@ inline bool write_all(int fd, const char* data, size_t n, appended* mine = nullp
     }
     return true;
 }
-
-// What a failed append says of the bytes it had written, when they stay.
-inline constexpr const char* appended_stays =
-    "; what it appended stays, as others wrote to the file since";
 
 // Replaces `at`, the name of a symbolic link, by where the link leads: 1;
 // 0 when `at` is no link or nothing is there (errno ENOENT); -1 with errno
@@ -171,74 +324,209 @@ inline int step_through_link(std::string& at) {
     return 1;
 }
 
-// Where `path` leads through the symbolic links of its last component: the
-// file that a save replaces (or makes) there, so that every link keeps
-// pointing where it did. False with errno set when a link cannot be read or
-// they go round (ELOOP); a name that leads nowhere yet is a file to make.
-inline bool follow_links(const std::string& path, std::string& out) {
-    out = path;
-    for (int hops = 0; hops < 40; ++hops)
-        if (const int step = step_through_link(out); step <= 0) return step == 0;
-    errno = ELOOP;
-    return false;
+// Whether `folder` is, however it is spelt, a folder of this process's
+// descriptors: /proc/<pid>/fd, or a thread's /proc/<pid>/task/<tid>/fd
+// (where /dev/fd, /proc/self/fd and /proc/thread-self/fd lead).
+inline bool descriptors_folder(const std::string& folder) {
+    char real[PATH_MAX];
+    if (!::realpath(folder.c_str(), real)) return false;
+    char proc[32];
+    std::snprintf(proc, sizeof proc, "/proc/%d", static_cast<int>(::getpid()));
+    std::string_view at = real;
+    if (!at.starts_with(proc)) return false;
+    at.remove_prefix(std::strlen(proc));
+    if (at == "/fd") return true;
+    if (!at.starts_with("/task/") || !at.ends_with("/fd") || at.size() <= 9) return false;
+    return at.substr(6, at.size() - 9).find_first_not_of("0123456789") == at.npos;
 }
 
 // The descriptor that `path` names, directly or through links, as the
-// shell's /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N do; -1
-// for any other name. (The links of /proc/self/fd lead to the file the
+// shell's /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N do, however
+// they are spelt (//dev/fd/1, fd/1 from /dev, /proc/self/task/<tid>/fd/1);
+// -1 for any other name. (The links of /proc/self/fd lead to the file the
 // descriptor has open, which a save must not replace: its writer goes on
 // writing at the descriptor.)
 inline int named_descriptor(const char* path) {
-    const std::string folders[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/",
-                                   "/proc/" + std::to_string(::getpid()) + "/fd/"};
     std::string at = path;
     for (int hops = 0; hops < 40; ++hops) {
-        for (const std::string& folder : folders) {
-            if (!at.starts_with(folder)) continue;
-            const std::string n = at.substr(folder.size());
-            if (!n.empty() && n.size() <= 9 && n.find_first_not_of("0123456789") == n.npos)
-                return std::stoi(n);
-        }
+        const size_t slash = at.rfind('/');
+        const std::string_view n = slash == at.npos ? std::string_view(at)
+                                                    : std::string_view(at).substr(slash + 1);
+        if (!n.empty() && n.size() <= 9 && n.find_first_not_of("0123456789") == n.npos &&
+            descriptors_folder(slash == at.npos ? "." : at.substr(0, slash + 1)))
+            return static_cast<int>(std::strtol(std::string(n).c_str(), nullptr, 10));
         if (step_through_link(at) != 1) return -1;
     }
     return -1;
 }
 
-// The folder of `path`, the name of a file in it: "dir/" or ".".
-inline std::string folder_of(const std::string& path) {
+// A file's place: its folder, open (so that it stays the one found, whatever
+// happens to the names that led to it or to the current directory), and its
+// name there.
+struct place {
+    owned_fd folder;
+    std::string name;
+};
+
+// The place of `path`, relative to the folder open at `dir`: false with
+// errno set when its folder cannot be opened.
+inline bool place_of(int dir, const std::string& path, place& out) {
     const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string folder = slash == path.npos ? "." : path.substr(0, slash + 1);
+    out.folder.reset(::openat(dir, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (out.folder.get() < 0) return false;
+    out.name = slash == path.npos ? path : path.substr(slash + 1);
+    return true;
 }
 
-// The mode a new file gets: 0666 less the process's umask, read from /proc
-// (umask() would change it for every thread while it reads it); 022 where
-// /proc does not say.
-inline mode_t new_file_mode() {
-    mode_t mask = 022;
+// Whether the system would follow the link described by `link` in the
+// folder open at `folder` for this process: in a sticky folder that everyone
+// may write (as /tmp), only a link of its follower's or of the folder's
+// owner, so that another user's link there cannot lead a save elsewhere
+// (fs.protected_symlinks; a save keeps the rule where the system is not set
+// to). False with errno set.
+inline bool may_follow(int folder, const struct stat& link) {
+    struct stat st;
+    if (::fstat(folder, &st) != 0) return false;
+    if ((st.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) ||
+        link.st_uid == ::geteuid() || link.st_uid == st.st_uid)
+        return true;
+    errno = EACCES;
+    return false;
+}
+
+// Where `from` leads through the symbolic links of its last component, as
+// the system would follow them: the place of the file a save replaces or
+// makes there, so that every link keeps pointing where it did. False with
+// errno set when a link may not be followed (EACCES), cannot be read or they
+// go round (ELOOP), or it leads to a folder's name (EISDIR); a place where
+// nothing is yet is a file to make.
+inline bool follow_links(const place& from, place& out) {
+    out.folder.reset(::fcntl(from.folder.get(), F_DUPFD_CLOEXEC, 0));
+    if (out.folder.get() < 0) return false;
+    out.name = from.name;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (out.name.empty()) {
+            errno = EISDIR;
+            return false;
+        }
+        struct stat st;
+        if (::fstatat(out.folder.get(), out.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT;
+        if (!S_ISLNK(st.st_mode)) return true;
+        if (!may_follow(out.folder.get(), st)) return false;
+        char link[4096];
+        const ssize_t n = ::readlinkat(out.folder.get(), out.name.c_str(), link, sizeof link);
+        if (n < 0) return false;
+        if (n == 0 || static_cast<size_t>(n) == sizeof link) {
+            errno = n ? ENAMETOOLONG : ENOENT;
+            return false;
+        }
+        place next;
+        if (!place_of(link[0] == '/' ? AT_FDCWD : out.folder.get(),
+                      std::string(link, static_cast<size_t>(n)), next))
+            return false;
+        out = std::move(next);
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// The mode a new file gets in the folder open at `folder` where open() makes
+// it with 0666: its default access list's where it has one, else 0666 less
+// the process's umask, read from /proc (umask() would change it for every
+// thread while it reads it); 022 where /proc does not say.
+inline mode_t new_file_mode(int folder) {
+    // The list as the system keeps it: a version, then (tag, permissions, id)
+    // entries of 8 bytes.
+    std::vector<unsigned char> list(4096);
+    ssize_t n = ::getxattr(fd_name(folder).c_str(), "system.posix_acl_default", list.data(),
+                           list.size());
+    if (n < 0 && errno == ERANGE) {
+        n = ::getxattr(fd_name(folder).c_str(), "system.posix_acl_default", nullptr, 0);
+        list.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        if (n > 0)
+            n = ::getxattr(fd_name(folder).c_str(), "system.posix_acl_default", list.data(),
+                           list.size());
+    }
+    if (n >= 4 && list[0] == 2) {
+        unsigned owner = 0, group = 0, mask = 8, other = 0;  // mask 8: none
+        for (ssize_t at = 4; at + 8 <= n; at += 8) {
+            const unsigned tag = list[at] | list[at + 1] << 8, perm = list[at + 2] & 7;
+            if (tag == 0x01) owner = perm;
+            if (tag == 0x04) group = perm;
+            if (tag == 0x10) mask = perm;
+            if (tag == 0x20) other = perm;
+        }
+        return 0666 & (owner << 6 | (mask == 8 ? group : mask) << 3 | other);
+    }
+    mode_t umask = 022;
     const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         char text[4096];
-        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        const ssize_t k = ::read(fd, text, sizeof text - 1);
         ::close(fd);
-        if (n > 0) {
-            text[n] = '\0';
+        if (k > 0) {
+            text[k] = '\0';
             if (const char* at = std::strstr(text, "\nUmask:"))
-                mask = static_cast<mode_t>(std::strtoul(at + 7, nullptr, 8)) & 0777;
+                umask = static_cast<mode_t>(std::strtoul(at + 7, nullptr, 8)) & 0777;
         }
     }
-    return 0666 & ~mask;
+    return 0666 & ~umask;
 }
 
-// The folder of `path` (which names a file), synced so that a rename in it
-// survives a power loss. Nothing more can be done where a file system does
-// not sync folders: the file is saved.
-inline void sync_folder(const std::string& path) {
-    const int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    if (::fsync(fd) != 0) {
-        // See above.
+// Whether the regular file `file` is also mounted elsewhere (bind-mounted
+// over another file, as containers mount them): a new file renamed over it
+// would leave the mount showing the old one.
+inline bool mounted_elsewhere(const struct stat& file) {
+    owned_fd fd{::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)};
+    if (fd.get() < 0) return false;
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fd.get(), chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<size_t>(n));
+    // "<id> <parent> <major>:<minor> <root> <mount point> ...", with spaces
+    // and the like in names as \ooo.
+    char device[48];
+    std::snprintf(device, sizeof device, " %u:%u ", major(file.st_dev), minor(file.st_dev));
+    for (size_t line = 0; line < text.size();) {
+        size_t end = text.find('\n', line);
+        if (end == text.npos) end = text.size();
+        const std::string_view entry(text.data() + line, end - line);
+        line = end + 1;
+        const size_t dev = entry.find(device);
+        if (dev == entry.npos || entry.substr(0, dev).find(' ') == entry.npos) continue;
+        const size_t root = dev + std::strlen(device), point = entry.find(' ', root) + 1;
+        if (point == 0) continue;
+        std::string where;
+        for (size_t k = point; k < entry.size() && entry[k] != ' '; ++k) {
+            if (entry[k] == '\\' && k + 3 < entry.size()) {
+                where += static_cast<char>(std::strtoul(std::string(entry.substr(k + 1, 3)).c_str(),
+                                                        nullptr, 8));
+                k += 3;
+            } else {
+                where += entry[k];
+            }
+        }
+        struct stat st;
+        if (::stat(where.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == file.st_dev &&
+            st.st_ino == file.st_ino)
+            return true;
     }
-    ::close(fd);
+    return false;
+}
+
+// The rename of a file in the folder open at `folder` on the disk, so that
+// it survives a power loss: the folder synced; where it cannot be opened to
+// be synced (its user may not read it) or its file system syncs no folders,
+// the whole file system of `file`, the file renamed. False with errno set.
+inline bool sync_rename(int folder, int file) {
+    owned_fd dir{::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.get() >= 0) {
+        if (::fsync(dir.get()) == 0) return true;
+        if (errno != EINVAL) return false;
+    }
+    return ::syncfs(file) == 0;
 }
 
 // Closes `fd` through a second descriptor on the same file, which replaces
@@ -262,37 +550,44 @@ inline bool close_checked(int& fd) {
 
 // Writes a regular file over its old content so that a failure can put the
 // old content back, as far as the system lets a file be written: what each
-// write overwrites is read and kept first, the file is cut to its new length
-// only at the end (its tail kept as well), and a failure writes back what
-// was kept and restores the old length. Saves of one file in place take
-// turns (a lock on the open file), so that two at once leave one whole
+// write overwrites is read and kept first, the file is synced and only then
+// cut to its new length, so that the old tail past it never needs to be put
+// back (once it is cut the new content stays: settled()), and a failure
+// writes back what was kept and cuts away what was added. Saves of one file
+// in place take turns (a lock on the open file, let go when the save ends,
+// waited for a few seconds at most), so that two at once leave one whole
 // version; a reader may meanwhile see a mix of old and new.
 class in_place_writer {
 public:
+    // How long a save waits for another's lock on the file.
+    static constexpr int lock_wait_ms = 5000;
+
     in_place_writer() = default;
     ~in_place_writer() { abandon(); }
     in_place_writer(const in_place_writer&) = delete;
     in_place_writer& operator=(const in_place_writer&) = delete;
 
-    // Opens `path`, which must still be the file `expected` describes (else
-    // false with errno ESTALE: it was replaced meanwhile); false with errno
-    // set when it cannot be opened or locked.
-    bool open(const char* path, const struct stat& expected) {
-        fd_ = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0) return false;
-        struct stat st;
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        if (::fstat(fd_, &st) != 0) return drop();
-        if (st.st_dev != expected.st_dev || st.st_ino != expected.st_ino) {
-            drop();
-            errno = ESTALE;
+    // Opens `name` in the folder open at `folder`, which must still be the
+    // file `expected` describes (else false with errno ESTALE: it was
+    // replaced meanwhile); false with errno set when it cannot be opened or
+    // locked (EAGAIN: another kept it locked).
+    bool open(int folder, const char* name, const struct stat& expected) {
+        fd_ = ::openat(folder, name, O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0) {
+            if (errno == ELOOP) errno = ESTALE;  // a link there now
             return false;
         }
-        // Waits while another save writes the file in place; a signal ends
-        // the wait (EINTR).
-        if (::fcntl(fd_, F_OFD_SETLKW, &lock) != 0 || ::fstat(fd_, &st) != 0) return drop();
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) return drop();
+        if (st.st_dev != expected.st_dev || st.st_ino != expected.st_ino) {
+            errno = ESTALE;
+            return drop();
+        }
+        if (!lock_within(fd_, lock_wait_ms)) return drop();
+        if (::fstat(fd_, &st) != 0) {
+            unlock(fd_);
+            return drop();
+        }
         old_size_ = st.st_size;
         return true;
     }
@@ -304,38 +599,54 @@ public:
             const ssize_t k = ::pwrite(fd_, data, n, pos_);
             if (k < 0) return false;
             pos_ += k;
-            touched_ = pos_;
+            touched_ = std::max(touched_, pos_);
             data += k;
             n -= static_cast<size_t>(k);
         }
         return true;
     }
 
-    // The new content ends here: cut to its length, on the disk, closed.
-    // False with errno set; abandon() then puts the old content back.
+    // The new content ends here: on the disk, the file cut to its length,
+    // closed. False with errno set; abandon() then puts the old content
+    // back, unless settled().
     bool finish() {
+        // Everything that can fail while the old tail is still there first:
+        // the sync, and the close (through a copy of the descriptor, which
+        // then cuts the file).
+        const int spare = ::fsync(fd_) == 0 ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
+        if (spare < 0) return false;
+        if (::close(std::exchange(fd_, spare)) != 0) return false;
         if (pos_ < old_size_) {
-            if (!keep(old_size_)) return false;
-            touched_ = old_size_;
             if (::ftruncate(fd_, pos_) != 0) return false;
+            settled_ = true;
+            if (::fsync(fd_) != 0) return false;
         }
-        return ::fsync(fd_) == 0 && close_checked(fd_);
+        unlock(fd_);
+        ::close(std::exchange(fd_, -1));  // nothing left for it to report
+        return true;
     }
 
+    // Whether the new content stays whatever failed: the old tail is cut.
+    bool settled() const { return settled_; }
+
     // After a failure: the old content back (false when some of it could
-    // not be written), the file closed.
+    // not be written), the lock let go, the file closed.
     bool abandon() {
         if (fd_ < 0) return true;
         const int err = errno;
         bool back = true;
-        const size_t end = std::min(kept_.size(), static_cast<size_t>(touched_));
-        for (size_t done = 0; back && done < end;) {
-            const ssize_t k = ::pwrite(fd_, kept_.data() + done, end - done,
-                                       static_cast<off_t>(done));
-            back = k > 0;
-            done += k > 0 ? static_cast<size_t>(k) : 0;
+        if (!settled_) {
+            const off_t end = std::min(touched_, old_size_);
+            for (off_t at = 0; back && at < end;) {
+                const ssize_t k = ::pwrite(fd_, kept_.data() + at, static_cast<size_t>(end - at),
+                                           at);
+                back = k > 0;
+                at += k > 0 ? k : 0;
+            }
+            if (touched_ > old_size_) back = ::ftruncate(fd_, old_size_) == 0 && back;
+            ::fsync(fd_);  // as far as it goes: the failure may have been the disk's
         }
-        back = ::ftruncate(fd_, old_size_) == 0 && back;
+        unlock(fd_);
         ::close(fd_);
         fd_ = -1;
         errno = err;
@@ -345,7 +656,7 @@ public:
 private:
     // Reads the old content up to `end` (within its old length) into kept_.
     bool keep(off_t end) {
-        if (end > old_size_) end = old_size_;
+        end = std::min(end, old_size_);
         while (static_cast<off_t>(kept_.size()) < end) {
             const size_t have = kept_.size();
             kept_.resize(static_cast<size_t>(end));
@@ -371,8 +682,9 @@ private:
 
     int fd_ = -1;
     off_t pos_ = 0, old_size_ = 0;
-    off_t touched_ = 0;  // what was overwritten (or cut) runs up to here
-    std::string kept_;   // the old content from its start, as far as it may be overwritten
+    off_t touched_ = 0;  // what was written runs up to here
+    bool settled_ = false;
+    std::string kept_;   // the old content from its start, as far as it was overwritten
 };
 
 namespace {
@@ -380,22 +692,33 @@ namespace {
 std::atomic<int32_t> writes_after_failure{0};
 }  // namespace
 
+// What a failed save says when the new content is in place all the same.
+inline constexpr const char* may_not_last =
+    "; the new content is in place but may not survive a power loss";
+
 // Saves a file for an export, appending to it or replacing it, so that a
 // save that fails (a full disk, a write error, a failing close) leaves the
-// file as it was, as far as the system allows, and reports why. The route:
+// file as it was, as far as the system allows, and reports why. The name is
+// looked up once: its folder is held open, so that a save ends where it
+// began whatever happens to the current directory meanwhile. The route:
 // - a regular file, replaced or made: a new file written beside it (through
-//   links: beside the file they lead to), readable by its owner only while
-//   it is written, given the old one's owner and mode (a new one's: 0666
-//   less the umask), synced and renamed over the old one, the folder synced
-//   after: all or nothing;
+//   links: beside the file they lead to, following them as the system would
+//   in a sticky folder), readable by its owner only while it is written,
+//   given the old one's owner, extended attributes (its access list among
+//   them) and mode (a new one's: what open() would give it), synced and
+//   renamed over the old one, the rename synced after: all or nothing, and
+//   a save reported done survives a power loss (where the rename cannot be
+//   made sure to, the save fails saying the new content is in place);
 // - in place where a new file cannot replace the old one or would cut its
 //   links (a folder that refuses new files or, being sticky, renames; a
-//   mounted file; other hard links; an owner the new file cannot be given):
-//   as in_place_writer does;
+//   mounted file; other hard links; an owner or attributes the new file
+//   cannot be given): as in_place_writer does;
 // - an append to a regular file: a failure removes what it appended, unless
-//   others wrote to the file since (then it stays, and the message says so);
+//   others wrote to the file since (then it stays, and the message says so;
+//   see appended::remove);
 // - a name that leads to an open descriptor (/dev/stdout, /dev/fd/N): written
-//   at that descriptor, as an append;
+//   at that descriptor, where its writer writes, as an append (what it
+//   overwrites, where the descriptor does not append, is put back);
 // - what is no regular file (a device, a FIFO with a reader): written as it
 //   stands; a FIFO without a reader fails at once.
 // Usage: construct, write() or print() the content while ok(), then return
@@ -457,9 +780,7 @@ public:
         if (flush()) {
             switch (route_) {
                 case route::replace: replace(); break;
-                case route::in_place:
-                    if (!in_place_.finish()) fail(stage::writing, errno);
-                    break;
+                case route::in_place: finish_in_place(); break;
                 default: close_mine(); break;
             }
         }
@@ -468,6 +789,7 @@ public:
             return 0;
         }
         const char* note = undo();
+        if (settled_) note = may_not_last;
         if (stage_ == stage::opening)
             return file_error(who_, "cannot open ", name_, " for writing", err_, why_);
         char why[160];
@@ -505,83 +827,136 @@ private:
     // reader, a busy file), then finds the file it leads to. Another save
     // that replaces the file in between is no failure: it is looked at again.
     void start() {
+        place given;
+        if (!place_of(AT_FDCWD, name_, given)) return fail(stage::opening, errno);
+        if (given.name.empty()) return fail(stage::opening, EISDIR);  // "folder/"
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const int fd = open_for_writing(name_, 0);
-            if (fd < 0) {
-                if (errno != ENOENT || !follow_links(name_, target_))
+            owned_fd fd{open_for_writing(given.folder.get(), given.name.c_str(), 0)};
+            place at;
+            if (fd.get() < 0) {
+                if (errno != ENOENT || !follow_links(given, at))
                     return fail(stage::opening, errno);
-                return write_beside(nullptr);
+                folder_ = std::move(at.folder);
+                base_ = std::move(at.name);
+                return write_beside();
             }
-            fd_ = fd;
             struct stat st;
-            if (::fstat(fd_, &st) != 0) return fail(stage::opening, errno);
-            if (!S_ISREG(st.st_mode)) return void(route_ = route::stream);
-            ::close(fd_);
-            fd_ = -1;
-            if (!follow_links(name_, target_)) return fail(stage::opening, errno);
+            if (::fstat(fd.get(), &st) != 0) return fail(stage::opening, errno);
+            if (!S_ISREG(st.st_mode)) {
+                fd_ = fd.release();
+                return void(route_ = route::stream);
+            }
+            if (!follow_links(given, at)) return fail(stage::opening, errno);
             struct stat there;
-            if (::stat(target_.c_str(), &there) != 0 || there.st_dev != st.st_dev ||
-                there.st_ino != st.st_ino)
+            if (::fstatat(at.folder.get(), at.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+                there.st_dev != st.st_dev || there.st_ino != st.st_ino)
                 continue;
+            folder_ = std::move(at.folder);
+            base_ = std::move(at.name);
             old_ = st;
             has_old_ = true;
-            if (st.st_nlink > 1 || mount_root(target_) || sticky_refuses(st))
+            if (st.st_nlink > 1 || mount_root() || mounted_elsewhere(st) || sticky_refuses() ||
+                !read_attributes(fd.get()))
                 go_in_place();
             else
-                write_beside(&old_);
+                write_beside();
             // Else the file there is another by now.
             if (route_ != route::none || failed_) return;
         }
         fail(stage::opening, 0, "another save replaced it each time it was opened");
     }
 
-    // A new file to write in the folder of target_, renamed over it at the
-    // end; with the owner and, once written, the mode of the file it
-    // replaces (`old`), if any. Where the folder refuses new files, or the
-    // new file cannot be given the old one's owner, the save goes in place.
-    void write_beside(const struct stat* old) {
-        const size_t slash = target_.rfind('/');
-        const size_t at = slash == std::string::npos ? 0 : slash + 1;
-        if (at == target_.size()) {  // a folder's name: "missing/" is not there
-            struct stat st;
-            return fail(stage::opening, ::stat(target_.c_str(), &st) == 0 ? EISDIR : errno);
-        }
-        // A name another save (another thread's, or one cut short) holds is
-        // passed over.
+    // A new file to write in folder_, renamed over base_ at the end; with
+    // the owner of the file it replaces (old_), if any, given its mode once
+    // written. Where the folder refuses new files, or the new file cannot be
+    // given the old one's owner, the save goes in place.
+    void write_beside() {
+        // A random name, made only where nothing is (another save's, or one
+        // that another user made there to be in the way, is passed over).
         int fd = -1;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, ".%x.%x", static_cast<unsigned>(::getpid()),
-                          attempt);
+            unsigned long long r = 0;
+            if (::getrandom(&r, sizeof r, GRND_NONBLOCK) != sizeof r) {
+                timespec now{};
+                ::clock_gettime(CLOCK_MONOTONIC, &now);
+                r ^= static_cast<unsigned long long>(now.tv_nsec) * 0x9E3779B97F4A7C15ull ^
+                     static_cast<unsigned long long>(::getpid()) << 32 ^ attempt;
+            }
+            char suffix[24];
+            std::snprintf(suffix, sizeof suffix, ".%016llx", r);
             // ".<name>.<suffix>": hidden, and within the 255 bytes of a folder entry.
-            temp_.assign(target_, 0, at).append(".").append(target_, at, 200).append(suffix);
-            fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            temp_.clear();
+            temp_.append(1, '.').append(base_, 0, 200).append(suffix);
+            fd = ::openat(folder_.get(), temp_.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd >= 0 || errno != EEXIST) break;
         }
         if (fd < 0) {
             const int err = errno;
             temp_.clear();
-            if (old && (err == EACCES || err == EPERM)) return void(go_in_place());
+            if (has_old_ && (err == EACCES || err == EPERM)) return void(go_in_place());
             return fail(stage::opening, err);
         }
         struct stat st;
-        if (old && ::fchown(fd, old->st_uid, old->st_gid) != 0 &&
-            (::fstat(fd, &st) != 0 || st.st_uid != old->st_uid || st.st_gid != old->st_gid)) {
+        if (has_old_ && ::fchown(fd, old_.st_uid, old_.st_gid) != 0 &&
+            (::fstat(fd, &st) != 0 || st.st_uid != old_.st_uid || st.st_gid != old_.st_gid)) {
             ::close(fd);
-            ::unlink(temp_.c_str());
+            ::unlinkat(folder_.get(), temp_.c_str(), 0);
             temp_.clear();
             return void(go_in_place());
         }
         fd_ = fd;
-        mode_ = old ? old->st_mode & 07777 : new_file_mode();
+        mode_ = has_old_ ? old_.st_mode & 07777 : new_file_mode(folder_.get());
         route_ = route::replace;
     }
 
-    // The save of old_ (at target_) in place. False when it failed or when
-    // the file there is another by now (then without a failure).
+    // Reads the extended attributes of the old file (open at `fd`), which
+    // the new file is to have. False when some cannot be read.
+    bool read_attributes(int fd) {
+        std::vector<char> names(1024);
+        ssize_t n;
+        while ((n = ::flistxattr(fd, names.data(), names.size())) < 0 && errno == ERANGE) {
+            const ssize_t need = ::flistxattr(fd, nullptr, 0);
+            if (need < 0) return false;
+            names.resize(static_cast<size_t>(need) + 1);
+        }
+        if (n < 0) return errno == ENOTSUP;  // a file system without them
+        for (const char* at = names.data(); at < names.data() + n; at += std::strlen(at) + 1) {
+            std::string value(256, '\0');
+            ssize_t k;
+            while ((k = ::fgetxattr(fd, at, value.data(), value.size())) < 0 && errno == ERANGE) {
+                const ssize_t need = ::fgetxattr(fd, at, nullptr, 0);
+                if (need < 0) return false;
+                value.resize(static_cast<size_t>(need) + 1);
+            }
+            if (k < 0) return false;
+            value.resize(static_cast<size_t>(k));
+            attributes_.emplace_back(at, std::move(value));
+        }
+        return true;
+    }
+
+    // Gives the new file the old one's attributes, and only those: an access
+    // list it took from the folder's default goes, as the old file's allowed
+    // what it allowed. False with errno set when one cannot be given.
+    bool give_attributes() {
+        static constexpr const char* acl = "system.posix_acl_access";
+        bool had_acl = false;
+        for (const auto& [name, value] : attributes_) {
+            if (::fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+            had_acl = had_acl || name == acl;
+        }
+        return had_acl || ::fremovexattr(fd_, acl) == 0 || errno == ENODATA || errno == ENOTSUP;
+    }
+
+    // The save of old_ (base_ in folder_) in place. False when it failed or
+    // when the file there is another by now (then without a failure).
     bool go_in_place() {
-        if (!in_place_.open(target_.c_str(), old_)) {
-            if (errno != ESTALE) fail(stage::opening, errno);
+        if (!in_place_.open(folder_.get(), base_.c_str(), old_)) {
+            if (errno == EAGAIN)
+                fail(stage::opening, 0, "another writer holds a lock on it");
+            else if (errno != ESTALE)
+                fail(stage::opening, errno);
             return false;
         }
         route_ = route::in_place;
@@ -590,55 +965,75 @@ private:
 
     // A file that is the root of a mount (a single file bind-mounted, as
     // containers mount them) cannot be renamed over.
-    static bool mount_root(const std::string& path) {
+    bool mount_root() const {
         struct statx sx;
-        return ::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &sx) == 0 &&
+        return ::statx(folder_.get(), base_.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS,
+                       &sx) == 0 &&
                (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     }
 
     // In a sticky folder only the file's owner, the folder's or the
     // privileged may rename over a file. (Where a rename is refused all the
     // same, the new file is copied in place.)
-    bool sticky_refuses(const struct stat& file) const {
+    bool sticky_refuses() const {
         struct stat st;
         const uid_t me = ::geteuid();
-        return ::stat(folder_of(target_).c_str(), &st) == 0 && (st.st_mode & S_ISVTX) &&
-               me != 0 && me != file.st_uid && me != st.st_uid;
+        return ::fstat(folder_.get(), &st) == 0 && (st.st_mode & S_ISVTX) && me != 0 &&
+               me != old_.st_uid && me != st.st_uid;
     }
 
-    // The new file, written: its mode, on the disk, renamed over the old one
-    // and the rename on the disk too. Where the rename is refused all the
-    // same (a mount, a sticky folder), its content goes in place.
+    // The new file, written: its attributes and mode, on the disk, renamed
+    // over the old one and the rename on the disk too. Where the rename is
+    // refused all the same (a mount, a sticky folder) or the attributes
+    // cannot be given, its content goes in place.
     void replace() {
+        if (has_old_ && !give_attributes()) return copy_in_place();
         // Its mode last, so that it is readable by its owner only until it
-        // is whole and on the disk.
-        if (::fsync(fd_) != 0 || ::fchmod(fd_, mode_) != 0) return fail(stage::writing, errno);
-        const int fd = fd_;
-        fd_ = -1;
+        // is whole.
+        if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) return fail(stage::writing, errno);
+        // Closed, the close checked, with a copy kept to sync the rename.
+        owned_fd spare{::fcntl(fd_, F_DUPFD_CLOEXEC, 0)};
+        if (spare.get() < 0) return fail(stage::writing, errno);
+        const int fd = std::exchange(fd_, -1);
         if (::close(fd) != 0) return fail(stage::writing, errno);
-        if (::rename(temp_.c_str(), target_.c_str()) == 0) {
+        if (::renameat(folder_.get(), temp_.c_str(), folder_.get(), base_.c_str()) == 0) {
             temp_.clear();
-            return sync_folder(target_);
+            route_ = route::none;
+            if (!sync_rename(folder_.get(), spare.get())) {
+                settled_ = true;
+                fail(stage::writing, errno);
+            }
+            return;
         }
         const int err = errno;
         if (!has_old_ || (err != EBUSY && err != EXDEV && err != EPERM && err != EACCES))
             return fail(stage::writing, err);
-        fd_ = ::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd_ < 0) return fail(stage::writing, errno);
-        if (!go_in_place())
-            return fail(stage::writing, 0, "another save replaced it meanwhile");
-        for (;;) {
-            char chunk[1 << 14];
-            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+        fd_ = spare.release();
+        copy_in_place();
+    }
+
+    // The new file's content (open at fd_) written over the old file in
+    // place, the new file removed.
+    void copy_in_place() {
+        if (!go_in_place()) return fail(stage::writing, 0, "another save replaced it meanwhile");
+        char chunk[1 << 14];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(fd_, chunk, sizeof chunk, at);
             if (n < 0 || (n > 0 && !in_place_.write(chunk, static_cast<size_t>(n))))
                 return fail(stage::writing, errno);
             if (n == 0) break;
+            at += n;
         }
-        ::close(fd_);
-        fd_ = -1;
-        ::unlink(temp_.c_str());
+        ::close(std::exchange(fd_, -1));
+        ::unlinkat(folder_.get(), temp_.c_str(), 0);
         temp_.clear();
-        if (!in_place_.finish()) fail(stage::writing, errno);
+        finish_in_place();
+    }
+
+    void finish_in_place() {
+        if (in_place_.finish()) return;
+        settled_ = in_place_.settled();
+        fail(stage::writing, errno);
     }
 
     // Closes the file appended to (or written as it stands).
@@ -673,10 +1068,10 @@ private:
         const char* note = "";
         if (route_ == route::in_place && !in_place_.abandon())
             note = "; its old content could not all be put back";
-        if (route_ == route::append && fd_ >= 0 && !mine_.remove(fd_)) note = appended_stays;
+        if (route_ == route::append && fd_ >= 0) note = mine_.remove(fd_);
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
-        if (!temp_.empty()) ::unlink(temp_.c_str());
+        if (!temp_.empty()) ::unlinkat(folder_.get(), temp_.c_str(), 0);
         temp_.clear();
         route_ = route::none;
         return note;
@@ -684,10 +1079,12 @@ private:
 
     const char* who_;
     char name_[513];      // the name as given (a 512-character field)
-    std::string target_;  // where it leads through links: the file replaced or made
-    std::string temp_;    // the new file while it is written
+    owned_fd folder_;     // the folder of the file replaced or made...
+    std::string base_;    // ... and its name there, where the name leads through links
+    std::string temp_;    // the new file's name in folder_ while it is written
     struct stat old_ {};  // the file replaced, if has_old_
     bool has_old_ = false;
+    std::vector<std::pair<std::string, std::string>> attributes_;  // old_'s extended ones
     mode_t mode_ = 0;     // the new file's, once written
     int fd_ = -1;
     route route_ = route::none;
@@ -696,6 +1093,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     size_t used_ = 0;
     bool failed_ = false;
+    bool settled_ = false;  // the new content is in place all the same
     stage stage_ = stage::opening;
     int err_ = 0;
     const char* why_ = nullptr;

@@ -260,13 +260,13 @@ def build_standin_without(library, export, folder):
     return out
 
 
-def failing_close(folder):
-    """A library built into `folder` that, preloaded (LD_PRELOAD), makes
-    close() fail with EIO, after releasing the descriptor, for files whose
-    path contains the text of $VORN_FAILING_CLOSE (failing_close.cpp)."""
-    out = pathlib.Path(folder) / "failing_close.so"
+def faults(folder):
+    """A library built into `folder` that, preloaded (LD_PRELOAD) with
+    $VORN_FAULT set to "<call>:<text>", makes that call fail for files whose
+    path contains the text (faults.cpp)."""
+    out = pathlib.Path(folder) / "faults.so"
     if not out.exists():
         subprocess.run([os.environ.get("CXX", "c++"), "-shared", "-fPIC", "-O1",
-                        str(REPO / "tests" / "support" / "failing_close.cpp"), "-ldl",
+                        str(REPO / "tests" / "support" / "faults.cpp"), "-ldl",
                         "-o", str(out)], check=True)
     return out
