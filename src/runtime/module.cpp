@@ -126,8 +126,38 @@ void note_exit() {
     detail::exiting_thread = PyThread_get_thread_ident();
     detail::exiting = true;
 }
+// The main thread as the threading module knows it, and whether that module
+// has seen it end; false where this cannot be told (threading not
+// imported: no thread of its making exists).
+bool main_thread_known(unsigned long& ident, bool& ended) {
+    ref name = ref::steal(PyUnicode_FromString("threading"));
+    ref threading = name ? ref::steal(PyImport_GetModule(name.get())) : ref{};
+    ref main = threading ? ref::steal(PyObject_CallMethod(threading.get(), "main_thread", nullptr))
+                         : ref{};
+    ref id = main ? ref::steal(PyObject_GetAttrString(main.get(), "ident")) : ref{};
+    ref alive = id ? ref::steal(PyObject_CallMethod(main.get(), "is_alive", nullptr)) : ref{};
+    ident = alive ? PyLong_AsUnsignedLong(id.get()) : 0;
+    if (!alive || PyErr_Occurred()) {
+        PyErr_Clear();
+        return false;
+    }
+    ended = alive.get() == Py_False;
+    return true;
+}
+
+// Whether the exit callbacks run for the interpreter's exit: in the main
+// thread, after the threading module has seen it end. (Anyone may run them
+// earlier, atexit._run_exitfuncs; that thread is no exiting one, and a
+// callback run then never runs again, so the exit is told by finalising.)
+// Where this cannot be told, an exit: at worst what other threads drop is
+// left.
+bool exit_under_way() {
+    unsigned long main = 0;
+    bool ended = false;
+    return !main_thread_known(main, ended) || (main == PyThread_get_thread_ident() && ended);
+}
 PyObject* note_exit(PyObject*, PyObject*) {
-    note_exit();
+    if (exit_under_way()) note_exit();
     Py_RETURN_NONE;
 }
 PyMethodDef note_exit_def = {"_note_exit", static_cast<PyCFunction>(note_exit), METH_NOARGS,
@@ -137,6 +167,7 @@ PyMethodDef note_exit_def = {"_note_exit", static_cast<PyCFunction>(note_exit), 
 // own, which tells its exit again (the atexit callbacks are its too).
 PyObject* forget_exit(PyObject*, PyObject*) {
     detail::exiting = false;
+    detail::main_thread = PyThread_get_thread_ident();
     Py_RETURN_NONE;
 }
 PyMethodDef forget_exit_def = {"_forget_exit", forget_exit, METH_NOARGS, nullptr};
@@ -146,6 +177,9 @@ PyMethodDef forget_exit_def = {"_forget_exit", forget_exit, METH_NOARGS, nullptr
 int watch_exit() {
     static bool watching = false;
     if (watching) return 0;
+    unsigned long main = 0;
+    bool ended = false;
+    detail::main_thread = main_thread_known(main, ended) ? main : PyThread_get_thread_ident();
     if (!Py_IsInitialized()) {
         note_exit();
     } else {

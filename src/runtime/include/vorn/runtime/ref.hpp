@@ -14,6 +14,9 @@ namespace detail {
 // runtime, its symbols hidden); a fork's child clears it.
 inline bool exiting = false;
 inline unsigned long exiting_thread = 0;
+// The thread that finalises the interpreter, as far as can be told: the
+// main thread (a fork's child: the forking thread).
+inline unsigned long main_thread = 0;
 // Whether the current thread state is this thread's own, asked only once the
 // interpreter finalises without having told `exiting` (its atexit callbacks
 // cleared, or the module first loaded while they ran).
@@ -26,7 +29,10 @@ inline bool thread_state_is_mine() {
     return PyThreadState_GetDict() != nullptr;
 #else
     // One current thread state for the process: it must be this thread's.
-    return PyGILState_GetThisThreadState() && PyGILState_Check();
+    // Once a subinterpreter has existed PyGILState_Check says yes to every
+    // thread, so only the thread that finalises is taken.
+    return PyThread_get_thread_ident() == main_thread && PyGILState_GetThisThreadState() &&
+           PyGILState_Check();
 #endif
 }
 }  // namespace detail
