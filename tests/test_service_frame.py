@@ -130,7 +130,10 @@ def test_a_declaration_unlike_its_declared_truth_does_not_compile():
     for method, position, param, takes in [("Kind", 0, "ds50UTC", "double"),
                                            ("Count", 1, "saveMode", "int"),
                                            ("Extra", 1, "extra", r"[\w:]*none"),
-                                           ("Narrow", 0, "infoStr", r"char \(\*\)\[128\]")]:
+                                           ("Narrow", 0, "infoStr", r"char \(\*\)\[128\]"),
+                                           # A text the .def gives no width yet.
+                                           ("Undeclared", 1, "line1",
+                                            r"[\w:]*text_of_undeclared_width")]:
         assert re.search(rf"in_method<{name(method)}>, [\w:]*parameter<{position}, "
                          rf"{name(param)}>, [\w:]*export_takes<{takes}>", first(method)), \
             wrong.stderr
@@ -147,6 +150,7 @@ def test_a_declaration_unlike_its_declared_truth_does_not_compile():
             ("Dropped", "the export of Dropped returns a status"),
             ("Emptied", "the export of Emptied returns a status"),
             ("Counted", "the export of Counted returns a status"),
+            ("Spaced", "the export of Spaced returns a status"),  # "status_t (" in the .def
             ("Unkeyed", "the status of Unkeyed is recorded, but no parameter of it records one"),
             ("Headed", "the docstring of Headed does not begin with its name"),
             ("Unentried", "the docstring of Unentried does not give its parameters in order"),

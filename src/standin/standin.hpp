@@ -150,7 +150,7 @@ template <class R, class... A> struct export_type<R(A...)> {
 
 template <class Sig> using result_of = typename export_type<Sig>::result;
 // Whether a table's signature, as written, returns a status.
-constexpr bool is_status(std::string_view sig) { return sig.starts_with("status_t("); }
+constexpr bool is_status(std::string_view sig) { return vorn::declares_status(sig); }
 // What a call finds where an export has no body yet (STANDIN_EXPORTS).
 struct absent {};
 template <class Sig, size_t I> using param_of = std::tuple_element_t<I, typename export_type<Sig>::params>;

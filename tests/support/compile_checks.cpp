@@ -28,6 +28,8 @@
     X(C, Unentried, double(double ds50UTC))                    \
     X(C, Extra, double(double ds50UTC))                        \
     X(C, Unread, status_t(int32_t xf_RP))                      \
+    X(C, Spaced, status_t (int32_t senKey))                    \
+    X(C, Undeclared, status_t(int32_t senKey, char* line1))   \
     X(C, Misspelt, double(double ds50UTC))                     \
     X(C, Placed, double(double ds50UTC))                       \
     X(C, Later, double(double ds50UTC))
@@ -54,6 +56,9 @@ constexpr char doc_Unkeyed[] = "Unkeyed\nParameters:\n    senKey (int): a key\nR
 constexpr char doc_Narrow[] = "Narrow\nParameters:\n    none\nReturns:\n    str";
 constexpr char doc_Extra[] = "Extra\nParameters:\n    ds50UTC (float): a time\nReturns:\n    float";
 constexpr char doc_Unread[] = "Unread\nParameters:\n    xf_RP (int): a field\nReturns:\n    None";
+constexpr char doc_Spaced[] = "Spaced\nParameters:\n    senKey (int): a key\nReturns:\n    int";
+constexpr char doc_Undeclared[] =
+    "Undeclared\nParameters:\n    senKey (int): a key\nReturns:\n    str";
 constexpr char doc_Placed[] = "Placed\nParameters:\n    ds50UTC (float): a time\nReturns:\n    float";
 #ifdef FAULTS
 constexpr char doc_Count[] = "Count\nParameters:\n    ds50UTC (float): a time\nReturns:\n    float";
@@ -93,6 +98,8 @@ constexpr char doc_Later[] = "Later\nParameters:\n    ds50UTC (float): a time\nR
     M(Unentried, value<double>, f64<"ds50UTC">)             \
     M(Extra, value<double>, f64<"ds50UTC">, i32<"extra">)   \
     M(Unread, status_unread<status>, i32<"xf_RP">)          \
+    M(Spaced, value<int32_t>, i32<"senKey">)                \
+    M(Undeclared, status_unread<outputs>, i32<"senKey">, out<char>) \
     M(Misspelt, hol)                                        \
     M(Later, value<double>, f64<"ds50UTC">)
 #else
@@ -113,6 +120,8 @@ constexpr char doc_Later[] = "Later\nParameters:\n    ds50UTC (float): a time\nR
     M(Unentried, value<double>, f64<"ds50UTC">)             \
     M(Extra, value<double>, f64<"ds50UTC">)                 \
     M(Unread, status_unread<nothing>, i32<"xf_RP">)         \
+    M(Spaced, status, i32<"senKey">)                        \
+    M(Undeclared, hole)                                     \
     M(Misspelt, hole)                                       \
     M(Placed, value<double>, f64<"ds50UTC">)                 \
     M(Later, value<double>, f64<"ds50UTC">)
@@ -220,3 +229,5 @@ STANDIN_EXPORT int32_t ProbeModelled(int32_t senKey) { return senKey; }
 STANDIN_EXPORT int32_t ProbeUnmarked(int32_t senKey) { return senKey; }
 #endif
 STANDIN_EXPORTS(PROBE_STANDIN_EXPORTS)
+// An export it does not model fails as a status wherever its table spells one.
+static_assert(standin::is_status("status_t (int32_t senKey)") && !standin::is_status("status_tx(int)"));

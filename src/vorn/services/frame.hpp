@@ -209,7 +209,7 @@ template <class... N> constexpr int output_count() { return (0 + ... + int(!N::p
 // Whether the export behind binding slot `Slot` returns a status: its table
 // declares the result status_t.
 template <auto Slot>
-inline constexpr bool returns_status = export_pointer<Slot>::signature.starts_with("status_t(");
+inline constexpr bool returns_status = declares_status(export_pointer<Slot>::signature);
 
 // What the export behind a method returns, as its result kind reads it: a
 // status or an error code is an int32_t, a value its type, a character a
@@ -272,6 +272,18 @@ template <class Kind> struct result_shape<status_unread<Kind>> {
 // fits the export's parameter when it is that type, or a pointer where the
 // export takes the same pointer to const; nothing converts on the way.
 template <class N> using native_of = decltype(std::declval<typename N::holder&>().native());
+// A `char*` the library writes is a one-byte code or a text its table has
+// not given a width yet (`vorn::chars<N>`): no parameter kind of a method
+// line fits it, as none knows how much the library writes there (the error
+// shows it as `text_of_undeclared_width`); a service's own work that knows
+// passes it itself.
+struct text_of_undeclared_width {};
+template <class T> struct as_taken {
+    using type = T;
+};
+template <> struct as_taken<char*> {
+    using type = text_of_undeclared_width;
+};
 template <class Given, class Taken>
 inline constexpr bool native_fits =
     std::is_same_v<Given, Taken> ||
@@ -279,7 +291,8 @@ inline constexpr bool native_fits =
      std::is_same_v<const std::remove_pointer_t<Given>, std::remove_pointer_t<Taken>>);
 template <size_t I, class Taken, class N> constexpr bool param_fits() {
     if constexpr (I < std::tuple_size_v<Taken>)
-        return native_fits<native_of<N>, std::tuple_element_t<I, Taken>>;
+        return !std::is_same_v<std::tuple_element_t<I, Taken>, char*> &&
+               native_fits<native_of<N>, std::tuple_element_t<I, Taken>>;
     else
         return false;
 }
@@ -538,8 +551,8 @@ struct export_method {
         }();
         using type = parameter_kind_mismatch<
             in_method<Name>, parameter<I, spelled<name.size()>(name)>,
-            export_takes<typename element_or_none<
-                I, typename slot_signature<decltype(Slot)>::params>::type>,
+            export_takes<typename as_taken<typename element_or_none<
+                I, typename slot_signature<decltype(Slot)>::params>::type>::type>,
             kind_passes<typename element_or_none<I, std::tuple<native_of<N>...>>::type>>;
     };
     using parameter_kinds = typename unfit<unfit_param>::type;

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 
 // An int32 status (0 on success) as an export table declares a result that
@@ -14,6 +15,18 @@
 // reads a status as a number or drops it. (Unqualified: the stand-ins paste a
 // table's result type onto a macro's name.)
 using status_t = std::int32_t;
+
+namespace vorn {
+// Whether an export's signature, as its table spells it, returns a status
+// (a space before the parameters spells the same).
+constexpr bool declares_status(std::string_view signature) {
+    constexpr std::string_view word = "status_t";
+    if (!signature.starts_with(word)) return false;
+    signature.remove_prefix(word.size());
+    while (signature.starts_with(' ') || signature.starts_with('\t')) signature.remove_prefix(1);
+    return signature.starts_with('(');
+}
+}  // namespace vorn
 
 namespace vorn {
 
