@@ -551,6 +551,16 @@ def test_a_save_in_place_waits_for_a_lock_only_for_a_while(tmp_path):
     assert path.read_bytes() == KEPT
 
 
+def test_a_save_in_place_where_files_take_no_locks(faulty, tmp_path):
+    # (a network file system whose lock service does not answer): saved as
+    # before, without taking turns.
+    path = tmp_path / "saved.txt"
+    path.write_bytes(KEPT)
+    os.link(path, tmp_path / "other.txt")
+    assert save_settings("saved.txt", tmp_path, env=faulty("locks", "saved.txt")) == (0, "")
+    assert (tmp_path / "other.txt").read_bytes() == saved_bytes("EnvSaveFile", tmp_path)
+
+
 # Links in a sticky folder that every user may write (as /tmp): whose the
 # folder is, whose the link, and whether a file is where it leads. The
 # system follows such a link only for its owner, or where the link is the
@@ -559,6 +569,8 @@ def test_a_save_in_place_waits_for_a_lock_only_for_a_while(tmp_path):
 STICKY_LINKS = {
     "another user's link to my file": (0, NOBODY, True, "refused"),
     "another user's link to where I have none": (0, NOBODY, False, "refused"),
+    # (leading to whatever the saver has open there: its standard error)
+    "another user's link to a descriptor": (0, NOBODY, "/proc/self/fd/2", "refused"),
     "the folder owner's link": (NOBODY, NOBODY, True, "followed"),
     "my own link": (0, 0, True, "followed"),
 }
@@ -575,8 +587,8 @@ def test_links_in_a_sticky_folder_are_followed_as_the_system_would(case, open_fo
     shared.chmod(0o1777)
     os.chown(shared, folder_owner, folder_owner)
     mine.mkdir(mode=0o700)
-    target = mine / "important.txt"
-    if there:
+    target = there if isinstance(there, str) else mine / "important.txt"
+    if there is True:
         target.write_bytes(KEPT)
     os.symlink(target, shared / "report.txt")
     os.lchown(shared / "report.txt", link_owner, link_owner)
@@ -584,8 +596,8 @@ def test_links_in_a_sticky_folder_are_followed_as_the_system_would(case, open_fo
     if outcome == "refused":
         assert (status, error) == (
             1, "EnvSaveFile: cannot open report.txt for writing: Permission denied")
-        assert sorted(os.listdir(mine)) == (["important.txt"] if there else [])
-        assert not there or target.read_bytes() == KEPT
+        assert sorted(os.listdir(mine)) == (["important.txt"] if there is True else [])
+        assert there is not True or target.read_bytes() == KEPT
     else:
         assert (status, error) == (0, "")
         assert target.read_bytes() == data
@@ -792,6 +804,34 @@ def test_names_that_lead_to_an_open_descriptor_are_written_at_it(name, cwd, redi
     data = saved_bytes("EnvSaveFile", tmp_path)
     assert write_around_a_save(tmp_path, name, redirect, b"kept\n", mode, cwd=cwd) == (
         0, "", (b"kept\n" if redirect == ">>" else b"") + b"before\n" + data + b"after\n")
+
+
+WRITE_ONLY = """
+import ctypes, os, sys
+env, root = ctypes.CDLL(sys.argv[1]), ctypes.CDLL(sys.argv[2])
+fd = os.open("f.txt", os.O_WRONLY)
+status = env.EnvSaveFile(f"/dev/fd/{fd}".encode(), 0, 0)
+buf = ctypes.create_string_buffer(129)
+root.GetLastErrMsg(buf)
+print(status, buf.value.decode().rstrip())
+"""
+
+
+def test_a_save_at_a_descriptor_of_a_file_its_writer_may_not_read(open_folder, tmp_path):
+    # (a write-only descriptor, not truncated, on a file of mode 0200): saved
+    # as it was before saves kept what they overwrite.
+    user = as_nobody()
+    data = saved_bytes("EnvSaveFile", tmp_path)
+    path = open_folder / "f.txt"
+    path.write_bytes(b"K" * (len(data) + 10))
+    os.chown(path, user, user)
+    path.chmod(0o200)
+    child = subprocess.run(["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups",
+                            sys.executable, "-c", WRITE_ONLY, support.standin_path("EnvConst"),
+                            support.standin_path("DllMain")],
+                           cwd=open_folder, capture_output=True, text=True, timeout=60)
+    assert child.stdout == "0 \n", child.stdout + child.stderr
+    assert path.read_bytes() == data + b"K" * 10
 
 
 @pytest.mark.parametrize("opened, old, left", [

@@ -153,14 +153,20 @@ inline int open_for_writing(const char* path, int flags) {
 // writer holds a lock on it: callers may hold the interpreter lock, and a
 // lock that another keeps (a child that inherited the descriptor, say) must
 // not hold them for good. A signal ends the wait (EINTR). False with errno
-// set: EAGAIN when the file stayed locked all that time.
+// set: EAGAIN when the file stayed locked all that time. Where the file
+// system takes no locks (ENOLCK: a network one without its lock service),
+// true: writers there do not take turns, as they never did.
 inline bool lock_within(int fd, int ms) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
+    // Tries at most a millisecond apart: the kernel queues no one who
+    // tries, so a writer that saves again at once would win every turn
+    // against one that looks less often.
     long long waited = 0, step = 250'000;  // nanoseconds
     for (;;) {
         if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+        if (errno == ENOLCK) return true;
         if (errno != EAGAIN && errno != EACCES) return false;
         if (waited >= ms * 1'000'000LL) {
             errno = EAGAIN;
@@ -169,7 +175,7 @@ inline bool lock_within(int fd, int ms) {
         const timespec pause{0, static_cast<long>(step)};
         if (::nanosleep(&pause, nullptr) != 0) return false;
         waited += step;
-        step = std::min(step * 2, 50'000'000LL);
+        step = std::min(step * 2, 1'000'000LL);
     }
 }
 
@@ -208,7 +214,7 @@ public:
             readable_ = (flags & O_ACCMODE) != O_WRONLY;
             old_size_ = st.st_size;
         }
-        if (appends_) return true;
+        if (appends_ || unkept_) return true;
         const off_t at = ::lseek(fd, 0, SEEK_CUR);
         if (at < 0) return false;
         if (!any_) start_ = at;
@@ -217,7 +223,13 @@ public:
             return true;  // (another moved the offset: nothing will be put back)
         if (!readable_ && reader_.get() < 0) {
             reader_.reset(::open(fd_name(fd).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-            if (reader_.get() < 0) return false;
+            if (reader_.get() < 0) {
+                if (errno != EACCES && errno != EPERM) return false;
+                // A file its writer may not read: written as before, and
+                // what is overwritten cannot be put back on a failure.
+                unkept_ = true;
+                return true;
+            }
         }
         const size_t have = kept_.size();
         kept_.resize(static_cast<size_t>(end - start_));
@@ -258,7 +270,7 @@ public:
         if (::fstat(fd, &st) != 0 || st.st_size != std::max(old_size_, end_) ||
             (!appends_ && ::lseek(fd, 0, SEEK_CUR) != end_))
             note = appended_stays;
-        else if (!put_back(fd) ||
+        else if (unkept_ || !put_back(fd) ||
                  (end_ > old_size_ && ::ftruncate(fd, std::max(start_, old_size_)) != 0))
             note = appended_kept;
         else if (!appends_)
@@ -279,7 +291,7 @@ private:
     }
 
     bool any_ = false, others_ = false;
-    bool appends_ = true, readable_ = true;
+    bool appends_ = true, readable_ = true, unkept_ = false;
     off_t start_ = 0, end_ = 0, old_size_ = 0;
     std::string kept_;  // what was there from start_ on, as far as they overwrote it
     owned_fd reader_;   // to read what they overwrite through, where `fd` may only write
@@ -302,13 +314,33 @@ inline bool write_all(int fd, const char* data, size_t n, appended* mine = nullp
     return true;
 }
 
+// Whether the system would follow the link described by `link` in the
+// folder open at `folder` for this process: in a sticky folder that everyone
+// may write (as /tmp), only a link of its follower's or of the folder's
+// owner, so that another user's link there cannot lead a save elsewhere
+// (fs.protected_symlinks; a save keeps the rule where the system is not set
+// to). False with errno set.
+inline bool may_follow(int folder, const struct stat& link) {
+    struct stat st;
+    if (::fstat(folder, &st) != 0) return false;
+    if ((st.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) ||
+        link.st_uid == ::geteuid() || link.st_uid == st.st_uid)
+        return true;
+    errno = EACCES;
+    return false;
+}
+
 // Replaces `at`, the name of a symbolic link, by where the link leads: 1;
 // 0 when `at` is no link or nothing is there (errno ENOENT); -1 with errno
-// set when it cannot be looked at or read.
+// set when it cannot be looked at or read, or may not be followed.
 inline int step_through_link(std::string& at) {
     struct stat st;
     if (::lstat(at.c_str(), &st) != 0) return errno == ENOENT ? 0 : -1;
     if (!S_ISLNK(st.st_mode)) return 0;
+    const size_t folder_end = at.rfind('/');
+    const owned_fd folder(::open(folder_end == at.npos ? "." : at.substr(0, folder_end + 1).c_str(),
+                                 O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0 || !may_follow(folder.get(), st)) return -1;
     char link[4096];
     const ssize_t n = ::readlink(at.c_str(), link, sizeof link);
     if (n < 0) return -1;
@@ -377,22 +409,6 @@ inline bool place_of(int dir, const std::string& path, place& out) {
     if (out.folder.get() < 0) return false;
     out.name = slash == path.npos ? path : path.substr(slash + 1);
     return true;
-}
-
-// Whether the system would follow the link described by `link` in the
-// folder open at `folder` for this process: in a sticky folder that everyone
-// may write (as /tmp), only a link of its follower's or of the folder's
-// owner, so that another user's link there cannot lead a save elsewhere
-// (fs.protected_symlinks; a save keeps the rule where the system is not set
-// to). False with errno set.
-inline bool may_follow(int folder, const struct stat& link) {
-    struct stat st;
-    if (::fstat(folder, &st) != 0) return false;
-    if ((st.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) ||
-        link.st_uid == ::geteuid() || link.st_uid == st.st_uid)
-        return true;
-    errno = EACCES;
-    return false;
 }
 
 // Where `from` leads through the symbolic links of its last component, as
@@ -843,6 +859,9 @@ private:
             struct stat st;
             if (::fstat(fd.get(), &st) != 0) return fail(stage::opening, errno);
             if (!S_ISREG(st.st_mode)) {
+                // (opened through links the system may be set to follow
+                // where a save does not)
+                if (!follow_links(given, at)) return fail(stage::opening, errno);
                 fd_ = fd.release();
                 return void(route_ = route::stream);
             }

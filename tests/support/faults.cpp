@@ -5,11 +5,15 @@
 //                 fails with EIO, as where a write error shows only there;
 //   fsync-folder  an fsync of a folder fails with EIO;
 //   syncfs        fails with EIO;
-//   ftruncate     fails with EIO, leaving the file as it was.
+//   ftruncate     fails with EIO, leaving the file as it was;
+//   locks         record locks are refused with ENOLCK, as a network file
+//                 system without its lock service does.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,4 +67,33 @@ extern "C" __attribute__((visibility("default"))) int syncfs(int fd) {
 extern "C" __attribute__((visibility("default"))) int ftruncate(int fd, off_t length) {
     static auto real_ftruncate = real<int(int, off_t)>("ftruncate");
     return failing("ftruncate", fd) ? fail() : real_ftruncate(fd, length);
+}
+
+namespace {
+int locking_fcntl(const char* name, int fd, int cmd, va_list args) {
+    void* arg = va_arg(args, void*);
+    const bool lock = cmd == F_SETLK || cmd == F_SETLKW || cmd == F_OFD_SETLK ||
+                      cmd == F_OFD_SETLKW || cmd == F_GETLK || cmd == F_OFD_GETLK;
+    if (lock && failing("locks", fd)) {
+        errno = ENOLCK;
+        return -1;
+    }
+    return real<int(int, int, ...)>(name)(fd, cmd, arg);
+}
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int fcntl(int fd, int cmd, ...) {
+    va_list args;
+    va_start(args, cmd);
+    const int result = locking_fcntl("fcntl", fd, cmd, args);
+    va_end(args);
+    return result;
+}
+
+extern "C" __attribute__((visibility("default"))) int fcntl64(int fd, int cmd, ...) {
+    va_list args;
+    va_start(args, cmd);
+    const int result = locking_fcntl("fcntl64", fd, cmd, args);
+    va_end(args);
+    return result;
 }
