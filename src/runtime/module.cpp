@@ -176,7 +176,8 @@ PyMethodDef forget_exit_def = {"_forget_exit", forget_exit, METH_NOARGS, nullptr
 // module loaded while it finalises knows at once.)
 int watch_exit() {
     static bool watching = false;
-    if (watching) return 0;
+    // (A subinterpreter's end is no exit of the process.)
+    if (watching || PyInterpreterState_Get() != PyInterpreterState_Main()) return 0;
     unsigned long main = 0;
     bool ended = false;
     detail::main_thread = main_thread_known(main, ended) ? main : PyThread_get_thread_ident();
