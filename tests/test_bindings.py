@@ -446,6 +446,54 @@ def test_what_the_loader_would_find_is_checked_before_loading(case, tmp_path):
     assert fnmatch.fnmatchcase(out, message.format(here=here, there=there)), out
 
 
+# The loader tries subfolders of every folder it searches before the folder
+# itself (glibc-hwcaps/<level>/, tls/, the platform's, the processor's) and
+# expands $LIB and $PLATFORM in a search path: a bad DllMain.dll (or
+# TimeFunc.dll) placed there, and what the load says. Each case: the folder
+# searched ("here", the run path $ORIGIN of TimeFunc.dll, or "there", given
+# as LD_LIBRARY_PATH with the entry's tail added), the subfolder of it that
+# holds the file, the file's name and what is made of it (None: a good copy,
+# which loads).
+IN_SUBFOLDERS = {
+    "tls/ on the library path": ("there", "", "tls", "DllMain", cut),
+    "x86_64/ on the library path": ("there", "", "x86_64", "DllMain", cut),
+    "glibc-hwcaps/x86-64-v2/ on the library path": (
+        "there", "", "glibc-hwcaps/x86-64-v2", "DllMain", cut),
+    "a library path entry with $LIB": ("there", "/$LIB", "lib/x86_64-linux-gnu", "DllMain", cut),
+    "a library path entry with ${PLATFORM}": ("there", "/${PLATFORM}", "haswell", "DllMain", cut),
+    "the library itself, in tls/x86_64/ on the library path": (
+        "there", "", "tls/x86_64", "TimeFunc", cut),
+    "tls/ beside": ("here", None, "tls", "DllMain", cut),
+    "haswell/x86_64/ beside": ("here", None, "haswell/x86_64", "DllMain", cut),
+    "a FIFO in tls/ beside": ("here", None, "tls", "DllMain", fifo),
+    "a good copy in glibc-hwcaps/x86-64-v2/ beside": (
+        "here", None, "glibc-hwcaps/x86-64-v2", "DllMain", None),
+}
+
+
+@pytest.mark.parametrize("case", IN_SUBFOLDERS)
+def test_the_subfolders_the_loader_tries_first_are_checked(case, tmp_path):
+    """Found there, the cut copy would kill the process with SIGBUS and the
+    FIFO block it."""
+    folder, tail, sub, name, make = IN_SUBFOLDERS[case]
+    here, there = tmp_path / "here", tmp_path / "there"
+    for each in (here, there):
+        each.mkdir()
+        private_copy(each, "TimeFunc")
+    bad = (here if folder == "here" else there) / sub / f"{name}.dll"
+    bad.parent.mkdir(parents=True)
+    shutil.copy(support.standin_path(name), bad)
+    if make:
+        make(bad)
+    if name == "TimeFunc":
+        os.remove(here / "TimeFunc.dll")
+    out = load_in_child(here, "TimeFuncWrapper", None if tail is None else f"{there}{tail}")
+    needed_by = f" (needed by {here / 'TimeFunc.dll'})" if name == "DllMain" else ""
+    what = "cut short (5000 bytes of at least *)" if make is cut else "not a regular file"
+    message = f"{bad}: {what}, so not loaded as a library{needed_by}" if make else "loaded"
+    assert fnmatch.fnmatchcase(out, message), out
+
+
 def elf_patched(offset, value):
     """A copy of EnvConst.dll with the bytes at `offset` replaced."""
     def patch(path):

@@ -1,5 +1,6 @@
 #include "vorn/runtime/binding.hpp"
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -7,7 +8,11 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 #include <dlfcn.h>
 #include <elf.h>
@@ -274,20 +279,67 @@ bool loaded_by_name(const std::string& name) {
     return search.count > 0;
 }
 
+// A folder the loader searches. `sure`: a library found there is the one it
+// opens; else it may pass the folder over (one of the values a token may
+// take, which the loader's build or the processor decides).
+struct search_folder {
+    std::string path;
+    bool sure = true;
+};
+
+// The length of the loader's token `name` ("ORIGIN", ...) at `at` in `text`,
+// just past a '$', as $NAME or ${NAME}; 0 if it is not there.
+size_t token_at(const std::string& text, size_t at, std::string_view name) {
+    const bool braced = at < text.size() && text[at] == '{';
+    if (text.compare(at + braced, name.size(), name) != 0) return 0;
+    const size_t end = at + braced + name.size();
+    if (braced) return end < text.size() && text[end] == '}' ? name.size() + 2 : 0;
+    return end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                 text[end] == '_')
+               ? 0
+               : name.size();
+}
+
 // The folders of a search path (`list`, its entries parted by one of
 // `separators`) as the loader takes them, appended to `out`: an empty entry
-// is the current directory, $ORIGIN at an entry's start `origin`; an entry
-// with another of the loader's tokens is left out.
+// is the current directory; $ORIGIN is `origin`; $LIB and $PLATFORM take
+// each value the loader may give them on this machine; another token stays.
 void add_search_path(const std::string& list, const char* separators, const std::string& origin,
-                     std::vector<std::string>& out) {
+                     std::vector<search_folder>& out) {
+    static constexpr const char* lib_values[] = {"lib/x86_64-linux-gnu", "lib64", "lib"};
+    static constexpr const char* platform_values[] = {"haswell", "xeon_phi", "x86_64"};
     for (size_t at = 0; !list.empty();) {
         const size_t end = std::min(list.find_first_of(separators, at), list.size());
-        std::string entry = end > at ? list.substr(at, end - at) : std::string(1, '.');
-        for (const char* token : {"$ORIGIN", "${ORIGIN}"})
-            if (entry.starts_with(token) &&
-                (entry.size() == std::strlen(token) || entry[std::strlen(token)] == '/'))
-                entry = origin + entry.substr(std::strlen(token));
-        if (entry.find('$') == std::string::npos) out.push_back(entry);
+        const std::string entry = end > at ? list.substr(at, end - at) : std::string(1, '.');
+        std::vector<std::string> variants{std::string()};
+        bool sure = true;
+        for (size_t k = 0; k < entry.size();) {
+            const size_t dollar = std::min(entry.find('$', k), entry.size());
+            for (auto& v : variants) v.append(entry, k, dollar - k);
+            if (dollar == entry.size()) break;
+            std::span<const char* const> values;
+            const char* one[] = {origin.c_str()};
+            size_t length = 0;
+            if ((length = token_at(entry, dollar + 1, "ORIGIN")))
+                values = one;
+            else if ((length = token_at(entry, dollar + 1, "LIB")))
+                values = lib_values;
+            else if ((length = token_at(entry, dollar + 1, "PLATFORM")))
+                values = platform_values;
+            if (values.empty()) {
+                for (auto& v : variants) v += '$';
+                k = dollar + 1;
+                continue;
+            }
+            sure = sure && values.size() == 1;
+            std::vector<std::string> next;
+            for (const auto& v : variants)  // bounded: a path of many tokens is looked in less
+                for (const char* value : values)
+                    if (next.size() < 64) next.push_back(v + value);
+            variants = std::move(next);
+            k = dollar + 1 + length;
+        }
+        for (auto& v : variants) out.push_back({std::move(v), sure});
         if (end >= list.size()) break;
         at = end + 1;
     }
@@ -295,7 +347,7 @@ void add_search_path(const std::string& list, const char* separators, const std:
 
 // The folders of LD_LIBRARY_PATH as the loader took them when the process
 // started (it reads the variable then, once; $ORIGIN is the program's folder).
-std::vector<std::string> library_path_folders() {
+std::vector<search_folder> library_path_folders() {
     std::string environ_text;
     const int fd = open("/proc/self/environ", O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
@@ -319,7 +371,7 @@ std::vector<std::string> library_path_folders() {
     c_string program{realpath("/proc/self/exe", nullptr), &std::free};
     std::string origin = program ? std::string(program.get()) : std::string();
     origin.resize(std::min(origin.rfind('/'), origin.size()));
-    std::vector<std::string> folders;
+    std::vector<search_folder> folders;
     add_search_path(value, ":;", origin, folders);
     return folders;
 }
@@ -327,8 +379,8 @@ std::vector<std::string> library_path_folders() {
 // The folders the loader looks in for a bare name loaded from Python, in its
 // order (the program's run path, LD_LIBRARY_PATH, the system's folders), as
 // it tells them.
-std::vector<std::string> search_folders() {
-    std::vector<std::string> folders;
+std::vector<search_folder> search_folders() {
+    std::vector<search_folder> folders;
     void* self = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
     Dl_serinfo size;
     if (self && dlinfo(self, RTLD_DI_SERINFOSIZE, &size) == 0) {
@@ -340,11 +392,35 @@ std::vector<std::string> search_folders() {
             for (unsigned k = 0; k < info->dls_cnt; ++k) {
                 std::string folder = info->dls_serpath[k].dls_name;
                 while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-                folders.push_back(folder);
+                folders.push_back({std::move(folder)});
             }
     }
     if (self) dlclose(self);
     return folders;
+}
+
+// The subfolders the loader tries in each folder it searches, in its order,
+// before the folder itself: glibc-hwcaps/<level>/ for each x86-64 level the
+// processor has, then each combination of tls/, the platform's name and the
+// processor's capabilities. Which of them it tries depends on the processor
+// and the loader's settings: every one is given.
+const std::vector<std::string>& loader_subfolders() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> out{"glibc-hwcaps/x86-64-v4", "glibc-hwcaps/x86-64-v3",
+                                     "glibc-hwcaps/x86-64-v2"};
+        for (const char* tls : {"tls/", ""})
+            for (const char* platform : {"haswell/", "xeon_phi/", "x86_64/", ""})
+                for (const char* avx : {"avx512_1/", ""})
+                    for (const char* x86 : {"x86_64/", ""}) {
+                        std::string sub = std::string(tls) + platform + avx + x86;
+                        if (sub.empty()) continue;
+                        sub.pop_back();
+                        if (std::find(out.begin(), out.end(), sub) == out.end())
+                            out.push_back(std::move(sub));
+                    }
+        return out;
+    }();
+    return list;
 }
 
 // What a library file and the dependencies the loader would open for it
@@ -362,9 +438,10 @@ std::vector<std::string> search_folders() {
 // loader looks for it: a library's dependency in its DT_RPATH (where it has
 // no DT_RUNPATH), LD_LIBRARY_PATH, its DT_RUNPATH, then the loader's other
 // folders, unless one of that name is loaded; where the loader would pass a
-// file over (another machine's), so does the check. (The loader's cache of
-// system libraries and the hardware-specific subfolders it tries first are
-// not looked in.)
+// file over (another machine's), so does the check. In each folder it first
+// tries the subfolders of loader_subfolders, which are all looked in. (The
+// loader's cache of system libraries is not looked in, nor the folders of
+// its --library-path when it started the program itself.)
 class library_check {
 public:
     // False with OSError set when `path` or a dependency it needs must not
@@ -380,9 +457,11 @@ private:
     enum class verdict { taken, refused, passed_over };
 
     std::vector<std::string> seen_;
-    std::vector<std::string> library_path_;
+    std::vector<search_folder> library_path_;
     bool library_path_read_ = false;
-    std::vector<std::string> other_folders_;  // the loader's, less LD_LIBRARY_PATH's
+    std::vector<search_folder> other_folders_;  // the loader's, less LD_LIBRARY_PATH's
+    // The subfolders of loader_subfolders found in a folder, by folder.
+    std::vector<std::pair<std::string, std::vector<std::string>>> subfolders_;
 
     // `path`, which `needed_by` needs, if given; `searched`: found by a
     // search, which goes on past a file the loader passes over.
@@ -495,18 +574,19 @@ private:
         };
         const size_t slash = path.rfind('/');
         const std::string origin = slash == std::string::npos ? "." : path.substr(0, slash);
-        auto run_path = [&](const std::vector<uint64_t>& offsets, std::vector<std::string>& out) {
+        auto run_path = [&](const std::vector<uint64_t>& offsets,
+                            std::vector<search_folder>& out) {
             for (uint64_t offset : offsets) add_search_path(text(offset), ":", origin, out);
         };
         if (!library_path_read_) {
             library_path_ = library_path_folders();
             for (auto& folder : search_folders())
-                if (std::find(library_path_.begin(), library_path_.end(), folder) ==
-                    library_path_.end())
+                if (std::none_of(library_path_.begin(), library_path_.end(),
+                                 [&](const search_folder& f) { return f.path == folder.path; }))
                     other_folders_.push_back(folder);
             library_path_read_ = true;
         }
-        std::vector<std::string> folders;
+        std::vector<search_folder> folders;
         if (runpath.empty()) run_path(rpath, folders);
         folders.insert(folders.end(), library_path_.begin(), library_path_.end());
         run_path(runpath, folders);
@@ -521,30 +601,61 @@ private:
     }
 
     // The file of the bare name `name` that the loader would open, looked for
-    // in `folders` in turn, checked. A link there that leads nowhere the
-    // loader passes over, but one it cannot follow (a loop) stops it: either
-    // is named with the reason, the first where nothing else is found.
+    // in `folders` in turn (in each first in its subfolders), checked. A
+    // link there that leads nowhere the loader passes over, but one it
+    // cannot follow (a loop) stops it: either is named with the reason, the
+    // first where nothing else is found. A library that passes in a folder
+    // not sure to be searched lets the search go on.
     bool search(const std::string& name, const std::string& needed_by,
-                const std::vector<std::string>& folders) {
+                const std::vector<search_folder>& folders) {
         std::string nowhere;
-        for (const auto& folder : folders) {
-            const std::string candidate = folder + "/" + name;
+        // True or false: the search ends so; empty: it goes on.
+        auto look = [&](const std::string& candidate, bool sure) -> std::optional<bool> {
             struct stat st;
             if (stat(candidate.c_str(), &st) != 0) {
                 const int err = errno;
-                if (lstat(candidate.c_str(), &st) != 0) continue;  // nothing there
+                if (lstat(candidate.c_str(), &st) != 0) return {};  // nothing there
                 if (err != ENOENT && err != EACCES)
                     return refuse(candidate, needed_by, std::strerror(err), true);
                 if (nowhere.empty()) nowhere = candidate;
-                continue;
+                return {};
             }
             switch (check_file(candidate, needed_by, true)) {
-                case verdict::taken: return true;
+                case verdict::taken: return sure ? std::optional<bool>(true) : std::nullopt;
                 case verdict::refused: return false;
-                case verdict::passed_over: break;
+                case verdict::passed_over: return {};
             }
+            return {};
+        };
+        for (const auto& folder : folders) {
+            for (const auto& sub : subfolders(folder.path))
+                if (auto ends = look(folder.path + "/" + sub + "/" + name, false)) return *ends;
+            if (auto ends = look(folder.path + "/" + name, folder.sure)) return *ends;
         }
         return nowhere.empty() || refuse(nowhere, needed_by, std::strerror(ENOENT), true);
+    }
+
+    // The subfolders of loader_subfolders that `folder` has (most have none:
+    // a look for each first step). A copy: a search within the caller's loop
+    // (for a dependency) adds to the list.
+    std::vector<std::string> subfolders(const std::string& folder) {
+        for (const auto& [path, found] : subfolders_)
+            if (path == folder) return found;
+        auto is_folder = [&](std::string_view sub) {
+            struct stat st;
+            return stat((folder + "/").append(sub).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        };
+        std::vector<std::pair<std::string_view, bool>> firsts;  // a first step, and if there
+        std::vector<std::string> found;
+        for (const std::string& sub : loader_subfolders()) {
+            const std::string_view first = std::string_view(sub).substr(0, sub.find('/'));
+            auto known = std::find_if(firsts.begin(), firsts.end(),
+                                      [&](const auto& f) { return f.first == first; });
+            if (known == firsts.end()) known = firsts.insert(known, {first, is_folder(first)});
+            if (known->second && (first == sub || is_folder(sub))) found.push_back(sub);
+        }
+        subfolders_.emplace_back(folder, found);
+        return found;
     }
 
     static std::string machine(const Elf64_Ehdr& eh, ssize_t n) {
