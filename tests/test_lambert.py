@@ -585,6 +585,14 @@ def omfes(r1, r2, tof, mu, prograde, max_revs):
 
 
 A_, B_ = xyz(A), xyz(B)
+RADIAL = "^no transfer orbit could be resolved: the orbit is so nearly radial"
+# Long way round the centre in a split second, out of the plane of the axes:
+# the transverse speed is below the rounding of the radial one in every
+# component (they answered, off by 1.6 to 1.8 |r2|).
+SWEPT_ROUND = [((4881.9718784713905, -1559.445092744971, 4753.265074299757),
+                (-285.1150704734548, -516.447074000761, 1526.5898261148798), 3.080514373011231e-12),
+               ((-12481.516604831124, -3583.53643783571, -1504.7308603891686),
+                (-453.5135551398477, 92.93866610533235, -2271.4824953791435), 2.4953038440619894e-11)]
 UNRESOLVED = [
     # Hyperbolas flown in a microsecond and less: the time equation cancelled
     # to NaN, which the fallback bisection took for a time below the target.
@@ -617,6 +625,15 @@ UNRESOLVED = [
     # A minute and more, where the rounding of v1 alone moves the arrival
     # by more than 1e-9 |r2|: Battin's method answered, off by 2e-8 |r2|.
     ("Battin, three years from low orbit", battin, A_, B_, 1e8, MU, True, 0, ROUNDING),
+    ("long way round in 3e-12 s, inclined", problem, *SWEPT_ROUND[0], MU, True, 0, RADIAL),
+    ("long way round in 2.5e-11 s, inclined", omfes, *SWEPT_ROUND[1], MU, True, 0, RADIAL),
+    # 270 degrees in a millisecond (Battin's method answered, off by 8e-5 |r2|),
+    # and the same problem in the plane of the axes, where the components
+    # keep the transverse speed apart.
+    ("Battin, 270 degrees in 1e-3 s, inclined", battin,
+     *at_angle(math.pi / 2, 8 / 7, True, False), 1e-3, MU, True, 0, RADIAL),
+    ("270 degrees in 1e-3 s, equator", problem, *at_angle(math.pi / 2, 8 / 7, False, False), 1e-3,
+     MU, True, 0, 1e-14),
     # Universal variables next to 180 degrees with unequal radii: cos(dnu / 2)
     # lost its digits to 1 - (1 - cos(dnu / 2)).
     ("universal variables, 180.6 degrees, a million times as far", universal,

@@ -209,6 +209,40 @@ struct geometry {
         return n == 0 || (below > 0 && t2a * below * below > turn * double(n) * double(n));
     }
 
+    // Whether the double velocity v1 at r1 (in these units) keeps the
+    // angular momentum of its orbit, whose intended size is h (in these
+    // units; the motion goes `prograde`): on a nearly radial orbit the
+    // transverse speed is a small remainder of the speed, and out of the
+    // plane of the axes the rounding of the components can swamp it. A
+    // relative change e of the angular momentum moves the arrival by about e
+    // |r2| times the sine of the angle between the positions (on a straight
+    // line as on a nearly radial long way round the centre, whose sweep
+    // misses a full turn by that angle). What the rounding did is measured
+    // on the answer in km/s, where it may matter by the rounding's bound (a
+    // unit of rounding in each component); refused where that product is
+    // above momentum_tolerance (where the change is no longer small, as
+    // next to 180 degrees on flights at many times the speed of light, the
+    // estimate does not hold: refused too).
+    bool momentum_held(vec v1, double h, bool prograde) const {
+        double big = std::max({std::fabs(v1.x), std::fabs(v1.y), std::fabs(v1.z)});
+        double sine = hn / (r1n * r2n);
+        // |r1 x d| <= r1n sqrt(3) ulp(big) for d a unit of rounding a
+        // component.
+        if (r1n * big * 4e-16 * sine <= momentum_tolerance * h) return true;
+        // The answer as in_km_s gives it, taken back by the power of two
+        // alone: w = v1 times `factor`, rounded.
+        double factor = unit != 0 ? unit : speed;
+        vec w = unit != 0 ? unit * v1 : vec{speed * v1.x, speed * v1.y, speed * v1.z};
+        vec n = ((short_way(prograde) ? 1 : -1) * (h * factor) / hn) * this->h;
+        vec moved = exact_cross(r1, w) - n;
+        return sine * norm(moved) <= momentum_tolerance * (h * factor);
+    }
+    static constexpr double momentum_tolerance = 1e-8;
+    static constexpr const char* momentum_lost =
+        "no transfer orbit could be resolved: the orbit is so nearly radial that, in the plane "
+        "of these positions, rounding its departure velocity to double precision changes its "
+        "angular momentum by more than 1e-8 of it over the sine of the transfer angle";
+
     static constexpr const char* too_long =
         "no transfer orbit could be resolved: on a flight this long double precision cannot "
         "hold the revolutions it makes";

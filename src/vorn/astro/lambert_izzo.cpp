@@ -458,18 +458,25 @@ bool izzo(const geometry& g, bool prograde, long max_revs, std::vector<solution>
     out.reserve(out.size() + 1 + 2 * nmax);
     size_t found = out.size();
 
-    // The velocities of root x on count n, when x is a root, they make one
-    // conic, and a double holds the revolutions it makes; `held` tells the
-    // last apart from the others.
-    bool held = true;
+    // The velocities of root x on count n, when x is a root, a double holds
+    // their angular momentum, they make one conic, and a double holds the
+    // revolutions they make; `why` says which failed.
+    const char* why = unresolved;
     auto add = [&](double x, long n) {
         // x = -1: the root lies nearer -1 than a double resolves.
-        held = x != -1;
-        if (!held || std::isnan(x)) return false;
-        solution s = tr.velocities(x, tr.y_of(x));
+        why = x == -1 ? geometry::too_long : unresolved;
+        if (x == -1 || std::isnan(x)) return false;
+        double y = tr.y_of(x);
+        solution s = tr.velocities(x, y);
+        if (!g.momentum_held(s.v1, tr.momentum(x, y), prograde)) {
+            why = geometry::momentum_lost;
+            return false;
+        }
         if (!g.conic(s.v1, s.v2)) return false;
-        held = g.holds(n, tr.inverse_axis(x), s.v1);
-        if (!held) return false;
+        if (!g.holds(n, tr.inverse_axis(x), s.v1)) {
+            why = geometry::too_long;
+            return false;
+        }
         out.push_back(s);
         return true;
     };
@@ -510,7 +517,7 @@ bool izzo(const geometry& g, bool prograde, long max_revs, std::vector<solution>
             // Without it the list would not begin with zero revolutions.
             double x = batch[i++].result();
             if (!add(std::isnan(x) ? p.zero_revolutions_bisected() : x, 0)) {
-                PyErr_SetString(PyExc_ValueError, held ? unresolved : geometry::too_long);
+                PyErr_SetString(PyExc_ValueError, why);
                 return false;
             }
         }

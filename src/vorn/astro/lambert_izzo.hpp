@@ -33,6 +33,13 @@ struct transfer {
                           : ax * std::sqrt(lambda * lambda + m / (x * x));
     }
 
+    // The size of the angular momentum of the orbit of x and y, r1 times its
+    // transverse speed (in the units of the geometry).
+    double momentum(double x, double y) const {
+        double lx = lambda * x;
+        return gamma * sigma * std::fabs(lx < 0 ? m / (y - lx) : y + lx);
+    }
+
     // y for w = 1 - x^2.
     double y_of_w(double w) const { return std::sqrt(1 - lambda * lambda * w); }
 
