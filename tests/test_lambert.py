@@ -296,8 +296,8 @@ def test_izzo_lands_next_to_0_180_and_360_degrees(theta, ratio, inclined, progra
 
 # Refusals: a flight too long for a double to hold the revolutions it makes,
 # and one on which Battin's answer would be left to rounding.
-TOO_LONG = ("^no transfer orbit could be resolved: on a flight this long double precision "
-            "cannot hold")
+TOO_LONG = ("^no transfer orbit could be resolved: double precision cannot hold the number of "
+            "revolutions the orbit makes in this time of flight$")
 ROUNDING = ("^Battin's method gave up: on this flight the rounding of a velocity to double "
             "precision alone can move the arrival by more than 1e-9")
 
@@ -492,6 +492,12 @@ LONG_FLIGHTS = [
     ((42164, 0, 0), (-30000, 30000, 500), 1e12, 3),
     # 355 degrees the long way (whose arc takes all but 1e-8 of a period).
     ((7000, 0, 0), (7000 * math.cos(6.2), 7000 * math.sin(6.2), 10), 1e10, 2),
+    # Equal radii 2e-12 rad from 0 and from 360 degrees, a period next to
+    # the time of flight: a branch whose count hangs on a few units of
+    # rounding dropped its twin (7 solutions listed as 1), or every solver
+    # refused the problem.
+    (*at_angle(2e-12, 1.0, True, True), 1e5, 3),
+    (*at_angle(2 * math.pi - 2e-12, 1.0, True, True), 1e5, 2),
 ]
 
 
@@ -634,6 +640,15 @@ UNRESOLVED = [
      *at_angle(math.pi / 2, 8 / 7, True, False), 1e-3, MU, True, 0, RADIAL),
     ("270 degrees in 1e-3 s, equator", problem, *at_angle(math.pi / 2, 8 / 7, False, False), 1e-3,
      MU, True, 0, 1e-14),
+    # Battin's answers within 1e-9 |r2| that it refused, saying the rounding
+    # of a velocity alone could move the arrival farther (two units of
+    # rounding in each component move it by less than 3e-10 |r2|).
+    ("Battin, 100 days", battin, (1004.7543223045024, -2555.73270659965, -7009.287947490543),
+     (8358.570454014029, -11409.83602192783, -22471.39522801004), 8771621.617157253, MU, True, 0,
+     1e-9),
+    ("Battin, 24 days", battin, (4649.833870946106, 15581.86857704189, -28710.460356795422),
+     (-537.4317148623109, -1207.2197412641738, 1492.1121658332459), 2050708.6673390253, MU, True,
+     0, 1e-9),
     # Universal variables next to 180 degrees with unequal radii: cos(dnu / 2)
     # lost its digits to 1 - (1 - cos(dnu / 2)).
     ("universal variables, 180.6 degrees, a million times as far", universal,

@@ -197,13 +197,15 @@ struct geometry {
     // Whether the orbit of inverse semi-major axis alpha (not above zero off
     // the ellipses) that leaves r1 at v1 makes n complete revolutions in the
     // time of flight, and keeps making them when the departure speed changes
-    // by 1e-15 (some units of rounding of v1): past that, the count would be
-    // the luck of its last bits. The periods flown, q = tof alpha^1.5 / 2 pi,
-    // move by k = 3 v^2 / alpha times a relative change of the speed: the
-    // test is n < q (1 - k 1e-15) and q (1 + k 1e-15) < n + 1, squared.
+    // by 4e-16: what rounding the answer to a double (half a unit in each
+    // component) and the rounding of its computation may do to it. Past
+    // that, the count would be the luck of its last bits. The periods flown,
+    // q = tof alpha^1.5 / 2 pi, move by k = 3 v^2 / alpha times a relative
+    // change of the speed: the test is n < q (1 - k 4e-16) and
+    // q (1 + k 4e-16) < n + 1, squared.
     bool holds(long n, double alpha, vec v1) const {
         if (!(alpha > 0)) return n == 0;
-        double kv = 3e-15 * dot(v1, v1), t2a = tof * tof * alpha;
+        double kv = 1.2e-15 * dot(v1, v1), t2a = tof * tof * alpha;
         double above = alpha + kv, below = alpha - kv, turn = 4 * M_PI * M_PI;
         if (!(t2a * above * above < turn * double(n + 1) * double(n + 1))) return false;
         return n == 0 || (below > 0 && t2a * below * below > turn * double(n) * double(n));
@@ -244,8 +246,8 @@ struct geometry {
         "angular momentum by more than 1e-8 of it over the sine of the transfer angle";
 
     static constexpr const char* too_long =
-        "no transfer orbit could be resolved: on a flight this long double precision cannot "
-        "hold the revolutions it makes";
+        "no transfer orbit could be resolved: double precision cannot hold the number of "
+        "revolutions the orbit makes in this time of flight";
     static constexpr const char* too_short =
         "no transfer orbit could be resolved: the time of flight is too short for double "
         "precision at the scale of these positions and gravitational parameter";

@@ -371,9 +371,7 @@ double stumpff_series(double z, int j) {
 // variables (Battin's closed form, mu = 1):
 //   dr2/dv1 = U2 ((r2 - r1) v1' - (v2 - v1) r1') + C v2 v1' + G I,
 //   C = 3 U5 - chi U4 - tof U2,  G = tof - U3,  U_j = chi^j c_j(alpha chi^2),
-// each column times the rounding of that component of v1, plus what the
-// rounding of the terms may add (on fast hyperbolas they are far larger
-// than their sum). chi, the universal anomaly, is 2 psi sqrt(a) for
+// each column times the rounding of that component of v1. chi, the universal anomaly, is 2 psi sqrt(a) for
 // Lancaster's angle psi, taken as sqrt(2 s) (z - lambda x) psi / sin(psi)
 // from sin(psi) = sqrt(|1 - x^2|) (z - lambda x), which stays whole at the
 // parabola.
@@ -406,26 +404,24 @@ double transfer::rounding_reach(double x, const solution& sol, double tof) const
     const double dr_[3] = {dr.x, dr.y, dr.z}, dv_[3] = {dv.x, dv.y, dv.z},
                  r1_[3] = {r1.x, r1.y, r1.z}, v1_[3] = {sol.v1.x, sol.v1.y, sol.v1.z},
                  v2_[3] = {sol.v2.x, sol.v2.y, sol.v2.z};
-    // Each component of v1 is rounded apart, from its radial and its
-    // transverse part: on a nearly radial orbit the transverse speed, where
-    // the derivative is largest, keeps its own digits.
-    double vr = std::fabs(dot(sol.v1, ir1)), vt = std::fabs(dot(sol.v1, it1));
-    const double ir_[3] = {ir1.x, ir1.y, ir1.z}, it_[3] = {it1.x, it1.y, it1.z};
-    double reach = 0;
+    // Column j times two units of rounding of component j of v1: half of
+    // one for rounding the answer to a double, the rest for the rounding of
+    // its computation (the velocities of a root are within about two units
+    // of their exact values).
+    vec column[3];
     for (int j = 0; j < 3; ++j) {
-        double column = 0;
-        for (int i = 0; i < 3; ++i) {
-            double entry = u2 * (dr_[i] * v1_[j] - dv_[i] * r1_[j]) + C * v2_[i] * v1_[j] +
-                           (i == j ? G : 0);
-            column += entry * entry;
-        }
-        reach += std::sqrt(column) * (vr * std::fabs(ir_[j]) + vt * std::fabs(it_[j]));
+        double e[3];
+        for (int i = 0; i < 3; ++i)
+            e[i] = u2 * (dr_[i] * v1_[j] - dv_[i] * r1_[j]) + C * v2_[i] * v1_[j] +
+                   (i == j ? G : 0);
+        column[j] = (std::fabs(v1_[j]) * (2 * DBL_EPSILON)) * vec{e[0], e[1], e[2]};
     }
-    double v1 = norm(sol.v1);
-    double c_terms = 3 * std::fabs(u5) + std::fabs(chi * u4) + std::fabs(tof * u2);
-    double terms = std::fabs(u2) * (norm(dr) * v1 + norm(dv) * r1n) + c_terms * norm(sol.v2) * v1 +
-                   std::fabs(tof) + std::fabs(u3);
-    reach = (reach + 4 * DBL_EPSILON * terms * v1) * 0x1p-50;  // four units of rounding
+    // The components are rounded apart, each either way: the farthest of the
+    // corners (the other four are their opposites).
+    double reach = 0;
+    for (vec sum : {column[0] + column[1] + column[2], column[0] + column[1] - column[2],
+                    column[0] - column[1] + column[2], column[0] - column[1] - column[2]})
+        reach = std::max(reach, norm(sum));
     return std::isnan(reach) ? INFINITY : reach;
 }
 

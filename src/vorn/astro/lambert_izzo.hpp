@@ -47,11 +47,11 @@ struct transfer {
     // hyperbola).
     double inverse_axis(double x) const { return (1 - x) * (1 + x) * two_by_s; }
 
-    // How far four units of rounding in the radial and in the transverse
-    // part of the departure velocity s.v1 of the zero-revolution orbit of x
-    // may move the arrival after the time of flight tof: what the rounding
-    // of a double velocity alone answers for. Infinite where a double cannot
-    // tell.
+    // How far two units of rounding in each component of the departure
+    // velocity s.v1 of the zero-revolution orbit of x may move the arrival
+    // after the time of flight tof: what rounding the answer to a double
+    // (and the rounding of its computation) answers for. Infinite where a
+    // double cannot tell.
     double rounding_reach(double x, const solution& s, double tof) const;
 
     // The non-dimensional time of flight at x with n complete revolutions.
