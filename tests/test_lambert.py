@@ -628,6 +628,12 @@ UNRESOLVED = [
      True, 0, 1e-14),
     ("mu 1e305", problem, A_, B_, 3e-146, 1e305, True, 0, 1e-11),
     ("mu 4e-305", problem, A_, B_, 1e160, 4e-305, True, 0, 1e-11),
+    # Flights so fast that they are straight lines: the squares of their
+    # speeds overflowed in the check that the velocities make one conic.
+    ("7e120 km in an hour", problem, *scaled(1e120, A_, B_)[:2], 3600.0, MU, True, 0, 1e-15),
+    ("Battin, 7e130 km in an hour", battin, *scaled(1e130, A_, B_)[:2], 3600.0, MU, True, 0,
+     1e-15),
+    ("mu 1e-310", problem, A_, B_, 3600.0, 1e-310, True, 0, 1e-15),
     # A minute and more, where the rounding of v1 alone moves the arrival
     # by more than 1e-9 |r2|: Battin's method answered, off by 2e-8 |r2|.
     ("Battin, three years from low orbit", battin, A_, B_, 1e8, MU, True, 0, ROUNDING),

@@ -186,11 +186,24 @@ struct geometry {
     // Whether v1 at r1 and v2 at r2 lie on one conic: the same energy and
     // angular momentum. Catches what rounding makes of degenerate inputs (a
     // position next to the centre, say).
+    // Both sides scale with the square of the speed: taken at a speed near
+    // 1 (by a power of two, exactly), so that the squares of the speeds of
+    // the fastest flights do not overflow.
     bool conic(vec v1, vec v2) const {
+        double top = std::max({std::fabs(v1.x), std::fabs(v1.y), std::fabs(v1.z), std::fabs(v2.x),
+                               std::fabs(v2.y), std::fabs(v2.z)});
+        double down = 1, pull1 = inv_r1n, pull2 = inv_r2n;
+        if (top > 1e100) {
+            down = pow2(-std::ilogb(top));
+            v1 = down * v1;
+            v2 = down * v2;
+            pull1 *= down * down;
+            pull2 *= down * down;
+        }
         double k1 = dot(v1, v1) / 2, k2 = dot(v2, v2) / 2;
-        double e1 = k1 - inv_r1n, e2 = k2 - inv_r2n;
+        double e1 = k1 - pull1, e2 = k2 - pull2;
         vec h1 = cross(r1, v1), h2 = cross(r2, v2), dh = h1 - h2;
-        return std::fabs(e1 - e2) <= 1e-8 * (k1 + k2 + inv_r1n + inv_r2n) &&
+        return std::fabs(e1 - e2) <= 1e-8 * (k1 + k2 + pull1 + pull2) &&
                dot(dh, dh) <= 4e-16 * (r1n * r1n * k1 + r2n * r2n * k2);
     }
 
