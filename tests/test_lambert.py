@@ -498,6 +498,10 @@ LONG_FLIGHTS = [
     # refused the problem.
     (*at_angle(2e-12, 1.0, True, True), 1e5, 3),
     (*at_angle(2 * math.pi - 2e-12, 1.0, True, True), 1e5, 2),
+    # A period of each count's second branch next to the time of flight on
+    # the longest flights: solutions listed with fewer revolutions than
+    # their place, then, with the count decided by a margin alone, none.
+    ((7000.0, 0, 0), (9000 * math.cos(3.14), 9000 * math.sin(3.14), 1.0), 1e13, 3),
 ]
 
 
@@ -613,8 +617,6 @@ UNRESOLVED = [
     # Flights so long that the zero-revolution root lies within a few units
     # of rounding of x = -1, or that rounding decides the revolutions made.
     ("an unbound orbit for 1e28 s", problem, A_, B_, 1e28, MU, True, 0, TOO_LONG),
-    ("revolutions not made at 1e13 s", problem, (7000.0, 0, 0),
-     (9000 * math.cos(3.14), 9000 * math.sin(3.14), 1.0), 1e13, MU, True, 3, TOO_LONG),
     ("universal variables, 1e28 s", universal, A_, B_, 1e28, MU, True, 0, TOO_LONG),
     ("six solutions listed for 3e26 s", problem, (7000.0, 0, 0),
      (7000 * math.cos(6.2), 7000 * math.sin(6.2), 10.0), 3.16e26, MU, True, 3, TOO_LONG),

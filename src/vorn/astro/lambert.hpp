@@ -68,6 +68,37 @@ inline vec exact_cross(vec a, vec b) {
             products_less(a.x, b.y, a.y, b.x)};
 }
 
+// Double-double numbers (hi + lo, |lo| within half an ulp of hi): about 32
+// digits, for the tests a double's rounding cannot decide.
+struct dd {
+    double hi, lo;
+};
+inline dd quick_sum(double a, double b) {  // |a| >= |b|
+    double s = a + b;
+    return {s, b - (s - a)};
+}
+inline dd operator+(dd a, dd b) {
+    double s = a.hi + b.hi, v = s - a.hi;
+    double e = (a.hi - (s - v)) + (b.hi - v);
+    return quick_sum(s, e + a.lo + b.lo);
+}
+inline dd operator-(dd a) { return {-a.hi, -a.lo}; }
+inline dd operator*(dd a, dd b) {
+    double p = a.hi * b.hi;
+    return quick_sum(p, std::fma(a.hi, b.hi, -p) + (a.hi * b.lo + a.lo * b.hi));
+}
+inline dd exact_product(double a, double b) {
+    double p = a * b;
+    return {p, std::fma(a, b, -p)};
+}
+inline dd exact_dot(vec a, vec b) {
+    return exact_product(a.x, b.x) + exact_product(a.y, b.y) + exact_product(a.z, b.z);
+}
+inline dd root(dd a) {
+    double s = std::sqrt(a.hi);
+    return quick_sum(s, (std::fma(-s, s, a.hi) + a.lo) / (2 * s));
+}
+
 // What every solver needs of the two positions, in units that keep every
 // quantity of the problem near 1: lengths in a power of two near the larger
 // position (an exact scaling), the gravitational parameter 1, so that times
@@ -120,6 +151,9 @@ struct geometry {
             return fail("the gravitational parameter must be positive and finite");
         if ((in[0] == 0 && in[1] == 0 && in[2] == 0) || (in[3] == 0 && in[4] == 0 && in[5] == 0))
             return fail("a position is the zero vector");
+        r1_km = {in[0], in[1], in[2]};
+        mu_km = mu;
+        tof_seconds = tof_s;
         // L = 2^k, the largest component in [1, 2); 2^-k in two factors
         // where it is beyond the range of a double.
         int k = std::ilogb(top);
@@ -172,12 +206,7 @@ struct geometry {
     // The velocity v in km/s; false, with a ValueError set, where a double
     // cannot hold it.
     bool in_km_s(vec& v) const {
-        if (unit != 0) {
-            v = unit * v;
-        } else {
-            v = {std::ldexp(speed * v.x, speed_exp), std::ldexp(speed * v.y, speed_exp),
-                 std::ldexp(speed * v.z, speed_exp)};
-        }
+        v = km_s(v);
         if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return true;
         return fail("no transfer orbit could be resolved: its velocities exceed the range of a "
                     "double");
@@ -216,12 +245,57 @@ struct geometry {
     // q = tof alpha^1.5 / 2 pi, move by k = 3 v^2 / alpha times a relative
     // change of the speed: the test is n < q (1 - k 4e-16) and
     // q (1 + k 4e-16) < n + 1, squared.
-    bool holds(long n, double alpha, vec v1) const {
+    // Where it does not because q lies next to a whole number (and not
+    // because the orbit is so nearly parabolic that the rounding of the
+    // speed moves q far), the answer itself (v1 as in_km_s gives it) is
+    // asked: it is listed when it makes them, however near an end of the
+    // count it lies, or when a speed a few units of rounding away does
+    // (v1 is then moved there: the arrival moves by far less than what
+    // rounding v1 answers for on such flights).
+    bool holds(long n, double alpha, vec& v1) const {
         if (!(alpha > 0)) return n == 0;
         double kv = 1.2e-15 * dot(v1, v1), t2a = tof * tof * alpha;
         double above = alpha + kv, below = alpha - kv, turn = 4 * M_PI * M_PI;
-        if (!(t2a * above * above < turn * double(n + 1) * double(n + 1))) return false;
-        return n == 0 || (below > 0 && t2a * below * below > turn * double(n) * double(n));
+        if (t2a * above * above < turn * double(n + 1) * double(n + 1) &&
+            (n == 0 || (below > 0 && t2a * below * below > turn * double(n) * double(n))))
+            return true;
+        if (!(kv < 1e-6 * alpha)) return false;
+        // Next to a whole number of periods a few units of rounding of the
+        // speed decide the count: the nearest that makes it, if any does.
+        for (double k : {0, 1, -1, 2, -2, 3, -3, 4, -4}) {
+            vec w = (1 + k * DBL_EPSILON) * v1;
+            if (makes(n, km_s(w))) {
+                v1 = w;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether the velocity w (km/s) at r1 makes n complete revolutions in
+    // the time of flight, taken as the exact binary numbers it is, to about
+    // 30 digits. With rho = |r1| and D = mu rho alpha = 2 mu - rho w.w, the
+    // periods flown are at least k where tof^2 D^3 >= (2 pi k)^2 mu^2 rho^3.
+    bool makes(long n, vec w) const {
+        dd rr = exact_dot(r1_km, r1_km), rho = root(rr);
+        dd d = dd{2 * mu_km, 0} + -(exact_dot(w, w) * rho);
+        if (!(d.hi > 0)) return n == 0 && d.hi == d.hi;
+        constexpr dd two_pi{6.283185307179586, 2.4492935982947064e-16};
+        dd left = exact_product(tof_seconds, tof_seconds) * (d * (d * d));
+        dd period = (two_pi * two_pi) * (exact_product(mu_km, mu_km) * (rr * rho));
+        if (!std::isfinite(left.hi) || !std::isfinite(period.hi)) return false;
+        auto at_least = [&](double k) {
+            dd gap = left + -(period * dd{k * k, 0});
+            return gap.hi > 0 || (gap.hi == 0 && gap.lo >= 0);
+        };
+        return (n == 0 || at_least(double(n))) && !at_least(double(n + 1));
+    }
+
+    // The velocity v (in these units) in km/s, as in_km_s gives it.
+    vec km_s(vec v) const {
+        if (unit != 0) return unit * v;
+        return {std::ldexp(speed * v.x, speed_exp), std::ldexp(speed * v.y, speed_exp),
+                std::ldexp(speed * v.z, speed_exp)};
     }
 
     // Whether the double velocity v1 at r1 (in these units) keeps the
@@ -267,6 +341,8 @@ struct geometry {
 
 private:
     double inv_r1n, inv_r2n;
+    vec r1_km;            // the first position as given
+    double mu_km, tof_seconds;  // the gravitational parameter and the time of flight as given
     double speed;  // sqrt(mu / L) = speed 2^speed_exp
     int speed_exp;
     double unit;  // the same where a double holds it, else 0
