@@ -502,6 +502,9 @@ LONG_FLIGHTS = [
     # the longest flights: solutions listed with fewer revolutions than
     # their place, then, with the count decided by a margin alone, none.
     ((7000.0, 0, 0), (9000 * math.cos(3.14), 9000 * math.sin(3.14), 1.0), 1e13, 3),
+    # The zero-revolution solution failed that margin too, and took every
+    # other solution with it.
+    ((7000, 1000, -300), (-3000, -6500, 2000), 1e12, 2),
 ]
 
 
