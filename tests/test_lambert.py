@@ -603,9 +603,11 @@ RADIAL = "^no transfer orbit could be resolved: the orbit is so nearly radial"
 # the transverse speed is below the rounding of the radial one in every
 # component (they answered, off by 1.6 to 1.8 |r2|).
 SWEPT_ROUND = [((4881.9718784713905, -1559.445092744971, 4753.265074299757),
-                (-285.1150704734548, -516.447074000761, 1526.5898261148798), 3.080514373011231e-12),
+                (-285.1150704734548, -516.447074000761, 1526.5898261148798),
+                3.080514373011231e-12),
                ((-12481.516604831124, -3583.53643783571, -1504.7308603891686),
-                (-453.5135551398477, 92.93866610533235, -2271.4824953791435), 2.4953038440619894e-11)]
+                (-453.5135551398477, 92.93866610533235, -2271.4824953791435),
+                2.4953038440619894e-11)]
 UNRESOLVED = [
     # Hyperbolas flown in a microsecond and less: the time equation cancelled
     # to NaN, which the fallback bisection took for a time below the target.

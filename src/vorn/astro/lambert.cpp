@@ -221,7 +221,8 @@ PyObject* solve_universal(Vector3* p1, Vector3* p2, double tof_s, bool prograde)
     if (!g.holds(0, alpha, v1)) return no_orbit(lambert::geometry::too_long);
     lambert::transfer tr(g, prograde);
     double w = g.s * alpha / 2, yw = tr.y_of_w(w), x = (cos_psi - tr.lambda * w) / yw;
-    if (!g.momentum_held(v1, tr.momentum(x, yw), prograde)) return no_orbit(lambert::geometry::momentum_lost);
+    if (!g.momentum_held(v1, tr.momentum(x, yw), prograde))
+        return no_orbit(lambert::geometry::momentum_lost);
     arrival at(tr, g, x, v2);
     if (!(at.late <= 1e-9 * g.r2n || at.near_root(tr, x))) return no_orbit(universal_gave_up);
     return checked_pair(g, v1, v2, universal_gave_up);
@@ -355,7 +356,8 @@ PyObject* solve_battin(Vector3* p1, Vector3* p2, double tof, bool prograde) {
     lambert::solution s = tr.velocities(xl, yl);
     if (xl <= -1 || !g.holds(0, tr.inverse_axis(xl), s.v1))
         return no_orbit(lambert::geometry::too_long);
-    if (!g.momentum_held(s.v1, tr.momentum(xl, yl), prograde)) return no_orbit(lambert::geometry::momentum_lost);
+    if (!g.momentum_held(s.v1, tr.momentum(xl, yl), prograde))
+        return no_orbit(lambert::geometry::momentum_lost);
     arrival at(tr, g, xl, s.v2);
     double near = 1e-9 * g.r2n;
     if (tof >= 60) {

@@ -371,9 +371,10 @@ double stumpff_series(double z, int j) {
 // variables (Battin's closed form, mu = 1):
 //   dr2/dv1 = U2 ((r2 - r1) v1' - (v2 - v1) r1') + C v2 v1' + G I,
 //   C = 3 U5 - chi U4 - tof U2,  G = tof - U3,  U_j = chi^j c_j(alpha chi^2),
-// each column times the rounding of that component of v1. chi, the universal anomaly, is 2 psi sqrt(a) for
-// Lancaster's angle psi, taken as sqrt(2 s) (z - lambda x) psi / sin(psi)
-// from sin(psi) = sqrt(|1 - x^2|) (z - lambda x), which stays whole at the
+// each column times the rounding of that component of v1. chi, the
+// universal anomaly, is 2 psi sqrt(a) for Lancaster's angle psi, taken as
+// sqrt(2 s) (z - lambda x) psi / sin(psi) from
+// sin(psi) = sqrt(|1 - x^2|) (z - lambda x), which stays whole at the
 // parabola.
 double transfer::rounding_reach(double x, const solution& sol, double tof) const {
     // Lancaster's angle, its cosine g and sine f (cosh and sinh on a hyperbola).
