@@ -502,33 +502,6 @@ threading.Thread(target=worker, args=(True,), daemon=True).start()
 for _ in range(16):
     threading.Thread(target=worker, args=(False,), daemon=True).start()
 """,
-    # A daemon thread runs the exit callbacks early (not the exit), then
-    # waits with an argument whose last reference the wait holds.
-    "waiting, exit callbacks run early by another thread": """
-import atexit, sys, threading, time, types
-from vorn.metasingleton import Metasingleton
-
-inside = threading.Event()
-
-class Slow(metaclass=Metasingleton):
-    def __init__(self, *args):
-        inside.set()
-        time.sleep(5)
-
-class Argument:
-    def __del__(self, finalised=[0]):
-        finalised[0] += 1
-
-def early_exit_then_wait():
-    atexit._run_exitfuncs()
-    Slow(Argument())
-
-threading.Thread(target=Slow, daemon=True).start()
-inside.wait()
-for _ in range(4):
-    threading.Thread(target=early_exit_then_wait, daemon=True).start()
-time.sleep(0.2)
-""" + LATE.format(late=0.2),
     # Both, in threads that wake every moment of the interpreter's end.
     "at every moment": """
 import random, sys, threading, time
@@ -567,6 +540,16 @@ HOLDING["override running, exit callbacks cleared"] = (
 # the lock off: the package must know the exiting thread without it.
 HOLDING["override running, after a subinterpreter, exit callbacks cleared"] = (
     HOLDING["override running, after a subinterpreter"] + "import atexit\natexit._clear()\n")
+# Threads that run the exit callbacks early (not the exit), then wait with
+# an argument whose last reference the wait holds, or run an override.
+HOLDING["waiting, exit callbacks run early by another thread"] = HOLDING[
+    "waiting with arguments"].replace(
+        "threading.Thread(target=Slow, args=(object(),), daemon=True).start()",
+        "threading.Thread(target=lambda: (atexit._run_exitfuncs(), Slow(Finalised())),\n"
+        "                     daemon=True).start()").replace(
+        "from vorn.metasingleton import Metasingleton",
+        "import atexit\nfrom vorn.metasingleton import Metasingleton\n\n"
+        "class Finalised:\n    def __del__(self):\n        pass")
 HOLDING["override running, exit callbacks run early by another thread"] = HOLDING[
     "override running"].replace("def convert():", "def convert():\n    atexit._run_exitfuncs()") \
     .replace("import os, sys", "import atexit, os, sys")
