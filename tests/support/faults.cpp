@@ -69,31 +69,19 @@ extern "C" __attribute__((visibility("default"))) int ftruncate(int fd, off_t le
     return failing("ftruncate", fd) ? fail() : real_ftruncate(fd, length);
 }
 
-namespace {
-int locking_fcntl(const char* name, int fd, int cmd, va_list args) {
+extern "C" __attribute__((visibility("default"))) int fcntl(int fd, int cmd, ...) {
+    static auto real_fcntl = real<int(int, int, ...)>("fcntl");
+    va_list args;
+    va_start(args, cmd);
     void* arg = va_arg(args, void*);
+    va_end(args);
     const bool lock = cmd == F_SETLK || cmd == F_SETLKW || cmd == F_OFD_SETLK ||
                       cmd == F_OFD_SETLKW || cmd == F_GETLK || cmd == F_OFD_GETLK;
     if (lock && failing("locks", fd)) {
         errno = ENOLCK;
         return -1;
     }
-    return real<int(int, int, ...)>(name)(fd, cmd, arg);
+    return real_fcntl(fd, cmd, arg);
 }
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) int fcntl(int fd, int cmd, ...) {
-    va_list args;
-    va_start(args, cmd);
-    const int result = locking_fcntl("fcntl", fd, cmd, args);
-    va_end(args);
-    return result;
-}
-
-extern "C" __attribute__((visibility("default"))) int fcntl64(int fd, int cmd, ...) {
-    va_list args;
-    va_start(args, cmd);
-    const int result = locking_fcntl("fcntl64", fd, cmd, args);
-    va_end(args);
-    return result;
-}
+// (the same call under the name a 64-bit offset build links to)
+extern "C" __attribute__((visibility("default"), alias("fcntl"))) int fcntl64(int fd, int cmd, ...);
