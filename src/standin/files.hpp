@@ -847,11 +847,13 @@ private:
         if (!place_of(AT_FDCWD, name_, given)) return fail(stage::opening, errno);
         if (given.name.empty()) return fail(stage::opening, EISDIR);  // "folder/"
         for (int attempt = 0; attempt < 100; ++attempt) {
-            owned_fd fd{open_for_writing(given.folder.get(), given.name.c_str(), 0)};
+            // Where the links lead, before anything is opened through them
+            // (the system may be set to follow links a save does not).
             place at;
+            if (!follow_links(given, at)) return fail(stage::opening, errno);
+            owned_fd fd{open_for_writing(given.folder.get(), given.name.c_str(), 0)};
             if (fd.get() < 0) {
-                if (errno != ENOENT || !follow_links(given, at))
-                    return fail(stage::opening, errno);
+                if (errno != ENOENT) return fail(stage::opening, errno);
                 folder_ = std::move(at.folder);
                 base_ = std::move(at.name);
                 return write_beside();
@@ -859,13 +861,9 @@ private:
             struct stat st;
             if (::fstat(fd.get(), &st) != 0) return fail(stage::opening, errno);
             if (!S_ISREG(st.st_mode)) {
-                // (opened through links the system may be set to follow
-                // where a save does not)
-                if (!follow_links(given, at)) return fail(stage::opening, errno);
                 fd_ = fd.release();
                 return void(route_ = route::stream);
             }
-            if (!follow_links(given, at)) return fail(stage::opening, errno);
             struct stat there;
             if (::fstatat(at.folder.get(), at.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
                 there.st_dev != st.st_dev || there.st_ino != st.st_ino)
