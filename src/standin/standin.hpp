@@ -149,8 +149,6 @@ template <class R, class... A> struct export_type<R(A...)> {
 };
 
 template <class Sig> using result_of = typename export_type<Sig>::result;
-// Whether a table's signature, as written, returns a status.
-constexpr bool is_status(std::string_view sig) { return vorn::declares_status(sig); }
 // What a call finds where an export has no body yet (STANDIN_EXPORTS).
 struct absent {};
 template <class Sig, size_t I> using param_of = std::tuple_element_t<I, typename export_type<Sig>::params>;
@@ -245,7 +243,7 @@ template <class R> R caught(const char* who, R failed) noexcept {
                   "models, #define STANDIN_MODELLED_" #name " STANDIN_MODELLED");              \
     }                                                                                          \
     STANDIN_EXPORT standin::result_of<sig> name(STANDIN_FOR_PARAMS(STANDIN_PARAM, sig)) {      \
-        return standin::export_type<sig>::template not_modelled<standin::is_status(#sig)>(     \
+        return standin::export_type<sig>::template not_modelled<vorn::declares_status(#sig)>(     \
             __func__)(                                                                         \
             STANDIN_FOR_PARAMS(STANDIN_ARG, sig));                                             \
     }

@@ -230,4 +230,5 @@ STANDIN_EXPORT int32_t ProbeUnmarked(int32_t senKey) { return senKey; }
 #endif
 STANDIN_EXPORTS(PROBE_STANDIN_EXPORTS)
 // An export it does not model fails as a status wherever its table spells one.
-static_assert(standin::is_status("status_t (int32_t senKey)") && !standin::is_status("status_tx(int)"));
+static_assert(vorn::declares_status("status_t (int32_t senKey)") &&
+              !vorn::declares_status("status_tx(int)"));

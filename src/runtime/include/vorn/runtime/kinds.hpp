@@ -17,6 +17,7 @@
 using status_t = std::int32_t;
 
 namespace vorn {
+
 // Whether an export's signature, as its table spells it, returns a status
 // (a space before the parameters spells the same).
 constexpr bool declares_status(std::string_view signature) {
@@ -26,9 +27,6 @@ constexpr bool declares_status(std::string_view signature) {
     while (signature.starts_with(' ') || signature.starts_with('\t')) signature.remove_prefix(1);
     return signature.starts_with('(');
 }
-}  // namespace vorn
-
-namespace vorn {
 
 // A text field of N bytes that an export writes, as its table declares it: a
 // pointer to N chars, so that the width is part of the export's type. A
